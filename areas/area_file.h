@@ -1,0 +1,71 @@
+// The two area file kinds and what the tool knows of their records: the record size and where
+// the area name lies. Every operation takes an AreaKind; the kinds differ only in the values of
+// their table row.
+#pragma once
+
+#include "platform/file_handle.h"
+#include "platform/record_stream.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct AreaKind {
+    std::string_view command_word;
+    std::size_t record_size;
+    std::string_view area_file_name;
+    std::string_view work_file_name;
+    std::string_view sorted_list_file_name;
+    std::string_view listing_file_name;
+    std::string_view open_error_text;
+    std::string_view read_error_text;
+    std::string_view range_error_text;
+    std::string_view reading_progress_text;
+    std::string_view sorting_progress_text;
+    std::string_view writing_progress_text;
+    std::string_view replace_error_text;
+    std::string_view listing_open_error_text;
+    std::string_view listing_write_error_text;
+};
+
+extern const AreaKind message_areas;
+extern const AreaKind file_areas;
+
+// Both kinds, in the order the front end tries their command words.
+std::span<const AreaKind* const> area_kinds();
+
+// The kind whose command word equals the (already folded) word, or nullptr.
+const AreaKind* find_area_kind(std::string_view word);
+
+// Area numbers are 16-bit, and 65535 stands for "the last area", so a file holds at most this.
+constexpr std::size_t most_areas = 65534;
+
+constexpr std::size_t largest_record_size = 224;
+constexpr std::size_t name_length_offset = 4;
+constexpr std::size_t name_offset = 5;
+
+// A whole record as raw bytes; only the first record_size bytes of the kind are used.
+struct AreaRecord {
+    std::array<unsigned char, largest_record_size> bytes{};
+};
+
+std::span<unsigned char> record_bytes(const AreaKind& kind, AreaRecord& record);
+std::span<const unsigned char> record_bytes(const AreaKind& kind, const AreaRecord& record);
+
+// The record's name: as many bytes as its length byte gives, cut at the record's end.
+std::string area_name(const AreaKind& kind, const AreaRecord& record);
+
+bool is_empty_area(const AreaRecord& record);
+
+// The kind's files in the system directory, opened with the kind's report texts. The area file
+// is only ever read: it is replaced whole, never written in place.
+RecordStream open_area_file(const AreaKind& kind, OpenMode mode);
+RecordStream open_work_file(const AreaKind& kind, OpenMode mode);
+
+// The shared texts of the work file, the same for both kinds.
+inline constexpr std::string_view work_file_open_error_text = "Error opening temp file";
+inline constexpr std::string_view work_file_read_error_text = "Error reading temp file";
+inline constexpr std::string_view work_file_write_error_text = "Error writing temp file";

@@ -1,0 +1,38 @@
+// Reading an area's name out of its record, and opening the kind's files.
+#include "areas/area_file.h"
+
+#include "platform/system_paths.h"
+
+#include <algorithm>
+
+std::span<unsigned char> record_bytes(const AreaKind& kind, AreaRecord& record) {
+    return std::span(record.bytes).first(kind.record_size);
+}
+
+std::span<const unsigned char> record_bytes(const AreaKind& kind, const AreaRecord& record) {
+    return std::span(record.bytes).first(kind.record_size);
+}
+
+std::string area_name(const AreaKind& kind, const AreaRecord& record) {
+    // A length byte may claim more than the record holds; nothing past the record is read.
+    const std::size_t room = kind.record_size - name_offset;
+    const std::size_t length = std::min<std::size_t>(record.bytes[name_length_offset], room);
+    const auto* start = record.bytes.data() + name_offset;
+    return std::string(reinterpret_cast<const char*>(start), length);
+}
+
+bool is_empty_area(const AreaRecord& record) {
+    return record.bytes[name_length_offset] == 0;
+}
+
+RecordStream open_area_file(const AreaKind& kind, OpenMode mode) {
+    return open_record_stream(system_file_path(kind.area_file_name), kind.record_size, mode,
+                              {kind.open_error_text, kind.read_error_text});
+}
+
+RecordStream open_work_file(const AreaKind& kind, OpenMode mode) {
+    const std::string_view access_failure =
+        mode == OpenMode::Read ? work_file_read_error_text : work_file_write_error_text;
+    return open_record_stream(system_file_path(kind.work_file_name), kind.record_size, mode,
+                              {work_file_open_error_text, access_failure});
+}

@@ -1,0 +1,13 @@
+// Replacing a file whole: the new content, written beside it, is flushed to the disk and then
+// renamed over it in one step, so that after any stop the old file holds either its old
+// content or the complete new one.
+#pragma once
+
+#include "platform/record_stream.h"
+
+#include <string_view>
+
+// Flushes and closes the new file (failures reported with its access-failure text), then
+// renames it over the target (failure reported with `rename_failure_text`).
+void replace_durably(RecordStream& new_file, std::string_view target_formed_path,
+                     std::string_view rename_failure_text);

@@ -1,0 +1,50 @@
+// Opening, writing and closing files, every step checked and reported where it fails.
+#include "platform/file_handle.h"
+
+#include "platform/report.h"
+#include "platform/system.h"
+
+#include <cerrno>
+#include <utility>
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : stream(std::exchange(other.stream, nullptr)), native_path(std::move(other.native_path)),
+      texts(other.texts) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    std::swap(stream, other.stream);
+    std::swap(native_path, other.native_path);
+    std::swap(texts, other.texts);
+    return *this;
+}
+
+// Only reached on paths that have already failed or read-only files: every file that was
+// written is closed with close_file, which checks the result.
+FileHandle::~FileHandle() {
+    if (stream != nullptr)
+        std::fclose(stream);
+}
+
+FileHandle open_file(std::string_view formed_path, OpenMode mode, FailureTexts texts) {
+    FileHandle file;
+    file.native_path = native_path(formed_path);
+    file.texts = texts;
+    errno = 0;
+    file.stream = std::fopen(file.native_path.c_str(), mode == OpenMode::Read ? "rb" : "wb");
+    if (file.stream == nullptr)
+        report_error(texts.open_failure);
+    return file;
+}
+
+void write_bytes(FileHandle& file, const void* data, std::size_t size) {
+    errno = 0;
+    if (std::fwrite(data, 1, size, file.stream) != size)
+        report_error(file.texts.access_failure);
+}
+
+void close_file(FileHandle& file) {
+    std::FILE* stream = std::exchange(file.stream, nullptr);
+    errno = 0;
+    if (std::fclose(stream) != 0)
+        report_error(file.texts.access_failure);
+}

@@ -1,0 +1,63 @@
+// Record reads, writes and rewinds with the end-of-file rule the operations rely on.
+#include "platform/record_stream.h"
+
+#include "platform/report.h"
+
+#include <cerrno>
+#include <cstring>
+
+RecordStream open_record_stream(std::string_view formed_path, std::size_t record_size,
+                                OpenMode mode, FailureTexts texts) {
+    RecordStream records;
+    records.file = open_file(formed_path, mode, texts);
+    records.record_size = record_size;
+    records.staging.resize(record_size);
+    return records;
+}
+
+bool read_record(RecordStream& records, std::span<unsigned char> buffer) {
+    const std::size_t size = records.record_size;
+    errno = 0;
+    const std::size_t got = std::fread(records.staging.data(), 1, size, records.file.stream);
+    if (got == size) {
+        std::memcpy(buffer.data(), records.staging.data(), size);
+        return true;
+    }
+    if (std::ferror(records.file.stream) != 0)
+        report_error(records.file.texts.access_failure);
+    records.at_end = true;
+    errno = 0;
+    return false;
+}
+
+bool at_end_of_file(const RecordStream& records) {
+    return records.at_end;
+}
+
+void write_record(RecordStream& records, std::span<const unsigned char> buffer) {
+    write_bytes(records.file, buffer.data(), records.record_size);
+}
+
+void rewind_records(RecordStream& records) {
+    errno = 0;
+    if (std::fseek(records.file.stream, 0, SEEK_SET) != 0)
+        report_error(records.file.texts.access_failure);
+    std::clearerr(records.file.stream);
+    records.at_end = false;
+}
+
+std::size_t file_size_in_bytes(RecordStream& records) {
+    std::FILE* stream = records.file.stream;
+    errno = 0;
+    const long here = std::ftell(stream);
+    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0)
+        report_error(records.file.texts.access_failure);
+    const long end = std::ftell(stream);
+    if (end < 0 || std::fseek(stream, here, SEEK_SET) != 0)
+        report_error(records.file.texts.access_failure);
+    return static_cast<std::size_t>(end);
+}
+
+void close_records(RecordStream& records) {
+    close_file(records.file);
+}

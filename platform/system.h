@@ -1,0 +1,21 @@
+// The few services that differ between operating systems: how a formed path is opened, how an
+// error code is described, and how a file is made durable and moved over another. Everything
+// else in the tool is written once on top of these.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Formed paths use the backslash as separator; this gives the path to hand to the system.
+std::string native_path(std::string_view formed_path);
+
+// The system's description of an error code; the code 0 reads "Error 0".
+std::string describe_error_code(int code);
+
+// Pushes a flushed stream's file content down to the disk. False, with errno set, on failure.
+bool flush_to_disk(std::FILE* file);
+
+// Renames one file over another in one step and makes the rename itself durable. False, with
+// errno set, when the rename failed (the target is then as it was) or could not be made durable.
+bool rename_over(const std::string& from_native_path, const std::string& to_native_path);

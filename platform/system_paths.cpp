@@ -1,0 +1,21 @@
+// Forming paths in the host's system directory from RA.
+#include "platform/system_paths.h"
+
+#include "platform/report.h"
+
+#include <cstdlib>
+
+std::string form_path(std::string_view directory, std::string_view file_name) {
+    std::string path(directory);
+    path += '\\';
+    path += file_name;
+    return path;
+}
+
+std::string system_file_path(std::string_view file_name) {
+    const char* directory = std::getenv("RA");
+    if (directory == nullptr || *directory == '\0')
+        report_message(Channel::StandardError,
+                       "Zelmor: RA is not set; set RA to the host's system directory\n");
+    return form_path(directory, file_name);
+}
