@@ -48,7 +48,8 @@ std::uint16_t read_area_number(std::string_view word) {
     // Unsigned arithmetic wraps, which keeps exactly the low 16 bits of any length of digits.
     std::uint16_t value = 0;
     for (; position < word.size() && word[position] >= '0' && word[position] <= '9'; ++position)
-        value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(word[position] - '0'));
+        value =
+            static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(word[position] - '0'));
     return negative ? static_cast<std::uint16_t>(0u - value) : value;
 }
 

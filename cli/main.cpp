@@ -16,11 +16,9 @@ constexpr std::string_view usage_hint = "; run Zelmor with no words to see the u
 [[noreturn]] static void refuse_word(std::string_view what, std::string_view word) {
     std::string message = "Zelmor: ";
     message += what;
-    if (!word.empty()) {
-        message += " \"";
-        message += word;
-        message += '"';
-    }
+    message += " \"";
+    message += word;
+    message += '"';
     message += usage_hint;
     report_message(Channel::StandardError, message);
 }
@@ -33,8 +31,11 @@ static const AreaKind& select_kind(const CommandLine& command) {
 }
 
 static Operation select_operation(const CommandLine& command) {
-    if (command.words.size() < 2)
-        refuse_word("AREAS, SORT or MOVE must follow the area kind", "");
+    if (command.words.size() < 2) {
+        const std::string message =
+            "Zelmor: AREAS, SORT or MOVE must follow the area kind" + std::string(usage_hint);
+        report_message(Channel::StandardError, message);
+    }
     const std::optional<Operation> operation = find_operation(command.words[1]);
     if (!operation.has_value())
         refuse_word("unknown operation", command.words[1]);

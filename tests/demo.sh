@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the tool on a sample host directory under the build folder and shows what it wrote.
+set -euo pipefail
+build=${1:-build}
+host="$build/demo/host"
+work="$build/demo/work"
+rm -rf "$build/demo"
+mkdir -p "$host" "$work"
+"$build/tests/zelmor_sample_host" "$host"
+tool=$(cd "$build/cli" && pwd)/zelmor
+export RA
+RA=$(cd "$host" && pwd)
+
+run() {
+    echo "\$ RA=$RA zelmor $*"
+    (cd "$work" && "$tool" "$@") || echo "(exit status $?)"
+}
+
+show() {
+    echo "--- $1 ---"
+    tr -d '\r' < "$work/$1"
+    echo
+}
+
+run
+run MESSAGES AREAS
+show MAREAS.RA
+run FILES AREAS
+show FAREAS.RA

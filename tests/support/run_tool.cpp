@@ -1,0 +1,83 @@
+// Starting the tool in a child process with its outputs sent to files, then reading them back.
+#include "tests/support/run_tool.h"
+
+#include "tests/support/temporary_directory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef ZELMOR_TOOL_PATH
+#error "ZELMOR_TOOL_PATH must name the built executable"
+#endif
+
+static std::string environment_or(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::string path_for_tool(const std::filesystem::path& path) {
+    if (environment_or("ZELMOR_TEST_PATH_STYLE", "") != "windows")
+        return path.string();
+    std::string windows_path = "Z:" + std::filesystem::absolute(path).string();
+    for (char& letter : windows_path) {
+        if (letter == '/')
+            letter = '\\';
+    }
+    return windows_path;
+}
+
+static std::vector<std::string> command_words(const ToolRun& run) {
+    std::vector<std::string> command;
+    const std::string wrapper = environment_or("ZELMOR_TEST_WRAPPER", "");
+    if (!wrapper.empty())
+        command.push_back(wrapper);
+    command.push_back(environment_or("ZELMOR_TEST_TOOL", ZELMOR_TOOL_PATH));
+    command.insert(command.end(), run.words.begin(), run.words.end());
+    return command;
+}
+
+[[noreturn]] static void start_child(const ToolRun& run, const std::vector<std::string>& command,
+                                     const std::filesystem::path& output_directory) {
+    const int input = ::open("/dev/null", O_RDONLY);
+    const int output = ::open((output_directory / "out").c_str(), O_WRONLY | O_CREAT, 0644);
+    const int error = ::open((output_directory / "err").c_str(), O_WRONLY | O_CREAT, 0644);
+    if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+        ::dup2(error, 2) < 0 || ::chdir(run.working_directory.c_str()) != 0)
+        ::_exit(126);
+    ::unsetenv("RA");
+    if (run.raw_system_directory.has_value())
+        ::setenv("RA", run.raw_system_directory->c_str(), 1);
+    else if (run.system_directory.has_value())
+        ::setenv("RA", path_for_tool(*run.system_directory).c_str(), 1);
+    for (const auto& [name, value] : run.extra_environment)
+        ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> arguments;
+    for (const std::string& word : command)
+        arguments.push_back(const_cast<char*>(word.c_str()));
+    arguments.push_back(nullptr);
+    ::execv(arguments[0], arguments.data());
+    ::_exit(127);
+}
+
+ToolResult run_tool(const ToolRun& run) {
+    const TemporaryDirectory outputs;
+    const std::vector<std::string> command = command_words(run);
+    const pid_t child = ::fork();
+    if (child < 0)
+        std::abort();
+    if (child == 0)
+        start_child(run, command, outputs.path);
+    int wait_status = 0;
+    if (::waitpid(child, &wait_status, 0) != child)
+        std::abort();
+    ToolResult result;
+    result.killed_by_signal = WIFSIGNALED(wait_status);
+    result.status = result.killed_by_signal ? 128 + WTERMSIG(wait_status)
+                                            : WEXITSTATUS(wait_status);
+    result.output = read_file_bytes(outputs.path / "out");
+    result.error = read_file_bytes(outputs.path / "err");
+    return result;
+}

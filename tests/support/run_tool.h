@@ -1,0 +1,35 @@
+// Runs the built zelmor executable as an operator would: given words, RA and a working
+// directory, with no standard input, and captures its status and both output streams.
+//
+// ZELMOR_TEST_TOOL names another executable to test, ZELMOR_TEST_WRAPPER a program to start it
+// with (an emulator, say), and ZELMOR_TEST_PATH_STYLE=windows hands RA over as a Windows path.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ToolRun {
+    std::vector<std::string> words;
+    // The system directory RA names; unset leaves RA out of the environment.
+    std::optional<std::filesystem::path> system_directory;
+    // An RA value passed exactly as given, in place of system_directory.
+    std::optional<std::string> raw_system_directory;
+    std::filesystem::path working_directory;
+    std::vector<std::pair<std::string, std::string>> extra_environment;
+};
+
+struct ToolResult {
+    // The exit status, or 128 + the signal number when a signal ended the process.
+    int status = -1;
+    bool killed_by_signal = false;
+    std::string output;
+    std::string error;
+};
+
+ToolResult run_tool(const ToolRun& run);
+
+// The path as the tested executable sees it (a Windows path under ZELMOR_TEST_PATH_STYLE).
+std::string path_for_tool(const std::filesystem::path& path);
