@@ -158,7 +158,8 @@ TEST(EndToEnd, ListingFailuresAreReportedAndLeaveAnEarlierListing) {
     EXPECT_EQ(result.error, "Zelmor: RA is not set; set RA to the host's system directory\n");
 }
 
-TEST(EndToEnd, ListingThatCannotBeWrittenIsAFailure) {
+// A device that is always full stands for a full disk; only Linux has one to point at.
+TEST(ToolOnLinux, ListingThatCannotBeWrittenIsAFailure) {
     const Host host;
     std::filesystem::create_symlink("/dev/full", host.working.path / "MAREAS.RA");
     const ToolResult result = host.run({"messages", "areas"});
