@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/usage.h"
 #include "platform/report.h"
+#include "platform/system.h"
 
 #include <string>
 
@@ -52,6 +53,7 @@ static AreaRange checked_range(Operation operation, const CommandLine& command) 
 }
 
 int main(int argument_count, char** arguments) {
+    prepare_standard_streams();
     const CommandLine command = read_command_line(argument_count, arguments);
     if (command.words.empty()) {
         print_banner(BannerEnd::TwoNewlines);
