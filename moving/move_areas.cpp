@@ -1,6 +1,6 @@
 // The block move. The area file is read once into memory and checked before anything is written;
-// the new layout is built from it in one pass, the old content is kept in the work file, and the
-// new content is written beside the area file and renamed over it.
+// the old content is kept in the work file, and the new layout is written from memory in one
+// pass beside the area file and renamed over it.
 #include "moving/move_areas.h"
 
 #include "platform/durable_replace.h"
@@ -60,11 +60,8 @@ static OldAreas read_old_areas(const AreaKind& kind) {
         refuse_area_file(kind,
                          "holds more than " + std::to_string(most_areas) + " areas; nothing moved");
     old.bytes.resize(size);
-    const std::span<unsigned char> all(old.bytes);
-    for (std::size_t index = 0; index < old.count; ++index) {
-        if (!read_record(areas, all.subspan(index * kind.record_size, kind.record_size)))
-            report_error(kind.read_error_text);
-    }
+    if (!read_records(areas, old.bytes))
+        report_error(kind.read_error_text);
     close_records(areas);
     return old;
 }
@@ -97,19 +94,46 @@ static Source source_of(std::size_t position, const Block& block, std::size_t ol
     return {position, Naming::Kept};
 }
 
-static std::vector<unsigned char> new_layout(const AreaKind& kind, const OldAreas& old,
-                                             const Block& block) {
+// A run of old areas that follow one another and keep their names, written in one go.
+struct Run {
+    std::size_t first_area = 0;
+    std::size_t count = 0;
+};
+
+static void write_run(RecordStream& file, const AreaKind& kind, const OldAreas& old, Run& run) {
     const std::size_t size = kind.record_size;
+    if (run.count > 0)
+        write_bytes(file.file, old.bytes.data() + (run.first_area - 1) * size, run.count * size);
+    run.count = 0;
+}
+
+static void write_blank(RecordStream& file, const AreaKind& kind, const OldAreas& old,
+                        std::size_t area) {
+    AreaRecord blank;
+    std::memcpy(blank.bytes.data(), old.bytes.data() + (area - 1) * kind.record_size,
+                kind.record_size);
+    blank.bytes[name_length_offset] = 0;
+    write_record(file, record_bytes(kind, blank));
+}
+
+static void write_new_layout(RecordStream& file, const AreaKind& kind, const OldAreas& old,
+                             const Block& block) {
     const std::size_t new_count = std::max(old.count, block.last_destination());
-    std::vector<unsigned char> bytes(new_count * size);
+    Run run;
     for (std::size_t position = 1; position <= new_count; ++position) {
         const Source source = source_of(position, block, old.count);
-        unsigned char* record = bytes.data() + (position - 1) * size;
-        std::memcpy(record, old.bytes.data() + (source.area - 1) * size, size);
-        if (source.naming == Naming::Cleared)
-            record[name_length_offset] = 0;
+        if (source.naming == Naming::Kept && run.count > 0 &&
+            source.area == run.first_area + run.count) {
+            ++run.count;
+            continue;
+        }
+        write_run(file, kind, old, run);
+        if (source.naming == Naming::Kept)
+            run = {.first_area = source.area, .count = 1};
+        else
+            write_blank(file, kind, old, source.area);
     }
-    return bytes;
+    write_run(file, kind, old, run);
 }
 
 static void write_work_copy(const AreaKind& kind, const OldAreas& old) {
@@ -118,9 +142,9 @@ static void write_work_copy(const AreaKind& kind, const OldAreas& old) {
     close_records(work);
 }
 
-static void replace_area_file(const AreaKind& kind, const std::vector<unsigned char>& bytes) {
+static void replace_area_file(const AreaKind& kind, const OldAreas& old, const Block& block) {
     RecordStream new_file = open_new_area_file(kind);
-    write_bytes(new_file.file, bytes.data(), bytes.size());
+    write_new_layout(new_file, kind, old, block);
     replace_durably(new_file, system_file_path(kind.area_file_name), kind.replace_error_text);
 }
 
@@ -129,7 +153,6 @@ void move_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper,
     const Block block = {.lower = lower, .upper = upper, .destination = destination};
     const OldAreas old = read_old_areas(kind);
     check_block(block, old.count);
-    const std::vector<unsigned char> new_bytes = new_layout(kind, old, block);
     write_work_copy(kind, old);
-    replace_area_file(kind, new_bytes);
+    replace_area_file(kind, old, block);
 }

@@ -30,6 +30,18 @@ bool read_record(RecordStream& records, std::span<unsigned char> buffer) {
     return false;
 }
 
+bool read_records(RecordStream& records, std::span<unsigned char> buffer) {
+    errno = 0;
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), records.file.stream);
+    if (got == buffer.size())
+        return true;
+    if (std::ferror(records.file.stream) != 0)
+        report_error(records.file.texts.access_failure);
+    records.at_end = true;
+    errno = 0;
+    return false;
+}
+
 bool at_end_of_file(const RecordStream& records) {
     return records.at_end;
 }

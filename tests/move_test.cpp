@@ -192,8 +192,9 @@ TEST(EndToEndMove, NewLayoutMatchesTheRecordByRecordMove) {
             const std::string old_file = read_file_bytes(area_file);
             const std::string walked =
                 walk_move(*kind, old_file, row.lower, row.upper, row.destination);
-            if (!row.expected.empty())
+            if (!row.expected.empty()) {
                 EXPECT_EQ(walked, file_of_old_areas(*kind, row.expected)) << described;
+            }
 
             const ToolResult result =
                 host.move(*kind, {std::to_string(row.lower), std::to_string(row.upper),
