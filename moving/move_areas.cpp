@@ -41,6 +41,12 @@ struct Source {
     Naming naming = Naming::Kept;
 };
 
+// A run of old areas that follow one another and keep their names, written in one go.
+struct Run {
+    std::size_t first_area = 0;
+    std::size_t count = 0;
+};
+
 } // namespace
 
 [[noreturn]] static void refuse_area_file(const AreaKind& kind, std::string_view what) {
@@ -93,12 +99,6 @@ static Source source_of(std::size_t position, const Block& block, std::size_t ol
         return {old_count, Naming::Cleared};
     return {position, Naming::Kept};
 }
-
-// A run of old areas that follow one another and keep their names, written in one go.
-struct Run {
-    std::size_t first_area = 0;
-    std::size_t count = 0;
-};
 
 static void write_run(RecordStream& file, const AreaKind& kind, const OldAreas& old, Run& run) {
     const std::size_t size = kind.record_size;
