@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/usage.h"
 #include "platform/report.h"
+#include "sorting/sort_areas.h"
 
 #include <string>
 
@@ -64,7 +65,8 @@ int main(int argument_count, char** arguments) {
     if (operation == Operation::Areas)
         list_areas(kind);
     const AreaRange range = checked_range(operation, command);
-    // SORT and MOVE stop here once their ranges are checked, until they are built.
-    (void)range;
+    if (operation == Operation::Sort)
+        sort_areas(kind, range.lower, range.upper);
+    // MOVE stops here once its range is checked, until it is built.
     stop_program(ExitStatus::Success);
 }

@@ -48,3 +48,9 @@ void close_file(FileHandle& file) {
     if (std::fclose(stream) != 0)
         report_error(file.texts.access_failure);
 }
+
+void delete_file(std::string_view formed_path, std::string_view failure_text) {
+    errno = 0;
+    if (std::remove(native_path(formed_path).c_str()) != 0)
+        report_error(failure_text);
+}

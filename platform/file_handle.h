@@ -39,3 +39,6 @@ void write_bytes(FileHandle& file, const void* data, std::size_t size);
 
 // Flushes the stream's buffer and closes it, reporting any failure and stopping.
 void close_file(FileHandle& file);
+
+// Deletes the file at a formed path, reporting a failure with the given text and stopping.
+void delete_file(std::string_view formed_path, std::string_view failure_text);

@@ -4,6 +4,7 @@
 
 #include "platform/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -90,4 +91,23 @@ void write_text_line(TextStream& text, std::string_view line) {
 
 void close_text(TextStream& text) {
     close_file(text.file);
+}
+
+bool next_text_line(std::string_view content, std::size_t& position, std::string_view& line) {
+    if (position >= content.size() || content[position] == end_of_file_mark)
+        return false;
+    constexpr char line_enders[] = {line_feed, end_of_file_mark, '\0'};
+    const std::size_t stop = content.find_first_of(line_enders, position);
+    if (stop == std::string_view::npos || content[stop] == end_of_file_mark) {
+        line = content.substr(position, std::min(stop, content.size()) - position);
+        position = content.size();
+        return true;
+    }
+    std::size_t length = stop - position;
+    // A CR ends the line only together with the LF that follows it.
+    if (length > 0 && content[stop - 1] == carriage_return)
+        --length;
+    line = content.substr(position, length);
+    position = stop + 1;
+    return true;
 }

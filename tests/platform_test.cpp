@@ -42,8 +42,12 @@ TEST(TextStream, ReadsDosLineEnds) {
         {"a\r", {"a\r"}},
         {"last line without end", {"last line without end"}},
         {"\r\n\r\n", {"", ""}},
-        {"a\r\n\x1A" "b\r\n", {"a"}},
-        {"ab\x1A" "cd", {"ab"}},
+        {"a\r\n\x1A"
+         "b\r\n",
+         {"a"}},
+        {"ab\x1A"
+         "cd",
+         {"ab"}},
         {"\x1A", {}},
         {long_line + "\r\nz", {long_line, "z"}},
     };
@@ -153,8 +157,8 @@ TEST(ReportError, DescribesTheCurrentCodeWithCodeZeroAsError0) {
 TEST(FileHandle, FailedOpenIsReportedWithItsText) {
     const TemporaryDirectory directory;
     const std::string missing = (directory.path / "missing" / "file").string();
-    EXPECT_EXIT(open_text_stream(missing, OpenMode::Write, test_texts),
-                testing::ExitedWithCode(1), "^Error opening test file: No such file or directory\n$");
+    EXPECT_EXIT(open_text_stream(missing, OpenMode::Write, test_texts), testing::ExitedWithCode(1),
+                "^Error opening test file: No such file or directory\n$");
 }
 
 TEST(FileHandle, FailedWriteIsReportedWhenTheDataCannotReachTheDevice) {

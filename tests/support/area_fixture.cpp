@@ -21,8 +21,8 @@ std::string make_area_record_with_length(const AreaKind& kind, const std::string
 
 std::string make_area_record(const AreaKind& kind, const std::string& name, HostBytes host_bytes,
                              unsigned seed) {
-    return make_area_record_with_length(kind, name, static_cast<unsigned>(name.size()),
-                                        host_bytes, seed);
+    return make_area_record_with_length(kind, name, static_cast<unsigned>(name.size()), host_bytes,
+                                        seed);
 }
 
 std::string make_area_file(const AreaKind& kind, const std::vector<std::string>& names,

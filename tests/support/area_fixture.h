@@ -16,8 +16,7 @@ std::string make_area_record(const AreaKind& kind, const std::string& name, Host
                              unsigned seed);
 
 std::string make_area_record_with_length(const AreaKind& kind, const std::string& name,
-                                         unsigned length_byte, HostBytes host_bytes,
-                                         unsigned seed);
+                                         unsigned length_byte, HostBytes host_bytes, unsigned seed);
 
 // A whole area file: record k (from 1) carries names[k - 1] and seed k.
 std::string make_area_file(const AreaKind& kind, const std::vector<std::string>& names,

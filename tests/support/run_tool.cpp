@@ -75,8 +75,8 @@ ToolResult run_tool(const ToolRun& run) {
         std::abort();
     ToolResult result;
     result.killed_by_signal = WIFSIGNALED(wait_status);
-    result.status = result.killed_by_signal ? 128 + WTERMSIG(wait_status)
-                                            : WEXITSTATUS(wait_status);
+    result.status =
+        result.killed_by_signal ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
     result.output = read_file_bytes(outputs.path / "out");
     result.error = read_file_bytes(outputs.path / "err");
     return result;
