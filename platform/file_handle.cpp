@@ -42,6 +42,18 @@ void write_bytes(FileHandle& file, const void* data, std::size_t size) {
         report_error(file.texts.access_failure);
 }
 
+std::size_t file_size_in_bytes(FileHandle& file) {
+    std::FILE* stream = file.stream;
+    errno = 0;
+    const long here = std::ftell(stream);
+    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0)
+        report_error(file.texts.access_failure);
+    const long end = std::ftell(stream);
+    if (end < 0 || std::fseek(stream, here, SEEK_SET) != 0)
+        report_error(file.texts.access_failure);
+    return static_cast<std::size_t>(end);
+}
+
 void close_file(FileHandle& file) {
     std::FILE* stream = std::exchange(file.stream, nullptr);
     errno = 0;

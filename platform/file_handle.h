@@ -37,6 +37,9 @@ FileHandle open_file(std::string_view formed_path, OpenMode mode, FailureTexts t
 // Writes all the bytes or reports the failure and stops.
 void write_bytes(FileHandle& file, const void* data, std::size_t size);
 
+// The size of the open file in bytes; reported and stopped when it cannot be found.
+std::size_t file_size_in_bytes(FileHandle& file);
+
 // Flushes the stream's buffer and closes it, reporting any failure and stopping.
 void close_file(FileHandle& file);
 

@@ -69,8 +69,8 @@ static void read_area_file(const AreaKind& kind, MemoryBlock<AreaRecord>& record
     RecordStream areas = open_area_file(kind, OpenMode::Read);
     const std::size_t size = file_size_in_bytes(areas);
     if (size % kind.record_size != 0)
-        refuse(kind, "is not a whole number of " + std::to_string(kind.record_size) +
-                         "-byte records");
+        refuse(kind,
+               "is not a whole number of " + std::to_string(kind.record_size) + "-byte records");
     const std::size_t count = size / kind.record_size;
     if (count > most_areas)
         refuse(kind, "holds more than " + std::to_string(most_areas) + " areas");
@@ -84,8 +84,8 @@ static void read_area_file(const AreaKind& kind, MemoryBlock<AreaRecord>& record
 }
 
 // The name list is a text file, so a name holding a control character cannot pass through it.
-static void refuse_control_characters(const AreaKind& kind,
-                                      const MemoryBlock<AreaRecord>& records, AreaSpan range) {
+static void refuse_control_characters(const AreaKind& kind, const MemoryBlock<AreaRecord>& records,
+                                      AreaSpan range) {
     for (std::size_t index = range.first; index < range.end; ++index) {
         const std::string name = area_name(kind, records.items[index]);
         const bool control = std::any_of(name.begin(), name.end(), [](char letter) {
@@ -98,17 +98,24 @@ static void refuse_control_characters(const AreaKind& kind,
 }
 
 static void add_name_line(NameList& list, std::string_view name, std::size_t area_index) {
-    if (!reserve_more_items(list.text, name.size()))
-        report_out_of_memory();
     char* line = list.text.items + list.text.count;
     std::replace_copy(name.begin(), name.end(), line, blank, blank_stand_in);
-    if (!append_item(list.lines, NameLine{list.text.count, name.size(), area_index, 0}))
-        report_out_of_memory();
+    list.lines.items[list.lines.count++] = {list.text.count, name.size(), area_index, 0};
     list.text.count += name.size();
 }
 
+// The list's blocks are taken at their final sizes, so that it needs no more memory than it
+// holds.
 static void build_name_list(const AreaKind& kind, const MemoryBlock<AreaRecord>& records,
                             AreaSpan range, NameList& list) {
+    std::size_t line_count = 0;
+    std::size_t text_size = 0;
+    for (std::size_t index = range.first; index < range.end; ++index) {
+        line_count += is_empty_area(records.items[index]) ? 0 : 1;
+        text_size += area_name(kind, records.items[index]).size();
+    }
+    if (!reserve_items(list.lines, line_count) || !reserve_items(list.text, text_size))
+        report_out_of_memory();
     for (std::size_t index = range.first; index < range.end; ++index) {
         if (!is_empty_area(records.items[index]))
             add_name_line(list, area_name(kind, records.items[index]), index);
@@ -146,9 +153,10 @@ static void order_by_text(NameList& list) {
 // The area a sorted line stands for: the first area of the range with that line not yet placed.
 static std::size_t match_line(const AreaKind& kind, NameList& list, std::string_view sorted) {
     NameLine* const lines_end = list.lines.items + list.lines.count;
-    NameLine* const run = std::lower_bound(
-        list.lines.items, lines_end, sorted,
-        [&list](const NameLine& line, std::string_view text) { return line_text(list, line) < text; });
+    NameLine* const run = std::lower_bound(list.lines.items, lines_end, sorted,
+                                           [&list](const NameLine& line, std::string_view text) {
+                                               return line_text(list, line) < text;
+                                           });
     if (run == lines_end)
         refuse_mismatch(kind);
     NameLine* const candidate = run + run->matched_in_run;

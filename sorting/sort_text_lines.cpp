@@ -49,21 +49,23 @@ int compare_text_lines(std::string_view first, std::string_view second) {
     }
 }
 
-// False when memory ran out; a read error is reported and stops.
+// False when memory ran out; a read error is reported and stops. The block is taken at the
+// file's size at once, and grows only if the file grows while it is read.
 static bool read_whole_file(std::string_view formed_path, MemoryBlock<char>& content) {
     FileHandle input = open_file(formed_path, OpenMode::Read, input_texts);
+    if (!reserve_items(content, file_size_in_bytes(input) + 1))
+        return false;
     for (;;) {
-        if (!reserve_more_items(content, read_piece_size))
-            return false;
         errno = 0;
         const std::size_t room = content.capacity - content.count;
         const std::size_t got = std::fread(content.items + content.count, 1, room, input.stream);
         content.count += got;
-        if (got == room)
-            continue;
-        if (std::ferror(input.stream) != 0)
+        if (got < room && std::ferror(input.stream) != 0)
             report_error(input_texts.access_failure);
-        return true;
+        if (got < room)
+            return true;
+        if (!reserve_more_items(content, read_piece_size))
+            return false;
     }
 }
 
@@ -97,7 +99,8 @@ static void write_lines(std::string_view formed_path, std::string_view content,
                         const MemoryBlock<LineEntry>& lines) {
     TextStream output = open_text_stream(formed_path, OpenMode::Write, output_texts);
     for (std::size_t index = 0; index < lines.count; ++index)
-        write_text_line(output, content.substr(lines.items[index].offset, lines.items[index].length));
+        write_text_line(output,
+                        content.substr(lines.items[index].offset, lines.items[index].length));
     close_text(output);
 }
 

@@ -15,8 +15,7 @@ inline constexpr std::string_view out_of_memory_text = "Zelmor: Insufficent memo
 
 // Sorts the lines of the input into the output (created or replaced), each written with a DOS
 // line end. Lines that compare equal keep their input order.
-SortStatus sort_text_lines(std::string_view input_formed_path,
-                           std::string_view output_formed_path);
+SortStatus sort_text_lines(std::string_view input_formed_path, std::string_view output_formed_path);
 
 // Compares two lines, given without their line ends, as stored with one line end each: byte by
 // byte, A to Z folded to a to z, bytes unsigned. So a line sorts before every longer line it
