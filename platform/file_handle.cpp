@@ -7,14 +7,19 @@
 #include <cerrno>
 #include <utility>
 
+namespace {
+constexpr std::size_t stream_buffer_size = 64 * 1024;
+}
+
 FileHandle::FileHandle(FileHandle&& other) noexcept
     : stream(std::exchange(other.stream, nullptr)), native_path(std::move(other.native_path)),
-      texts(other.texts) {}
+      texts(other.texts), buffer(std::move(other.buffer)) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     std::swap(stream, other.stream);
     std::swap(native_path, other.native_path);
     std::swap(texts, other.texts);
+    std::swap(buffer, other.buffer);
     return *this;
 }
 
@@ -33,6 +38,9 @@ FileHandle open_file(std::string_view formed_path, OpenMode mode, FailureTexts t
     file.stream = std::fopen(file.native_path.c_str(), mode == OpenMode::Read ? "rb" : "wb");
     if (file.stream == nullptr)
         report_error(texts.open_failure);
+    // If the larger buffer is refused the stream keeps its own; only speed is lost.
+    file.buffer.resize(stream_buffer_size);
+    std::setvbuf(file.stream, file.buffer.data(), _IOFBF, file.buffer.size());
     return file;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class OpenMode { Read, Write };
 
@@ -22,6 +23,8 @@ struct FileHandle {
     std::FILE* stream = nullptr;
     std::string native_path;
     FailureTexts texts;
+    // The stream's buffer, larger than the default: area files run to megabytes.
+    std::vector<char> buffer;
 
     FileHandle() = default;
     FileHandle(const FileHandle&) = delete;

@@ -94,20 +94,22 @@ void close_text(TextStream& text) {
 }
 
 bool next_text_line(std::string_view content, std::size_t& position, std::string_view& line) {
-    if (position >= content.size() || content[position] == end_of_file_mark)
+    if (position >= content.size())
         return false;
-    constexpr char line_enders[] = {line_feed, end_of_file_mark, '\0'};
-    const std::size_t stop = content.find_first_of(line_enders, position);
-    if (stop == std::string_view::npos || content[stop] == end_of_file_mark) {
-        line = content.substr(position, std::min(stop, content.size()) - position);
+    const std::size_t start = position;
+    const std::size_t feed = std::min(content.find(line_feed, start), content.size());
+    const std::size_t mark = content.substr(0, feed).find(end_of_file_mark, start);
+    if (mark != std::string_view::npos) {
+        // The mark ends the file; what stands before it on its line is the last line.
         position = content.size();
-        return true;
+        line = content.substr(start, mark - start);
+        return mark > start;
     }
-    std::size_t length = stop - position;
+    std::size_t length = feed - start;
     // A CR ends the line only together with the LF that follows it.
-    if (length > 0 && content[stop - 1] == carriage_return)
+    if (feed < content.size() && length > 0 && content[feed - 1] == carriage_return)
         --length;
-    line = content.substr(position, length);
-    position = stop + 1;
+    line = content.substr(start, length);
+    position = std::min(feed + 1, content.size());
     return true;
 }

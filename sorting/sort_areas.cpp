@@ -12,9 +12,11 @@
 #include "platform/text_stream.h"
 #include "sorting/memory_block.h"
 #include "sorting/sort_text_lines.h"
+#include "sorting/whole_file.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -33,19 +35,25 @@ struct AreaSpan {
     std::size_t end;
 };
 
-// One line of the name list: its text in the list's block and the area it came from. Once the
-// lines are ordered by text, the first line of each run of equal texts counts how many of its
-// run have been matched.
+constexpr std::size_t no_line = static_cast<std::size_t>(-1);
+
+// One line of the name list: its text in the list's block and the area it came from. The lines
+// of one text form a chain in area order; the chain's first line also keeps the next line of
+// the chain that has not been matched yet.
 struct NameLine {
     std::size_t offset;
     std::size_t length;
     std::size_t area_index;
-    std::size_t matched_in_run;
+    std::size_t next_same;
+    std::size_t unmatched;
 };
 
+// The lines, and a hash table of the distinct texts, each slot holding the first line of its
+// text's chain or no_line.
 struct NameList {
     MemoryBlock<char> text;
     MemoryBlock<NameLine> lines;
+    MemoryBlock<std::size_t> slots;
 };
 
 } // namespace
@@ -87,7 +95,7 @@ static void read_area_file(const AreaKind& kind, MemoryBlock<AreaRecord>& record
 static void refuse_control_characters(const AreaKind& kind, const MemoryBlock<AreaRecord>& records,
                                       AreaSpan range) {
     for (std::size_t index = range.first; index < range.end; ++index) {
-        const std::string name = area_name(kind, records.items[index]);
+        const std::string_view name = area_name_view(kind, records.items[index]);
         const bool control = std::any_of(name.begin(), name.end(), [](char letter) {
             return static_cast<unsigned char>(letter) < 32;
         });
@@ -100,7 +108,8 @@ static void refuse_control_characters(const AreaKind& kind, const MemoryBlock<Ar
 static void add_name_line(NameList& list, std::string_view name, std::size_t area_index) {
     char* line = list.text.items + list.text.count;
     std::replace_copy(name.begin(), name.end(), line, blank, blank_stand_in);
-    list.lines.items[list.lines.count++] = {list.text.count, name.size(), area_index, 0};
+    list.lines.items[list.lines.count++] = {list.text.count, name.size(), area_index, no_line,
+                                            no_line};
     list.text.count += name.size();
 }
 
@@ -111,14 +120,16 @@ static void build_name_list(const AreaKind& kind, const MemoryBlock<AreaRecord>&
     std::size_t line_count = 0;
     std::size_t text_size = 0;
     for (std::size_t index = range.first; index < range.end; ++index) {
-        line_count += is_empty_area(records.items[index]) ? 0 : 1;
-        text_size += area_name(kind, records.items[index]).size();
+        if (is_empty_area(records.items[index]))
+            continue;
+        ++line_count;
+        text_size += area_name_view(kind, records.items[index]).size();
     }
     if (!reserve_items(list.lines, line_count) || !reserve_items(list.text, text_size))
         report_out_of_memory();
     for (std::size_t index = range.first; index < range.end; ++index) {
         if (!is_empty_area(records.items[index]))
-            add_name_line(list, area_name(kind, records.items[index]), index);
+            add_name_line(list, area_name_view(kind, records.items[index]), index);
     }
 }
 
@@ -137,48 +148,67 @@ static void write_name_list(const NameList& list, const std::string& formed_path
     refuse(kind, "does not match its sorted name list");
 }
 
-// Orders the lines by their exact text, equal texts in area order, so that the lines matching
-// a sorted line form one run and its first unmatched one is found by counting.
-static void order_by_text(NameList& list) {
-    std::sort(list.lines.items, list.lines.items + list.lines.count,
-              [&list](const NameLine& first, const NameLine& second) {
-                  const std::string_view first_text = line_text(list, first);
-                  const std::string_view second_text = line_text(list, second);
-                  if (first_text != second_text)
-                      return first_text < second_text;
-                  return first.area_index < second.area_index;
-              });
+static std::size_t hash_of(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const char letter : text)
+        hash = (hash ^ static_cast<unsigned char>(letter)) * 1099511628211u;
+    return static_cast<std::size_t>(hash);
+}
+
+// The slot of the text: the one holding its chain, or the empty one where it belongs.
+static std::size_t& slot_of(NameList& list, std::string_view text) {
+    const std::size_t mask = list.slots.count - 1;
+    for (std::size_t slot = hash_of(text) & mask;; slot = (slot + 1) & mask) {
+        std::size_t& line = list.slots.items[slot];
+        if (line == no_line || line_text(list, list.lines.items[line]) == text)
+            return line;
+    }
+}
+
+// Chains the lines of each text in area order; walking backwards leaves every chain starting
+// at its first area.
+static void chain_equal_lines(NameList& list) {
+    std::size_t slot_count = 1;
+    while (slot_count < 2 * list.lines.count)
+        slot_count *= 2;
+    if (!reserve_items(list.slots, slot_count))
+        report_out_of_memory();
+    list.slots.count = slot_count;
+    std::fill(list.slots.items, list.slots.items + slot_count, no_line);
+    for (std::size_t index = list.lines.count; index-- > 0;) {
+        NameLine& line = list.lines.items[index];
+        std::size_t& first = slot_of(list, line_text(list, line));
+        line.next_same = first;
+        line.unmatched = index;
+        first = index;
+    }
 }
 
 // The area a sorted line stands for: the first area of the range with that line not yet placed.
 static std::size_t match_line(const AreaKind& kind, NameList& list, std::string_view sorted) {
-    NameLine* const lines_end = list.lines.items + list.lines.count;
-    NameLine* const run = std::lower_bound(list.lines.items, lines_end, sorted,
-                                           [&list](const NameLine& line, std::string_view text) {
-                                               return line_text(list, line) < text;
-                                           });
-    if (run == lines_end)
+    const std::size_t first = slot_of(list, sorted);
+    if (first == no_line || list.lines.items[first].unmatched == no_line)
         refuse_mismatch(kind);
-    NameLine* const candidate = run + run->matched_in_run;
-    if (candidate >= lines_end || line_text(list, *candidate) != sorted)
-        refuse_mismatch(kind);
-    ++run->matched_in_run;
-    return candidate->area_index;
+    NameLine& chain = list.lines.items[first];
+    const NameLine& matched = list.lines.items[chain.unmatched];
+    chain.unmatched = matched.next_same;
+    return matched.area_index;
 }
 
 // Reads the sorted list back as the areas, in their new order, of the range's named areas.
 static void read_placement(const AreaKind& kind, NameList& list, const std::string& formed_path,
                            MemoryBlock<std::size_t>& placement) {
-    if (!reserve_items(placement, list.lines.count))
+    MemoryBlock<char> sorted;
+    if (!read_whole_file(formed_path, sorted_list_texts, sorted) ||
+        !reserve_items(placement, list.lines.count))
         report_out_of_memory();
-    TextStream sorted = open_text_stream(formed_path, OpenMode::Read, sorted_list_texts);
-    std::string line;
-    while (read_text_line(sorted, line)) {
+    std::size_t position = 0;
+    std::string_view line;
+    while (next_text_line(view_of(sorted), position, line)) {
         if (placement.count == list.lines.count)
             refuse_mismatch(kind);
         placement.items[placement.count++] = match_line(kind, list, line);
     }
-    close_text(sorted);
     if (placement.count != list.lines.count)
         refuse_mismatch(kind);
 }
@@ -252,7 +282,7 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper) 
         report_message(Channel::StandardError, "\n");
 
     show_progress(kind.writing_progress_text);
-    order_by_text(list);
+    chain_equal_lines(list);
     MemoryBlock<std::size_t> placement;
     read_placement(kind, list, sorted_path, placement);
     write_sorted_file(kind, records, range, placement);

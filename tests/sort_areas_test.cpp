@@ -2,8 +2,8 @@
 // console, the status, and that neither temporary file is left; and every refusal and failure
 // leaving the area file exactly as it was.
 #include "sorting/sort_areas.h"
-#include "tests/support/area_fixture.h"
 #include "tests/support/allocation_budget.h"
+#include "tests/support/area_fixture.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temporary_directory.h"
 
@@ -144,24 +144,36 @@ std::vector<RefusalCase> refusal_cases(const AreaKind& kind) {
     const std::string two_areas = make_area_file(kind, {"b", "a"});
     const std::string reading = "Reading " + file + "...";
     return {
-        {two_areas, {"1", "3"}, "Sorting areas 1 to 3\n" + reading,
+        {two_areas,
+         {"1", "3"},
+         "Sorting areas 1 to 3\n" + reading,
          "Message area out of range: Error 0\n"},
         {two_areas, {"2", "4"}, "Upper too large\n", ""},
         {two_areas, {"1", "9"}, "Upper too large\n", ""},
-        {make_area_file(kind, {"a"}), {"3", "-1"}, "Sorting areas 3 to 1\n" + reading,
+        {make_area_file(kind, {"a"}),
+         {"3", "-1"},
+         "Sorting areas 3 to 1\n" + reading,
          "Error reading " + file + ": Error 0\n"},
-        {make_area_file(kind, {"fine", "bad\x07name", "z"}), {"all"}, "",
+        {make_area_file(kind, {"fine", "bad\x07name", "z"}),
+         {"all"},
+         "",
          "Zelmor: " + file +
              " area 2 has a control character in its name, which SORT cannot order; "
              "nothing was changed\n"},
-        {make_area_file(kind, {"z", "tab\there"}), {"1", "2"}, "",
+        {make_area_file(kind, {"z", "tab\there"}),
+         {"1", "2"},
+         "",
          "Zelmor: " + file +
              " area 2 has a control character in its name, which SORT cannot order; "
              "nothing was changed\n"},
-        {two_areas + "x", {"all"}, "",
+        {two_areas + "x",
+         {"all"},
+         "",
          "Zelmor: " + file + " is not a whole number of " + size +
              "-byte records; nothing was changed\n"},
-        {std::string(65535 * kind.record_size, '\0'), {"all"}, "",
+        {std::string(65535 * kind.record_size, '\0'),
+         {"all"},
+         "",
          "Zelmor: " + file + " holds more than 65534 areas; nothing was changed\n"},
     };
 }

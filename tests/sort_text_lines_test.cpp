@@ -78,8 +78,9 @@ TEST(SortTextLines, WritesEveryWholeLineInOrderWithADosLineEnd) {
         {"empty lines first", "b\r\n\r\na\r\n\r\n", "\r\n\r\na\r\nb\r\n"},
         {"long lines stay whole", long_start + "b\r\n" + long_start + "a\r\n",
          long_start + "a\r\n" + long_start + "b\r\n"},
-        {"end mark", "b\r\n\x1A"
-                     "a\r\n",
+        {"end mark",
+         "b\r\n\x1A"
+         "a\r\n",
          "b\r\n"},
         {"equal lines keep their order", equal_lines + "0\r\n", "0\r\n" + equal_lines},
     };
