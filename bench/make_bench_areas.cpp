@@ -9,8 +9,8 @@
 
 static std::string bench_area_name(std::size_t area) {
     static const char* const topics[] = {"General Chat", "local sales", "Zeta Net Echo",
-                                         "Programming", "games",       "HAM RADIO",
-                                         "For Sale",    "unix users",  "Modems"};
+                                         "Programming",  "games",       "HAM RADIO",
+                                         "For Sale",     "unix users",  "Modems"};
     // An odd multiplier is a bijection on 16-bit numbers, so the names never repeat.
     const std::size_t key = area * 40503u % 65536u;
     return std::string(topics[key % 9]) + " " + std::to_string(key);

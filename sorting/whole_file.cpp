@@ -10,8 +10,7 @@ namespace {
 constexpr std::size_t read_piece_size = 64 * 1024;
 }
 
-bool read_whole_file(std::string_view formed_path, FailureTexts texts,
-                     MemoryBlock<char>& content) {
+bool read_whole_file(std::string_view formed_path, FailureTexts texts, MemoryBlock<char>& content) {
     FileHandle input = open_file(formed_path, OpenMode::Read, texts);
     // One byte more than the size, so that the read that finds the end needs no new block.
     if (!reserve_more_items(content, file_size_in_bytes(input) + 1))

@@ -27,3 +27,11 @@ run MESSAGES AREAS
 show MAREAS.RA
 run FILES AREAS
 show FAREAS.RA
+run MESSAGES SORT ALL
+run MESSAGES AREAS
+show MAREAS.RA
+run FILES SORT 4 13
+run FILES AREAS
+show FAREAS.RA
+echo "--- files left in RA ---"
+ls "$RA"

@@ -78,6 +78,11 @@ TEST(SortTextLines, WritesEveryWholeLineInOrderWithADosLineEnd) {
         {"empty lines first", "b\r\n\r\na\r\n\r\n", "\r\n\r\na\r\nb\r\n"},
         {"long lines stay whole", long_start + "b\r\n" + long_start + "a\r\n",
          long_start + "a\r\n" + long_start + "b\r\n"},
+        {"around the sixteenth byte",
+         "abcdefghijklmnopq\r\nABCDEFGHIJKLMNOP_\r\nabcdefghijklmnop\r\nabcdefghijklmno\t\r\n"
+         "abcdefghijklmno\r\n",
+         "abcdefghijklmno\t\r\nabcdefghijklmno\r\nabcdefghijklmnop\r\nABCDEFGHIJKLMNOP_\r\n"
+         "abcdefghijklmnopq\r\n"},
         {"end mark",
          "b\r\n\x1A"
          "a\r\n",
