@@ -3,6 +3,7 @@
 // and moved over another. Everything else in the tool is written once on top of these.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -23,3 +24,8 @@ bool flush_to_disk(std::FILE* file);
 // Renames one file over another in one step and makes the rename itself durable. False, with
 // errno set, when the rename failed (the target is then as it was) or could not be made durable.
 bool rename_over(const std::string& from_native_path, const std::string& to_native_path);
+
+// A new block from the C allocator (free and realloc take it); a large one is laid out so that
+// the system may back it with large pages, which spares a fault for every small page of it.
+// Null when memory ran out.
+void* allocate_block(std::size_t size);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 // POSIX streams never translate line ends.
@@ -55,4 +57,18 @@ bool rename_over(const std::string& from_native_path, const std::string& to_nati
     if (std::rename(from_native_path.c_str(), to_native_path.c_str()) != 0)
         return false;
     return flush_directory_to_disk(directory_of(to_native_path));
+}
+
+void* allocate_block(std::size_t size) {
+    constexpr std::size_t large_page = 2 * 1024 * 1024;
+    if (size < 4 * large_page)
+        return std::malloc(size);
+    const std::size_t rounded = (size + large_page - 1) / large_page * large_page;
+    void* block = std::aligned_alloc(large_page, rounded);
+#ifdef MADV_HUGEPAGE
+    // Only advice: where the system has no large pages the block is simply made of small ones.
+    if (block != nullptr)
+        ::madvise(block, rounded, MADV_HUGEPAGE);
+#endif
+    return block;
 }

@@ -4,6 +4,7 @@
 #include "platform/system.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
@@ -143,4 +144,8 @@ bool rename_over(const std::string& from_native_path, const std::string& to_nati
     return ::MoveFileExW(from.c_str(), to.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
            fail_with_system_error();
+}
+
+void* allocate_block(std::size_t size) {
+    return std::malloc(size);
 }

@@ -2,6 +2,8 @@
 // can say in its own words that memory ran out instead of ending abruptly.
 #pragma once
 
+#include "platform/system.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -30,7 +32,9 @@ template <typename Item>
         return true;
     if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(Item))
         return false;
-    void* grown = std::realloc(static_cast<void*>(block.items), capacity * sizeof(Item));
+    const std::size_t size = capacity * sizeof(Item);
+    void* grown = block.items == nullptr ? allocate_block(size)
+                                         : std::realloc(static_cast<void*>(block.items), size);
     if (grown == nullptr)
         return false;
     block.items = static_cast<Item*>(grown);

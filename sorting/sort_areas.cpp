@@ -49,12 +49,18 @@ struct NameLine {
     std::size_t unmatched;
 };
 
-// The lines, and a hash table of the distinct texts, each slot holding the first line of its
-// text's chain or no_line.
+// A slot of the hash table: the first line of a text's chain (or no_line) and the text's hash,
+// which spares most probes a look at the text itself.
+struct Slot {
+    std::size_t first_line;
+    std::size_t hash;
+};
+
+// The lines, and a hash table of their distinct texts.
 struct NameList {
     MemoryBlock<char> text;
     MemoryBlock<NameLine> lines;
-    MemoryBlock<std::size_t> slots;
+    MemoryBlock<Slot> slots;
 };
 
 } // namespace
@@ -175,13 +181,18 @@ static std::size_t hash_of(std::string_view text) {
     return static_cast<std::size_t>(hash);
 }
 
-// The slot of the text: the one holding its chain, or the empty one where it belongs.
+// The chain of the text: the slot holding it, or the empty one where it belongs.
 static std::size_t& slot_of(NameList& list, std::string_view text) {
     const std::size_t mask = list.slots.count - 1;
-    for (std::size_t slot = hash_of(text) & mask;; slot = (slot + 1) & mask) {
-        std::size_t& line = list.slots.items[slot];
-        if (line == no_line || line_text(list, list.lines.items[line]) == text)
-            return line;
+    const std::size_t hash = hash_of(text);
+    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
+        Slot& slot = list.slots.items[index];
+        if (slot.first_line == no_line) {
+            slot.hash = hash;
+            return slot.first_line;
+        }
+        if (slot.hash == hash && line_text(list, list.lines.items[slot.first_line]) == text)
+            return slot.first_line;
     }
 }
 
@@ -194,7 +205,7 @@ static void chain_equal_lines(NameList& list) {
     if (!reserve_items(list.slots, slot_count))
         report_out_of_memory();
     list.slots.count = slot_count;
-    std::fill(list.slots.items, list.slots.items + slot_count, no_line);
+    std::fill(list.slots.items, list.slots.items + slot_count, Slot{no_line, 0});
     for (std::size_t index = list.lines.count; index-- > 0;) {
         NameLine& line = list.lines.items[index];
         std::size_t& first = slot_of(list, line_text(list, line));
