@@ -55,7 +55,7 @@ std::string preload_list() {
 
 // Runs the scenario's command on a fresh copy of its area file.
 DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario, Disturbance disturbance,
-                  const std::filesystem::path& log) {
+                           const std::filesystem::path& log) {
     const TemporaryDirectory system;
     const TemporaryDirectory working;
     const std::filesystem::path area_path = system.path / kind.area_file_name;
@@ -124,14 +124,16 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
         ASSERT_FALSE(operations.empty());
         for (long number = 1; number <= static_cast<long>(operations.size()); ++number) {
             const std::string& operation = operations[static_cast<std::size_t>(number - 1)];
-            SCOPED_TRACE(std::string(kind->command_word) + " operation " +
-                         std::to_string(number) + ": " + operation);
+            SCOPED_TRACE(std::string(kind->command_word) + " operation " + std::to_string(number) +
+                         ": " + operation);
             const std::filesystem::path log = logs.path / std::to_string(number);
-            const DisturbedRun failed = run_disturbed(*kind, scenario, {"ZELMOR_FAULT_AT", number}, log);
+            const DisturbedRun failed =
+                run_disturbed(*kind, scenario, {"ZELMOR_FAULT_AT", number}, log);
             expect_promise(failed, old_content, clean.area_file);
             EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
             EXPECT_NE(failed.result.error, "");
-            const DisturbedRun killed = run_disturbed(*kind, scenario, {"ZELMOR_KILL_AT", number}, log);
+            const DisturbedRun killed =
+                run_disturbed(*kind, scenario, {"ZELMOR_KILL_AT", number}, log);
             EXPECT_EQ(killed.result.status, 128 + SIGKILL);
             expect_promise(killed, old_content, clean.area_file);
         }
