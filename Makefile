@@ -1,10 +1,13 @@
 # Thin front door over CMake: `make demo` and `make test` each do all the set-up from a fresh
 # clone. BUILD picks the build folder; CMAKE_FLAGS adds configure options (CI uses both).
+# WINDOWS_BUILD is the folder of the mingw-w64 cross-build of zelmor.exe.
 BUILD ?= build
 CMAKE_FLAGS ?=
 BUILD_TYPE ?= RelWithDebInfo
+WINDOWS_BUILD ?= build-windows
 
 .PHONY: all configure build demo test bench format format-check clean
+.PHONY: build-windows test-windows package
 
 all: build
 
@@ -26,5 +29,19 @@ format:
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
+build-windows:
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja --toolchain cmake/mingw-w64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DZELMOR_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD)
+
+# The end-to-end tests of the Linux build, run against zelmor.exe under Wine.
+test-windows: build build-windows
+	bash tests/test_windows.sh $(BUILD) $(WINDOWS_BUILD)
+
+# The .deb from the Linux build and the .zip from the Windows build.
+package: build build-windows
+	cd $(BUILD) && cpack
+	cd $(WINDOWS_BUILD) && cpack
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

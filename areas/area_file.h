@@ -18,6 +18,8 @@ struct AreaKind {
     std::size_t record_size;
     std::string_view area_file_name;
     std::string_view work_file_name;
+    // MOVE writes the new area file here, beside the area file, before renaming it over it.
+    std::string_view new_file_name;
     std::string_view sorted_list_file_name;
     std::string_view listing_file_name;
     std::string_view open_error_text;
@@ -29,6 +31,8 @@ struct AreaKind {
     std::string_view replace_error_text;
     std::string_view listing_open_error_text;
     std::string_view listing_write_error_text;
+    std::string_view new_file_open_error_text;
+    std::string_view new_file_write_error_text;
 };
 
 extern const AreaKind message_areas;
@@ -64,6 +68,7 @@ bool is_empty_area(const AreaRecord& record);
 // is only ever read: it is replaced whole, never written in place.
 RecordStream open_area_file(const AreaKind& kind, OpenMode mode);
 RecordStream open_work_file(const AreaKind& kind, OpenMode mode);
+RecordStream open_new_area_file(const AreaKind& kind);
 
 // The shared texts of the work file, the same for both kinds.
 inline constexpr std::string_view work_file_open_error_text = "Error opening temp file";

@@ -8,6 +8,7 @@ const AreaKind message_areas = {
     .record_size = 224,
     .area_file_name = "MESSAGES.RA",
     .work_file_name = "MESSAGES.TMP",
+    .new_file_name = "MESSAGES.NEW",
     .sorted_list_file_name = "MESSAGES.SRT",
     .listing_file_name = "MAREAS.RA",
     .open_error_text = "Error opening MESSAGES.RA",
@@ -19,6 +20,8 @@ const AreaKind message_areas = {
     .replace_error_text = "Error replacing MESSAGES.RA",
     .listing_open_error_text = "Error opening MAREAS.RA",
     .listing_write_error_text = "Error writing MAREAS.RA",
+    .new_file_open_error_text = "Error opening MESSAGES.NEW",
+    .new_file_write_error_text = "Error writing MESSAGES.NEW",
 };
 
 const AreaKind file_areas = {
@@ -26,6 +29,7 @@ const AreaKind file_areas = {
     .record_size = 168,
     .area_file_name = "FILES.RA",
     .work_file_name = "FILES.TMP",
+    .new_file_name = "FILES.NEW",
     .sorted_list_file_name = "FILES.SRT",
     .listing_file_name = "FAREAS.RA",
     .open_error_text = "Error opening FILES.RA",
@@ -37,6 +41,8 @@ const AreaKind file_areas = {
     .replace_error_text = "Error replacing FILES.RA",
     .listing_open_error_text = "Error opening FAREAS.RA",
     .listing_write_error_text = "Error writing FAREAS.RA",
+    .new_file_open_error_text = "Error opening FILES.NEW",
+    .new_file_write_error_text = "Error writing FILES.NEW",
 };
 
 std::span<const AreaKind* const> area_kinds() {

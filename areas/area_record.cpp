@@ -36,3 +36,9 @@ RecordStream open_work_file(const AreaKind& kind, OpenMode mode) {
     return open_record_stream(system_file_path(kind.work_file_name), kind.record_size, mode,
                               {work_file_open_error_text, access_failure});
 }
+
+RecordStream open_new_area_file(const AreaKind& kind) {
+    return open_record_stream(system_file_path(kind.new_file_name), kind.record_size,
+                              OpenMode::Write,
+                              {kind.new_file_open_error_text, kind.new_file_write_error_text});
+}

@@ -85,7 +85,8 @@ static RangeVerdict check_numbers(Operation operation, const std::vector<std::st
     const bool rebuilds = operation != Operation::Areas;
     if ((rebuilds && lower == 0) || (operation == Operation::Move && destination == 0))
         return refuse(area_zero_message, Channel::StandardError);
-    if (upper == lower || destination == lower)
+    // A one-area move is still a move; a sort of one area has nothing to do.
+    if ((operation != Operation::Move && upper == lower) || destination == lower)
         return {.check = RangeCheck::StopSilently};
     if (upper.has_value() && lower > *upper)
         return refuse(lower_before_upper_message, Channel::StandardOutput);

@@ -5,7 +5,9 @@
 #include "areas/list_areas.h"
 #include "cli/command_line.h"
 #include "cli/usage.h"
+#include "moving/move_areas.h"
 #include "platform/report.h"
+#include "platform/system.h"
 
 #include <string>
 
@@ -52,6 +54,7 @@ static AreaRange checked_range(Operation operation, const CommandLine& command) 
 }
 
 int main(int argument_count, char** arguments) {
+    prepare_standard_streams();
     const CommandLine command = read_command_line(argument_count, arguments);
     if (command.words.empty()) {
         print_banner(BannerEnd::TwoNewlines);
@@ -64,7 +67,9 @@ int main(int argument_count, char** arguments) {
     if (operation == Operation::Areas)
         list_areas(kind);
     const AreaRange range = checked_range(operation, command);
-    // SORT and MOVE stop here once their ranges are checked, until they are built.
+    // SORT stops here once its range is checked, until it is built.
     (void)range;
+    if (operation == Operation::Move)
+        move_areas(kind, range.lower, range.upper, *range.destination);
     stop_program(ExitStatus::Success);
 }

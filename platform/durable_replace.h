@@ -9,5 +9,6 @@
 
 // Flushes and closes the new file (failures reported with its access-failure text), then
 // renames it over the target (failure reported with `rename_failure_text`).
+// Close every stream on the target first: Windows refuses to rename over an open file.
 void replace_durably(RecordStream& new_file, std::string_view target_formed_path,
                      std::string_view rename_failure_text);

@@ -15,19 +15,23 @@ RecordStream open_record_stream(std::string_view formed_path, std::size_t record
     return records;
 }
 
-bool read_record(RecordStream& records, std::span<unsigned char> buffer) {
-    const std::size_t size = records.record_size;
+bool read_records(RecordStream& records, std::span<unsigned char> buffer) {
     errno = 0;
-    const std::size_t got = std::fread(records.staging.data(), 1, size, records.file.stream);
-    if (got == size) {
-        std::memcpy(buffer.data(), records.staging.data(), size);
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), records.file.stream);
+    if (got == buffer.size())
         return true;
-    }
     if (std::ferror(records.file.stream) != 0)
         report_error(records.file.texts.access_failure);
     records.at_end = true;
     errno = 0;
     return false;
+}
+
+bool read_record(RecordStream& records, std::span<unsigned char> buffer) {
+    if (!read_records(records, records.staging))
+        return false;
+    std::memcpy(buffer.data(), records.staging.data(), records.record_size);
+    return true;
 }
 
 bool at_end_of_file(const RecordStream& records) {

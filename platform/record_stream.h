@@ -35,3 +35,8 @@ void rewind_records(RecordStream& records);
 std::size_t file_size_in_bytes(RecordStream& records);
 
 void close_records(RecordStream& records);
+
+// Reads as many whole records as the buffer holds in one go; true only when all of them were
+// there. Unlike read_record, a short read may leave part of the buffer overwritten, so it is for
+// callers that give up on one. A read error is reported as for read_record.
+bool read_records(RecordStream& records, std::span<unsigned char> buffer);

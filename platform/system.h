@@ -1,11 +1,15 @@
-// The few services that differ between operating systems: how a formed path is opened, how an
-// error code is described, and how a file is made durable and moved over another. Everything
-// else in the tool is written once on top of these.
+// The few services that differ between operating systems: how the standard streams are set up,
+// how a formed path is opened, how an error code is described, and how a file is made durable
+// and moved over another. Everything else in the tool is written once on top of these.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+// Called first thing in the entry: the console streams pass our bytes through untranslated, so
+// that the tool writes the same bytes on every system.
+void prepare_standard_streams();
 
 // Formed paths use the backslash as separator; this gives the path to hand to the system.
 std::string native_path(std::string_view formed_path);

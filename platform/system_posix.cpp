@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// POSIX streams never translate line ends.
+void prepare_standard_streams() {}
+
 std::string native_path(std::string_view formed_path) {
     std::string path(formed_path);
     std::replace(path.begin(), path.end(), '\\', '/');

@@ -27,3 +27,15 @@ run MESSAGES AREAS
 show MAREAS.RA
 run FILES AREAS
 show FAREAS.RA
+
+# MOVE: a block towards the start, one towards the end, and one past the end of the file. The
+# listing is written again after each move to show the new numbers.
+run MESSAGES MOVE 14 16 3
+run MESSAGES AREAS
+show MAREAS.RA
+run MESSAGES MOVE 1 2 20
+run MESSAGES AREAS
+show MAREAS.RA
+run FILES MOVE 1 2 31
+run FILES AREAS
+show FAREAS.RA

@@ -150,7 +150,10 @@ TEST(EndToEnd, ListingFailuresAreReportedAndLeaveAnEarlierListing) {
     std::filesystem::create_directory(host.working.path / "FAREAS.RA");
     result = host.run({"files", "areas"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.error, "Error opening FAREAS.RA: Is a directory\n");
+    // Windows refuses to open a directory as a file with access denied, not "is a directory".
+    const std::string directory_failure =
+        tool_runs_on_windows() ? "Permission denied" : "Is a directory";
+    EXPECT_EQ(result.error, "Error opening FAREAS.RA: " + directory_failure + "\n");
 
     result = run_tool({.words = {"files", "areas"}, .working_directory = host.working.path});
     EXPECT_EQ(result.status, 1);

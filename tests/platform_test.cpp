@@ -119,6 +119,19 @@ TEST(RecordStream, WritesWholeRecords) {
     EXPECT_EQ(read_file_bytes(path), std::string("a\0ca\0c", 6));
 }
 
+TEST(RecordStream, ReadsManyRecordsInOneGoOnlyWhenAllAreThere) {
+    const TemporaryDirectory directory;
+    const std::string path = (directory.path / "records").string();
+    write_file_bytes(path, "AAAABBBBCC");
+    RecordStream records = open_record_stream(path, 4, OpenMode::Read, test_texts);
+    std::array<unsigned char, 8> buffer{};
+    EXPECT_TRUE(read_records(records, buffer));
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "AAAABBBB");
+    EXPECT_FALSE(at_end_of_file(records));
+    EXPECT_FALSE(read_records(records, std::span(buffer).first(4)));
+    EXPECT_TRUE(at_end_of_file(records));
+}
+
 TEST(Paths, AreTheDirectoryABackslashAndTheName) {
     EXPECT_EQ(form_path("D:\\HOST", "MESSAGES.RA"), "D:\\HOST\\MESSAGES.RA");
     EXPECT_EQ(form_path("D:\\HOST\\", "MESSAGES.SRT"), "D:\\HOST\\\\MESSAGES.SRT");

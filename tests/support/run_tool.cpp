@@ -20,8 +20,12 @@ static std::string environment_or(const char* name, const std::string& fallback)
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+bool tool_runs_on_windows() {
+    return environment_or("ZELMOR_TEST_PATH_STYLE", "") == "windows";
+}
+
 std::string path_for_tool(const std::filesystem::path& path) {
-    if (environment_or("ZELMOR_TEST_PATH_STYLE", "") != "windows")
+    if (!tool_runs_on_windows())
         return path.string();
     std::string windows_path = "Z:" + std::filesystem::absolute(path).string();
     for (char& letter : windows_path) {

@@ -37,3 +37,6 @@ ToolResult run_tool(const ToolRun& run);
 
 // The path as the tested executable sees it (a Windows path under ZELMOR_TEST_PATH_STYLE).
 std::string path_for_tool(const std::filesystem::path& path);
+
+// True when the tested executable is the Windows build (ZELMOR_TEST_PATH_STYLE=windows).
+bool tool_runs_on_windows();

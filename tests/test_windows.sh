@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs the end-to-end tables of the Linux-built test binary against the Windows build under Wine,
+# with RA handed over as a Windows path. Wine keeps its prefix in the Windows build folder; its
+# first start creates the prefix, which takes a few seconds.
+set -euo pipefail
+linux_build=${1:-build}
+windows_build=${2:-build-windows}
+
+# Debian installs the 64-bit loader outside the PATH.
+loader=${WINE:-}
+for candidate in /usr/lib/wine/wine64 wine64 wine; do
+    [ -n "$loader" ] && break
+    loader=$(command -v "$candidate" || true)
+done
+if [ -z "$loader" ]; then
+    echo "Wine not found: install it (Debian: wine64) or name its loader in WINE" >&2
+    exit 1
+fi
+
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX=$(cd "$windows_build" && pwd)/wine-prefix
+if [ ! -d "$WINEPREFIX/drive_c" ]; then
+    echo "creating the Wine prefix $WINEPREFIX"
+    # Its chatter (no 32-bit side, no display) would otherwise show up in the tests' stderr.
+    if ! "$loader" wineboot --init >"$windows_build/wineboot.log" 2>&1; then
+        cat "$windows_build/wineboot.log" >&2
+        exit 1
+    fi
+fi
+
+ZELMOR_TEST_TOOL=$(cd "$windows_build/cli" && pwd)/zelmor.exe \
+    ZELMOR_TEST_WRAPPER=$loader ZELMOR_TEST_PATH_STYLE=windows \
+    "$linux_build/tests/zelmor_tests" --gtest_filter='EndToEnd*' --gtest_brief=1
