@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #ifndef ZELMOR_FAULT_INJECTOR
 #error "ZELMOR_FAULT_INJECTOR must name the interposing library"
@@ -31,8 +32,30 @@ struct Scenario {
 
 const std::vector<std::string> listed_names = {"General", "", "Local Sales", "zeta", "Alpha"};
 
+// The names of old areas by number, 0 for an empty area: {1, 0, 2} is Area 1, empty, Area 2.
+std::vector<std::string> numbered(std::initializer_list<int> areas) {
+    std::vector<std::string> names;
+    for (const int area : areas)
+        names.push_back(area == 0 ? "" : "Area " + std::to_string(area));
+    return names;
+}
+
+const std::vector<std::string> ten_areas = numbered({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+
 const Scenario scenarios[] = {
     {"Areas", {"areas"}, listed_names, listed_names},
+    {"MoveTowardsTheStart",
+     {"move", "5", "6", "2"},
+     ten_areas,
+     numbered({1, 5, 6, 4, 0, 0, 7, 8, 9, 10})},
+    {"MoveTowardsTheEndWithinTheBlock",
+     {"move", "3", "6", "4"},
+     ten_areas,
+     numbered({1, 2, 0, 3, 4, 5, 6, 8, 9, 10})},
+    {"MovePastTheEnd",
+     {"move", "2", "3", "14"},
+     ten_areas,
+     numbered({1, 0, 0, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 2, 3})},
 };
 
 // A point at which the run is disturbed: the variable that names it and the operation number.
@@ -45,6 +68,10 @@ struct DisturbedRun {
     ToolResult result;
     bool area_file_exists = false;
     std::string area_file;
+    // After a kill that left the old content: the same command run again, undisturbed, in
+    // whatever the killed run left behind.
+    std::optional<ToolResult> rerun;
+    std::string area_file_after_rerun;
 };
 
 std::string preload_list() {
@@ -75,6 +102,12 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario, Distu
     run.result = run_tool(tool_run);
     run.area_file_exists = std::filesystem::exists(area_path);
     run.area_file = read_file_bytes(area_path);
+    if (run.result.killed_by_signal &&
+        run.area_file == make_area_file(kind, scenario.names_before)) {
+        tool_run.extra_environment.pop_back();
+        run.rerun = run_tool(tool_run);
+        run.area_file_after_rerun = read_file_bytes(area_path);
+    }
     return run;
 }
 
@@ -136,6 +169,10 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
                 run_disturbed(*kind, scenario, {"ZELMOR_KILL_AT", number}, log);
             EXPECT_EQ(killed.result.status, 128 + SIGKILL);
             expect_promise(killed, old_content, clean.area_file);
+            if (killed.rerun.has_value()) {
+                EXPECT_EQ(killed.rerun->status, 0) << "a killed run's leftovers stop the next one";
+                EXPECT_EQ(killed.area_file_after_rerun, clean.area_file);
+            }
         }
         std::cout << kind->command_word << " " << scenario.name << ": " << operations.size()
                   << " operations, each failed and killed before\n";
@@ -146,5 +183,37 @@ INSTANTIATE_TEST_SUITE_P(Commands, FaultInjection, testing::ValuesIn(scenarios),
                          [](const testing::TestParamInfo<Scenario>& scenario) {
                              return scenario.param.name;
                          });
+
+// A full disk, as a file size limit too small for the rebuilt file: the write that crosses it
+// fails with EFBIG, and the command must stop with a clear report, the area file intact.
+TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
+    std::vector<std::string> names;
+    for (int area = 30; area >= 1; --area)
+        names.push_back(area % 7 == 0 ? "" : "Area " + std::to_string(area));
+    const std::vector<std::vector<std::string>> commands = {
+        {"move", "5", "6", "2"},
+        {"move", "2", "3", "40"},
+    };
+    for (const AreaKind* kind : area_kinds()) {
+        for (const std::vector<std::string>& command : commands) {
+            const TemporaryDirectory system;
+            const TemporaryDirectory working;
+            const std::filesystem::path area_path = system.path / kind->area_file_name;
+            write_area_file(area_path, *kind, names);
+            const std::string before = read_file_bytes(area_path);
+            std::vector<std::string> words = {std::string(kind->command_word)};
+            words.insert(words.end(), command.begin(), command.end());
+            const ToolResult result = run_tool({.words = words,
+                                                .system_directory = system.path,
+                                                .working_directory = working.path,
+                                                .file_size_limit = before.size() / 2});
+            SCOPED_TRACE(words[0] + " " + words[1] + " " + words[2]);
+            EXPECT_FALSE(result.killed_by_signal);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_NE(result.error.find(": File too large\n"), std::string::npos) << result.error;
+            EXPECT_EQ(read_file_bytes(area_path), before);
+        }
+    }
+}
 
 } // namespace

@@ -35,8 +35,8 @@ bool is_empty(const std::string& record) {
 
 // The records expected in positions first to last (counted from 0, inclusive).
 std::vector<std::string> expected_range(const AreaKind& kind,
-                                        const std::vector<std::string>& records,
-                                        std::size_t first, std::size_t last) {
+                                        const std::vector<std::string>& records, std::size_t first,
+                                        std::size_t last) {
     std::vector<std::string> named;
     std::size_t empty_count = 0;
     for (std::size_t index = first; index <= last; ++index) {
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (count >= 2 && data.ConsumeBool()) {
         lower = data.ConsumeIntegralInRange<std::uint16_t>(1, static_cast<std::uint16_t>(count));
         if (lower < count && data.ConsumeBool())
-            upper = data.ConsumeIntegralInRange<std::uint16_t>(static_cast<std::uint16_t>(lower + 1),
-                                                               static_cast<std::uint16_t>(count));
+            upper = data.ConsumeIntegralInRange<std::uint16_t>(
+                static_cast<std::uint16_t>(lower + 1), static_cast<std::uint16_t>(count));
     }
     write_fuzz_file(kind.area_file_name, old_file);
     sort_areas(kind, lower, upper);

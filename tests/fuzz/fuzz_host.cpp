@@ -13,8 +13,8 @@ namespace {
 
 std::string system_directory;
 
-constexpr std::array<char, 12> name_alphabet = {'a', 'A',    'b',    'B', 'z', 'Z',
-                                                ' ', '_',    '0',    '~', '\x80', '\xe9'};
+constexpr std::array<char, 12> name_alphabet = {'a', 'A', 'b', 'B', 'z',    'Z',
+                                                ' ', '_', '0', '~', '\x80', '\xe9'};
 
 void remove_system_directory() {
     std::error_code ignored;
