@@ -50,16 +50,12 @@ Records model_move(const Records& old, std::size_t lower, std::size_t upper,
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    set_up_fuzz_host();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
-    const AreaKind& kind = data.ConsumeBool() ? message_areas : file_areas;
-    const std::string old_file = fuzzed_area_file(data, kind, 30);
-    const Records old = records_of(kind, old_file);
+    const FuzzedAreas areas = fuzzed_areas(data, 30);
+    const AreaKind& kind = *areas.kind;
+    const std::string& old_file = areas.file;
+    const Records& old = areas.records;
     if (old.empty())
         return 0;
     const auto count = static_cast<std::uint16_t>(old.size());

@@ -56,16 +56,12 @@ std::vector<std::string> expected_range(const AreaKind& kind,
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    set_up_fuzz_host();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
-    const AreaKind& kind = data.ConsumeBool() ? message_areas : file_areas;
-    const std::string old_file = fuzzed_area_file(data, kind, 40);
-    const std::vector<std::string> records = records_of(kind, old_file);
+    const FuzzedAreas areas = fuzzed_areas(data, 40);
+    const AreaKind& kind = *areas.kind;
+    const std::string& old_file = areas.file;
+    const std::vector<std::string>& records = areas.records;
     const std::size_t count = records.size();
     std::uint16_t lower = 1;
     std::uint16_t upper = last_area;

@@ -50,7 +50,7 @@ std::string fuzzed_record(FuzzedDataProvider& data, const AreaKind& kind, std::s
 
 } // namespace
 
-void set_up_fuzz_host() {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const bool memory = std::filesystem::is_directory("/dev/shm");
     std::string pattern = memory ? "/dev/shm" : std::filesystem::temp_directory_path().string();
     pattern += "/zelmor-fuzz-XXXXXX";
@@ -61,6 +61,7 @@ void set_up_fuzz_host() {
     ::setenv("RA", system_directory.c_str(), 1);
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         invariant_failed("standard output could be sent to /dev/null");
+    return 0;
 }
 
 std::string fuzz_file_path(std::string_view file_name) {
@@ -110,4 +111,12 @@ std::vector<std::string> records_of(const AreaKind& kind, const std::string& fil
          start += kind.record_size)
         records.push_back(file_bytes.substr(start, kind.record_size));
     return records;
+}
+
+FuzzedAreas fuzzed_areas(FuzzedDataProvider& data, std::size_t most_records) {
+    FuzzedAreas areas;
+    areas.kind = data.ConsumeBool() ? &message_areas : &file_areas;
+    areas.file = fuzzed_area_file(data, *areas.kind, most_records);
+    areas.records = records_of(*areas.kind, areas.file);
+    return areas;
 }

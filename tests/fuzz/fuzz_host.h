@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
-// Makes the process's system directory (on a memory file system where there is one, so that
-// flushing to disk costs nothing), sets RA to it and sends standard output to /dev/null.
-void set_up_fuzz_host();
+// Every target starts in the same way: libFuzzer calls LLVMFuzzerInitialize, defined with the
+// host, which makes the process's system directory (on a memory file system where there is
+// one, so that flushing to disk costs nothing), sets RA to it and sends standard output to
+// /dev/null.
 
 // The path of a file in the system directory.
 std::string fuzz_file_path(std::string_view file_name);
@@ -36,3 +37,12 @@ std::string fuzzed_area_file(FuzzedDataProvider& data, const AreaKind& kind,
 
 // The file's records, each as its bytes.
 std::vector<std::string> records_of(const AreaKind& kind, const std::string& file_bytes);
+
+struct FuzzedAreas {
+    const AreaKind* kind;
+    std::string file;
+    std::vector<std::string> records;
+};
+
+// Either kind, and an area file of it as fuzzed_area_file makes.
+FuzzedAreas fuzzed_areas(FuzzedDataProvider& data, std::size_t most_records);

@@ -59,11 +59,6 @@ std::vector<std::string> read_back_lines(const std::string& path) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    set_up_fuzz_host();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     write_fuzz_file("LINES.TXT", bytes);

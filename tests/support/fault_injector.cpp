@@ -32,6 +32,7 @@ struct Name {
 struct Watched {
     FILE* stream = nullptr;
     int descriptor = -1;
+    bool read_only = false;
     Name name;
 };
 
@@ -101,11 +102,12 @@ Watched* find_descriptor(int descriptor) {
     return nullptr;
 }
 
-void watch(FILE* stream, int descriptor, const char* name) {
+void watch(FILE* stream, int descriptor, bool read_only, const char* name) {
     for (Watched& entry : state.watched) {
         if (entry.stream == nullptr && entry.descriptor < 0) {
             entry.stream = stream;
             entry.descriptor = descriptor;
+            entry.read_only = read_only;
             std::snprintf(entry.name.text, sizeof entry.name.text, "%s", name);
             return;
         }
@@ -113,10 +115,12 @@ void watch(FILE* stream, int descriptor, const char* name) {
     std::abort();
 }
 
-// Stops watching a stream or descriptor that is being closed, keeping its name for the log.
-void forget(Watched& entry, Name& name) {
-    name = entry.name;
+// Stops watching a stream or descriptor that is being closed; gives the name of its close
+// in the log, which tells a file that was only read from one that was written.
+const char* forget(Watched& entry) {
+    const char* close = entry.read_only ? "close-read-only" : "close";
     entry = Watched{};
+    return close;
 }
 
 // Counts and logs one operation; true when it is the one to fail. Kills before the chosen one.
@@ -142,7 +146,7 @@ FILE* open_stream(const char* function, const char* path, const char* mode) {
     }
     FILE* stream = next_definition<Function>(function)(path, mode);
     if (name != nullptr && stream != nullptr)
-        watch(stream, -1, name);
+        watch(stream, -1, mode[0] == 'r' && std::strchr(mode, '+') == nullptr, name);
     return stream;
 }
 
@@ -150,6 +154,16 @@ FILE* open_stream(const char* function, const char* path, const char* mode) {
 void fail_stream(FILE* stream, int code) {
     stream->_flags |= _IO_ERR_SEEN;
     errno = code;
+}
+
+int delete_path(const char* function, const char* path) {
+    using Function = int (*)(const char*);
+    const char* name = watched_name(path);
+    if (name != nullptr && operation("delete", name)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>(function)(path);
 }
 
 } // namespace
@@ -222,9 +236,8 @@ int fclose(FILE* stream) {
     Watched* entry = find_stream(stream);
     if (entry == nullptr)
         return next_definition<Function>("fclose")(stream);
-    Name name;
-    forget(*entry, name);
-    const bool fail = operation("close", name.text);
+    const Name name = entry->name;
+    const bool fail = operation(forget(*entry), name.text);
     if (fail)
         __fpurge(stream);
     const int result = next_definition<Function>("fclose")(stream);
@@ -250,7 +263,7 @@ int open(const char* path, int flags, ...) {
     }
     const int descriptor = next_definition<Function>("open")(path, flags, mode);
     if (name != nullptr && descriptor >= 0)
-        watch(nullptr, descriptor, name);
+        watch(nullptr, descriptor, (flags & O_ACCMODE) == O_RDONLY, name);
     return descriptor;
 }
 
@@ -275,9 +288,8 @@ int close(int descriptor) {
     Watched* entry = find_descriptor(descriptor);
     if (entry == nullptr)
         return next_definition<Function>("close")(descriptor);
-    Name name;
-    forget(*entry, name);
-    const bool fail = operation("close", name.text);
+    const Name name = entry->name;
+    const bool fail = operation(forget(*entry), name.text);
     const int result = next_definition<Function>("close")(descriptor);
     if (!fail)
         return result;
@@ -296,23 +308,11 @@ int rename(const char* from, const char* to) {
 }
 
 int remove(const char* path) {
-    using Function = int (*)(const char*);
-    const char* name = watched_name(path);
-    if (name != nullptr && operation("delete", name)) {
-        errno = EIO;
-        return -1;
-    }
-    return next_definition<Function>("remove")(path);
+    return delete_path("remove", path);
 }
 
 int unlink(const char* path) {
-    using Function = int (*)(const char*);
-    const char* name = watched_name(path);
-    if (name != nullptr && operation("delete", name)) {
-        errno = EIO;
-        return -1;
-    }
-    return next_definition<Function>("unlink")(path);
+    return delete_path("unlink", path);
 }
 
 } // extern "C"
