@@ -23,6 +23,11 @@ demo: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure
 
+# Every bench/*_bench.sh script, on a build that includes the benchmark programs.
+bench: CMAKE_FLAGS += -DZELMOR_BENCHMARKS=ON
+bench: build
+	for script in bench/*_bench.sh; do bash "$$script" "$(BUILD)" || exit 1; done
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

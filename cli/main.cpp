@@ -8,6 +8,7 @@
 #include "moving/move_areas.h"
 #include "platform/report.h"
 #include "platform/system.h"
+#include "sorting/sort_areas.h"
 
 #include <string>
 
@@ -67,8 +68,8 @@ int main(int argument_count, char** arguments) {
     if (operation == Operation::Areas)
         list_areas(kind);
     const AreaRange range = checked_range(operation, command);
-    // SORT stops here once its range is checked, until it is built.
-    (void)range;
+    if (operation == Operation::Sort)
+        sort_areas(kind, range.lower, range.upper);
     if (operation == Operation::Move)
         move_areas(kind, range.lower, range.upper, *range.destination);
     stop_program(ExitStatus::Success);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class OpenMode { Read, Write };
 
@@ -22,6 +23,8 @@ struct FileHandle {
     std::FILE* stream = nullptr;
     std::string native_path;
     FailureTexts texts;
+    // The stream's buffer, larger than the default: area files run to megabytes.
+    std::vector<char> buffer;
 
     FileHandle() = default;
     FileHandle(const FileHandle&) = delete;
@@ -37,5 +40,11 @@ FileHandle open_file(std::string_view formed_path, OpenMode mode, FailureTexts t
 // Writes all the bytes or reports the failure and stops.
 void write_bytes(FileHandle& file, const void* data, std::size_t size);
 
+// The size of the open file in bytes; reported and stopped when it cannot be found.
+std::size_t file_size_in_bytes(FileHandle& file);
+
 // Flushes the stream's buffer and closes it, reporting any failure and stopping.
 void close_file(FileHandle& file);
+
+// Deletes the file at a formed path, reporting a failure with the given text and stopping.
+void delete_file(std::string_view formed_path, std::string_view failure_text);

@@ -51,15 +51,7 @@ void rewind_records(RecordStream& records) {
 }
 
 std::size_t file_size_in_bytes(RecordStream& records) {
-    std::FILE* stream = records.file.stream;
-    errno = 0;
-    const long here = std::ftell(stream);
-    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0)
-        report_error(records.file.texts.access_failure);
-    const long end = std::ftell(stream);
-    if (end < 0 || std::fseek(stream, here, SEEK_SET) != 0)
-        report_error(records.file.texts.access_failure);
-    return static_cast<std::size_t>(end);
+    return file_size_in_bytes(records.file);
 }
 
 void close_records(RecordStream& records) {

@@ -4,6 +4,7 @@
 
 #include "platform/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -90,4 +91,25 @@ void write_text_line(TextStream& text, std::string_view line) {
 
 void close_text(TextStream& text) {
     close_file(text.file);
+}
+
+bool next_text_line(std::string_view content, std::size_t& position, std::string_view& line) {
+    if (position >= content.size())
+        return false;
+    const std::size_t start = position;
+    const std::size_t feed = std::min(content.find(line_feed, start), content.size());
+    const std::size_t mark = content.substr(0, feed).find(end_of_file_mark, start);
+    if (mark != std::string_view::npos) {
+        // The mark ends the file; what stands before it on its line is the last line.
+        position = content.size();
+        line = content.substr(start, mark - start);
+        return mark > start;
+    }
+    std::size_t length = feed - start;
+    // A CR ends the line only together with the LF that follows it.
+    if (feed < content.size() && length > 0 && content[feed - 1] == carriage_return)
+        --length;
+    line = content.substr(start, length);
+    position = std::min(feed + 1, content.size());
+    return true;
 }

@@ -31,3 +31,7 @@ void write_text(TextStream& text, std::string_view content);
 void write_text_line(TextStream& text, std::string_view line);
 
 void close_text(TextStream& text);
+
+// The same reading rules for text held whole in memory: takes the next line, without its line
+// end, from `content` at `position` and moves `position` past it. False when no line is left.
+bool next_text_line(std::string_view content, std::size_t& position, std::string_view& line);

@@ -27,6 +27,12 @@ run MESSAGES AREAS
 show MAREAS.RA
 run FILES AREAS
 show FAREAS.RA
+run MESSAGES SORT ALL
+run MESSAGES AREAS
+show MAREAS.RA
+run FILES SORT 4 13
+run FILES AREAS
+show FAREAS.RA
 
 # MOVE: a block towards the start, one towards the end, and one past the end of the file. The
 # listing is written again after each move to show the new numbers.
@@ -39,3 +45,5 @@ show MAREAS.RA
 run FILES MOVE 1 2 31
 run FILES AREAS
 show FAREAS.RA
+echo "--- files left in RA ---"
+ls "$RA"

@@ -26,12 +26,21 @@ std::vector<std::string> read_all_lines(const std::filesystem::path& path) {
     return lines;
 }
 
+std::vector<std::string> split_lines_in_memory(std::string_view content) {
+    std::vector<std::string> lines;
+    std::size_t position = 0;
+    std::string_view line;
+    while (next_text_line(content, position, line))
+        lines.emplace_back(line);
+    return lines;
+}
+
 struct TextCase {
     std::string bytes;
     std::vector<std::string> lines;
 };
 
-TEST(TextStream, ReadsDosLineEnds) {
+TEST(TextStream, ReadsDosLineEndsFromFilesAndFromMemory) {
     const std::string long_line(200000, 'q');
     const TextCase cases[] = {
         {"", {}},
@@ -49,6 +58,8 @@ TEST(TextStream, ReadsDosLineEnds) {
          "cd",
          {"ab"}},
         {"\x1A", {}},
+        {"a\nb\x1A", {"a", "b"}},
+        {"a\r\n\r", {"a", "\r"}},
         {long_line + "\r\nz", {long_line, "z"}},
     };
     const TemporaryDirectory directory;
@@ -56,6 +67,8 @@ TEST(TextStream, ReadsDosLineEnds) {
         write_file_bytes(directory.path / "in.txt", row.bytes);
         EXPECT_EQ(read_all_lines(directory.path / "in.txt"), row.lines)
             << "input of " << row.bytes.size() << " bytes";
+        EXPECT_EQ(split_lines_in_memory(row.bytes), row.lines)
+            << "input of " << row.bytes.size() << " bytes held in memory";
     }
 }
 

@@ -1,0 +1,24 @@
+// The line sorter: sorts the lines of a text file in memory, ignoring the case of the ASCII
+// letters, and writes them in order to a second text file. It knows nothing of areas.
+#pragma once
+
+#include <string_view>
+
+enum class SortStatus : int {
+    Sorted = 0,
+    // Memory ran out; the report has been written and the output file received nothing.
+    OutOfMemory = 2,
+};
+
+// Written to standard error, with no line end, when memory runs out.
+inline constexpr std::string_view out_of_memory_text = "Zelmor: Insufficent memory for sort";
+
+// Sorts the lines of the input into the output (created or replaced), each written with a DOS
+// line end. Lines that compare equal keep their input order.
+SortStatus sort_text_lines(std::string_view input_formed_path, std::string_view output_formed_path);
+
+// Compares two lines, given without their line ends, as stored with one line end each: byte by
+// byte, A to Z folded to a to z, bytes unsigned. So a line sorts before every longer line it
+// begins, and the characters between the two letter ranges, '_' among them, sort before
+// letters. Negative, zero or positive as the first line sorts before, with or after the second.
+int compare_text_lines(std::string_view first, std::string_view second);

@@ -1,0 +1,128 @@
+// The line sorter: the order of two lines, and the files it reads and writes.
+#include "sorting/sort_text_lines.h"
+#include "tests/support/address_space.h"
+#include "tests/support/temporary_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct OrderCase {
+    std::string first;
+    std::string second;
+    int order;
+};
+
+int sign_of(int value) {
+    return (value > 0) - (value < 0);
+}
+
+TEST(CompareTextLines, FoldsOnlyAsciiLettersAndLetsTheLineEndTakePart) {
+    const OrderCase cases[] = {
+        {"alpha", "ALPHA", 0},
+        {"", "", 0},
+        {"Zeta", "alpha", 1},
+        {"alpha", "Beta", -1},
+        // A line sorts before the longer lines it begins.
+        {"Alpha", "ALPHA2", -1},
+        {"Main", "Main_Board", -1},
+        {"", "a", -1},
+        // The characters between the two letter ranges sort before every letter.
+        {"Main_Board", "MainBoard", -1},
+        {"Main_Board", "Mainboard", -1},
+        {"[", "A", -1},
+        {"2nd_Area", "Area", -1},
+        {"9", "_", -1},
+        // Bytes are unsigned and not folded beyond ASCII.
+        {"a\xC0", "a~", 1},
+        {"\xE9", "z", 1},
+        {"\xC9", "\xE9", -1},
+        // Bytes below the line end sort before it.
+        {"a\t", "a", -1},
+        {"Local", "Local_Mail", -1},
+        {"Local_Mail", "LocalArea", -1},
+    };
+    for (const OrderCase& row : cases) {
+        EXPECT_EQ(sign_of(compare_text_lines(row.first, row.second)), row.order)
+            << '"' << row.first << "\" against \"" << row.second << '"';
+        EXPECT_EQ(sign_of(compare_text_lines(row.second, row.first)), -row.order)
+            << '"' << row.second << "\" against \"" << row.first << '"';
+    }
+}
+
+struct FileCase {
+    const char* what;
+    std::string input;
+    std::string output;
+};
+
+std::string many_lines_equal_but_for_case() {
+    const char* variants[] = {"ab\r\n", "aB\r\n", "Ab\r\n", "AB\r\n"};
+    std::string lines;
+    for (unsigned index = 0; index < 3000; ++index)
+        lines += variants[(index * 7u + index / 5u) % 4u];
+    return lines;
+}
+
+TEST(SortTextLines, WritesEveryWholeLineInOrderWithADosLineEnd) {
+    const std::string long_start(300, 'x');
+    const std::string equal_lines = many_lines_equal_but_for_case();
+    const FileCase cases[] = {
+        {"empty input", "", ""},
+        {"folded order", "Beta\r\nalpha\r\nALPHA2\r\nAlpha\r\n",
+         "alpha\r\nAlpha\r\nALPHA2\r\nBeta\r\n"},
+        {"last line without end", "b\r\na", "a\r\nb\r\n"},
+        {"bare line feeds", "b\na\n", "a\r\nb\r\n"},
+        {"empty lines first", "b\r\n\r\na\r\n\r\n", "\r\n\r\na\r\nb\r\n"},
+        {"long lines stay whole", long_start + "b\r\n" + long_start + "a\r\n",
+         long_start + "a\r\n" + long_start + "b\r\n"},
+        {"around the sixteenth byte",
+         "abcdefghijklmnopq\r\nABCDEFGHIJKLMNOP_\r\nabcdefghijklmnop\r\nabcdefghijklmno\t\r\n"
+         "abcdefghijklmno\r\n",
+         "abcdefghijklmno\t\r\nabcdefghijklmno\r\nabcdefghijklmnop\r\nABCDEFGHIJKLMNOP_\r\n"
+         "abcdefghijklmnopq\r\n"},
+        {"end mark",
+         "b\r\n\x1A"
+         "a\r\n",
+         "b\r\n"},
+        {"equal lines keep their order", equal_lines + "0\r\n", "0\r\n" + equal_lines},
+    };
+    const TemporaryDirectory directory;
+    const std::string input = (directory.path / "IN.TMP").string();
+    const std::string output = (directory.path / "OUT.SRT").string();
+    for (const FileCase& row : cases) {
+        write_file_bytes(input, row.input);
+        write_file_bytes(output, "an older, longer sorted list\r\n\r\n\r\n\r\n");
+        EXPECT_EQ(sort_text_lines(input, output), SortStatus::Sorted) << row.what;
+        EXPECT_EQ(read_file_bytes(output), row.output) << row.what;
+        EXPECT_EQ(read_file_bytes(input), row.input) << row.what;
+    }
+}
+
+TEST(SortTextLinesDeathTest, ExhaustedMemoryIsReportedAndNothingIsWritten) {
+    if (!address_space_can_be_limited())
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+    const TemporaryDirectory directory;
+    const std::string input = (directory.path / "IN.TMP").string();
+    const std::string output = (directory.path / "OUT.SRT").string();
+    // Six million short lines: 12 MiB to read and about 100 MiB of line entries.
+    std::string lines(12u << 20, 'a');
+    for (std::size_t position = 1; position < lines.size(); position += 2)
+        lines[position] = '\n';
+    write_file_bytes(input, lines);
+    // Too little to read the input at all, and enough to read it but not to hold its lines.
+    for (const std::size_t headroom : {std::size_t{1} << 20, std::size_t{40} << 20}) {
+        EXPECT_EXIT(
+            {
+                limit_address_space(headroom);
+                std::_Exit(static_cast<int>(sort_text_lines(input, output)));
+            },
+            testing::ExitedWithCode(2), "^Zelmor: Insufficent memory for sort$")
+            << "headroom of " << headroom << " bytes";
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+} // namespace
