@@ -42,8 +42,22 @@ std::vector<std::string> numbered(std::initializer_list<int> areas) {
 
 const std::vector<std::string> ten_areas = numbered({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
 
+const std::vector<std::string> unsorted_names = {
+    "Zeta", "alpha", "",        "Beta",  "Local Mail", "Local", "LocalArea", "gamma",
+    "",     "Delta", "epsilon", "Omega", "",           "Mu",    "nu",        "Kappa"};
+
 const Scenario scenarios[] = {
     {"Areas", {"areas"}, listed_names, listed_names},
+    {"SortAll",
+     {"sort", "all"},
+     unsorted_names,
+     {"alpha", "Beta", "Delta", "epsilon", "gamma", "Kappa", "Local", "Local Mail", "LocalArea",
+      "Mu", "nu", "Omega", "Zeta", "", "", ""}},
+    {"SortSubRange",
+     {"sort", "3", "12"},
+     unsorted_names,
+     {"Zeta", "alpha", "Beta", "Delta", "epsilon", "gamma", "Local", "Local Mail", "LocalArea",
+      "Omega", "", "", "", "Mu", "nu", "Kappa"}},
     {"MoveTowardsTheStart",
      {"move", "5", "6", "2"},
      ten_areas,
@@ -57,6 +71,11 @@ const Scenario scenarios[] = {
      ten_areas,
      numbered({1, 0, 0, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 2, 3})},
 };
+
+// Names the scenario in test listings, in place of its bytes.
+void PrintTo(const Scenario& scenario, std::ostream* stream) {
+    *stream << scenario.name;
+}
 
 // A point at which the run is disturbed: the variable that names it and the operation number.
 struct Disturbance {
@@ -163,8 +182,11 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
             const DisturbedRun failed =
                 run_disturbed(*kind, scenario, {"ZELMOR_FAULT_AT", number}, log);
             expect_promise(failed, old_content, clean.area_file);
-            EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
-            EXPECT_NE(failed.result.error, "");
+            // A file that was only read has given all it had; its close may fail unheeded.
+            if (!operation.starts_with("close-read-only ") || failed.result.status != 0) {
+                EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
+                EXPECT_NE(failed.result.error, "");
+            }
             const DisturbedRun killed =
                 run_disturbed(*kind, scenario, {"ZELMOR_KILL_AT", number}, log);
             EXPECT_EQ(killed.result.status, 128 + SIGKILL);
@@ -191,6 +213,8 @@ TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
     for (int area = 30; area >= 1; --area)
         names.push_back(area % 7 == 0 ? "" : "Area " + std::to_string(area));
     const std::vector<std::vector<std::string>> commands = {
+        {"sort", "all"},
+        {"sort", "2", "20"},
         {"move", "5", "6", "2"},
         {"move", "2", "3", "40"},
     };
