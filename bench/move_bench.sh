@@ -4,24 +4,23 @@
 # medians and their ratio. The move writes two files, but only the new area file must reach the
 # disk before the rename, so the target is a ratio of at most 3.
 #
-#   bash bench/move_bench.sh            # REPETITIONS=9, BUILD=build-bench by default
+#   bash bench/move_bench.sh [BUILD]      # REPETITIONS=9 by default; `make bench` runs it
 #
 # The files are written under the build folder, so that they lie on the disk the worktree is on
 # (a tmpfs would make every sync free).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${BUILD:-build-bench}
+build=${1:-build}
 repetitions=${REPETITIONS:-9}
-
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMOR_TESTS=OFF \
-    -DZELMOR_BENCHMARKS=ON >/dev/null
-cmake --build "$build" >/dev/null
 tool="$PWD/$build/cli/zelmor"
+make_areas="$build/bench/zelmor_bench_areas"
+for program in "$tool" "$make_areas"; do
+    [ -x "$program" ] || { echo "move_bench: $program is missing; run make bench" >&2; exit 1; }
+done
 host="$PWD/$build/move-bench"
 rm -rf "$host"
 mkdir -p "$host"
 trap 'rm -rf "$host"' EXIT
-"$build/bench/make_move_bench_file" "$host/pristine"
+"$make_areas" "$host/pristine" 65534
 export RA="$host"
 
 nanoseconds() { date +%s%N; }

@@ -22,9 +22,11 @@ done
 
 nanoseconds() { date +%s%N; }
 
-# Runs the command and prints its wall time in nanoseconds.
+# Runs the command and prints its wall time in nanoseconds. Whatever earlier steps left unwritten
+# is flushed first, so that neither side pays for the other's writes.
 timed() {
     local start end
+    sync
     start=$(nanoseconds)
     "$@" >/dev/null
     end=$(nanoseconds)

@@ -45,6 +45,9 @@ FileHandle open_file(std::string_view formed_path, OpenMode mode, FailureTexts t
 }
 
 void write_bytes(FileHandle& file, const void* data, std::size_t size) {
+    // An empty block may have no memory behind it at all, which fwrite must not be handed.
+    if (size == 0)
+        return;
     errno = 0;
     if (std::fwrite(data, 1, size, file.stream) != size)
         report_error(file.texts.access_failure);

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -72,6 +73,24 @@ static void show_progress(std::string_view text) {
     std::fflush(stdout);
 }
 
+// Records are read many at a time; one stdio call per record would cost more than the sort.
+constexpr std::size_t records_per_read = 1024;
+
+static void read_records_into(const AreaKind& kind, RecordStream& areas,
+                              MemoryBlock<AreaRecord>& records, std::size_t count) {
+    MemoryBlock<unsigned char> chunk;
+    if (!reserve_items(chunk, records_per_read * kind.record_size))
+        report_out_of_memory();
+    while (records.count < count) {
+        const std::size_t batch = std::min(records_per_read, count - records.count);
+        if (!read_records(areas, {chunk.items, batch * kind.record_size}))
+            report_error(kind.read_error_text);
+        for (std::size_t index = 0; index < batch; ++index)
+            std::memcpy(records.items[records.count++].bytes.data(),
+                        chunk.items + index * kind.record_size, kind.record_size);
+    }
+}
+
 // Reads every record of the area file into `records`, refusing a file the areas cannot fill.
 static void read_area_file(const AreaKind& kind, MemoryBlock<AreaRecord>& records) {
     RecordStream areas = open_area_file(kind, OpenMode::Read);
@@ -84,10 +103,7 @@ static void read_area_file(const AreaKind& kind, MemoryBlock<AreaRecord>& record
         refuse(kind, "holds more than " + std::to_string(most_areas) + " areas");
     if (!reserve_items(records, count))
         report_out_of_memory();
-    for (; records.count < count; ++records.count) {
-        if (!read_record(areas, record_bytes(kind, records.items[records.count])))
-            report_error(kind.read_error_text);
-    }
+    read_records_into(kind, areas, records, count);
     close_records(areas);
 }
 
@@ -138,10 +154,14 @@ static std::string_view line_text(const NameList& list, const NameLine& line) {
 }
 
 static void write_name_list(const NameList& list, const std::string& formed_path) {
-    TextStream work = open_text_stream(formed_path, OpenMode::Write, name_list_texts);
-    for (std::size_t index = 0; index < list.lines.count; ++index)
-        write_text_line(work, line_text(list, list.lines.items[index]));
-    close_text(work);
+    MemoryBlock<char> content;
+    if (!reserve_items(content, list.text.count + 2 * list.lines.count))
+        report_out_of_memory();
+    for (std::size_t index = 0; index < list.lines.count; ++index) {
+        if (!append_text_line(content, line_text(list, list.lines.items[index])))
+            report_out_of_memory();
+    }
+    write_whole_file(formed_path, name_list_texts, content);
 }
 
 [[noreturn]] static void refuse_mismatch(const AreaKind& kind) {
@@ -236,8 +256,11 @@ static void write_sorted_file(const AreaKind& kind, const MemoryBlock<AreaRecord
     for (std::size_t index = 0; index < placement.count; ++index)
         write_area(kind, work, records.items[placement.items[index]]);
     const std::size_t empty_count = range.end - range.first - placement.count;
-    for (std::size_t copy = 0; copy < empty_count; ++copy)
-        write_area(kind, work, first_empty_area(records));
+    if (empty_count > 0) {
+        const AreaRecord& first_empty = first_empty_area(records);
+        for (std::size_t copy = 0; copy < empty_count; ++copy)
+            write_area(kind, work, first_empty);
+    }
     write_areas(kind, work, records, {range.end, records.count});
     replace_durably(work, system_file_path(kind.area_file_name), kind.replace_error_text);
 }

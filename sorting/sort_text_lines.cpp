@@ -117,26 +117,34 @@ static void sort_lines(std::string_view content, MemoryBlock<LineEntry>& lines) 
               });
 }
 
-static void write_lines(std::string_view formed_path, std::string_view content,
-                        const MemoryBlock<LineEntry>& lines) {
-    TextStream output = open_text_stream(formed_path, OpenMode::Write, output_texts);
-    for (std::size_t index = 0; index < lines.count; ++index)
-        write_text_line(output,
-                        content.substr(lines.items[index].offset, lines.items[index].length));
-    close_text(output);
+// The sorted lines laid out with their line ends, the block taken whole before the output is
+// created, so that exhausted memory leaves no output behind.
+static bool lay_out_lines(std::string_view content, const MemoryBlock<LineEntry>& lines,
+                          MemoryBlock<char>& sorted) {
+    if (!reserve_items(sorted, content.size() + 2 * lines.count))
+        return false;
+    for (std::size_t index = 0; index < lines.count; ++index) {
+        const LineEntry& line = lines.items[index];
+        if (!append_text_line(sorted, content.substr(line.offset, line.length)))
+            return false;
+    }
+    return true;
 }
 
 SortStatus sort_text_lines(std::string_view input_formed_path,
                            std::string_view output_formed_path) {
     MemoryBlock<char> content;
     MemoryBlock<LineEntry> lines;
-    if (!read_whole_file(input_formed_path, input_texts, content) ||
-        !split_into_lines(view_of(content), lines)) {
+    MemoryBlock<char> sorted;
+    const bool enough_memory = read_whole_file(input_formed_path, input_texts, content) &&
+                               split_into_lines(view_of(content), lines);
+    if (enough_memory)
+        sort_lines(view_of(content), lines);
+    if (!enough_memory || !lay_out_lines(view_of(content), lines, sorted)) {
         std::fflush(stdout);
         std::fwrite(out_of_memory_text.data(), 1, out_of_memory_text.size(), stderr);
         return SortStatus::OutOfMemory;
     }
-    sort_lines(view_of(content), lines);
-    write_lines(output_formed_path, view_of(content), lines);
+    write_whole_file(output_formed_path, output_texts, sorted);
     return SortStatus::Sorted;
 }

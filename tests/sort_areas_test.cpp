@@ -282,8 +282,9 @@ TEST(SortFailures, RebuildThatCannotBeWrittenLeavesTheAreaFileAsItWas) {
     EXPECT_TRUE(read_file_bytes(host.area_file()) == original);
 }
 
-// The sort's own blocks for a thousand long names take about 480 KiB and the sorter's about
-// 220 KiB more, so a budget between the two stops the sorter and nothing before it.
+// The sort's own blocks for a thousand long names, the name list laid out for writing among
+// them, take about 700 KiB and the sorter's about 600 KiB more, so a budget between the two
+// stops the sorter and nothing before it.
 TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
     std::vector<std::string> names;
     std::string name_list;
@@ -299,7 +300,7 @@ TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
             ::setenv("RA", system_directory.c_str(), 1);
             if (std::freopen("/dev/null", "w", stdout) == nullptr)
                 std::abort();
-            limit_allocations(600 * 1024);
+            limit_allocations(1000 * 1024);
             sort_areas(message_areas, 1, 65535);
             std::_Exit(0);
         },
