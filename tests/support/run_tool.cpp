@@ -3,9 +3,11 @@
 
 #include "tests/support/temporary_directory.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +53,11 @@ static std::vector<std::string> command_words(const ToolRun& run) {
     if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
         ::dup2(error, 2) < 0 || ::chdir(run.working_directory.c_str()) != 0)
         ::_exit(126);
+    if (run.file_size_limit.has_value()) {
+        const rlimit limit = {.rlim_cur = *run.file_size_limit, .rlim_max = *run.file_size_limit};
+        if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(126);
+    }
     ::unsetenv("RA");
     if (run.raw_system_directory.has_value())
         ::setenv("RA", run.raw_system_directory->c_str(), 1);

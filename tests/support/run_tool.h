@@ -5,6 +5,7 @@
 // with (an emulator, say), and ZELMOR_TEST_PATH_STYLE=windows hands RA over as a Windows path.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ struct ToolRun {
     std::optional<std::string> raw_system_directory;
     std::filesystem::path working_directory;
     std::vector<std::pair<std::string, std::string>> extra_environment;
+    // A limit on the size of any file the tool writes, as a full disk would set; writes past it
+    // fail with EFBIG (SIGXFSZ is ignored). Linux only.
+    std::optional<std::uintmax_t> file_size_limit;
 };
 
 struct ToolResult {

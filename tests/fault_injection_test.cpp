@@ -1,0 +1,243 @@
+// Single faults and kills on the real executable. Each command is run once cleanly with the
+// interposing library counting its file operations in the system directory; then it is run
+// again with each of those operations failing in turn, and again killed just before each. After
+// every run the area file must hold either its old content or the complete new one; a run that
+// kept the old content must have failed with a message, and a run that succeeded must have
+// produced the new content.
+#include "tests/support/area_fixture.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temporary_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#ifndef ZELMOR_FAULT_INJECTOR
+#error "ZELMOR_FAULT_INJECTOR must name the interposing library"
+#endif
+
+namespace {
+
+struct Scenario {
+    std::string name;
+    // The words after the kind's command word.
+    std::vector<std::string> words;
+    std::vector<std::string> names_before;
+    // The names a clean run leaves, an independent check of the new content.
+    std::vector<std::string> names_after;
+};
+
+const std::vector<std::string> listed_names = {"General", "", "Local Sales", "zeta", "Alpha"};
+
+// The names of old areas by number, 0 for an empty area: {1, 0, 2} is Area 1, empty, Area 2.
+std::vector<std::string> numbered(std::initializer_list<int> areas) {
+    std::vector<std::string> names;
+    for (const int area : areas)
+        names.push_back(area == 0 ? "" : "Area " + std::to_string(area));
+    return names;
+}
+
+const std::vector<std::string> ten_areas = numbered({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+
+const std::vector<std::string> unsorted_names = {
+    "Zeta", "alpha", "",        "Beta",  "Local Mail", "Local", "LocalArea", "gamma",
+    "",     "Delta", "epsilon", "Omega", "",           "Mu",    "nu",        "Kappa"};
+
+const Scenario scenarios[] = {
+    {"Areas", {"areas"}, listed_names, listed_names},
+    {"SortAll",
+     {"sort", "all"},
+     unsorted_names,
+     {"alpha", "Beta", "Delta", "epsilon", "gamma", "Kappa", "Local", "Local Mail", "LocalArea",
+      "Mu", "nu", "Omega", "Zeta", "", "", ""}},
+    {"SortSubRange",
+     {"sort", "3", "12"},
+     unsorted_names,
+     {"Zeta", "alpha", "Beta", "Delta", "epsilon", "gamma", "Local", "Local Mail", "LocalArea",
+      "Omega", "", "", "", "Mu", "nu", "Kappa"}},
+    {"MoveTowardsTheStart",
+     {"move", "5", "6", "2"},
+     ten_areas,
+     numbered({1, 5, 6, 4, 0, 0, 7, 8, 9, 10})},
+    {"MoveTowardsTheEndWithinTheBlock",
+     {"move", "3", "6", "4"},
+     ten_areas,
+     numbered({1, 2, 0, 3, 4, 5, 6, 8, 9, 10})},
+    {"MovePastTheEnd",
+     {"move", "2", "3", "14"},
+     ten_areas,
+     numbered({1, 0, 0, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 2, 3})},
+};
+
+// Names the scenario in test listings, in place of its bytes.
+void PrintTo(const Scenario& scenario, std::ostream* stream) {
+    *stream << scenario.name;
+}
+
+// A point at which the run is disturbed: the variable that names it and the operation number.
+struct Disturbance {
+    const char* variable = nullptr;
+    long operation = 0;
+};
+
+struct DisturbedRun {
+    ToolResult result;
+    bool area_file_exists = false;
+    std::string area_file;
+    // After a kill that left the old content: the same command run again, undisturbed, in
+    // whatever the killed run left behind.
+    std::optional<ToolResult> rerun;
+    std::string area_file_after_rerun;
+};
+
+std::string preload_list() {
+    const std::string runtime = ZELMOR_SANITIZER_RUNTIME;
+    const std::string injector = ZELMOR_FAULT_INJECTOR;
+    return runtime.empty() ? injector : runtime + ":" + injector;
+}
+
+// Runs the scenario's command on a fresh copy of its area file.
+DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario, Disturbance disturbance,
+                           const std::filesystem::path& log) {
+    const TemporaryDirectory system;
+    const TemporaryDirectory working;
+    const std::filesystem::path area_path = system.path / kind.area_file_name;
+    write_area_file(area_path, kind, scenario.names_before);
+    std::vector<std::string> words = {std::string(kind.command_word)};
+    words.insert(words.end(), scenario.words.begin(), scenario.words.end());
+    ToolRun tool_run = {.words = words,
+                        .system_directory = system.path,
+                        .working_directory = working.path,
+                        .extra_environment = {{"LD_PRELOAD", preload_list()},
+                                              {"ZELMOR_FAULT_DIRECTORY", system.path.string()},
+                                              {"ZELMOR_FAULT_LOG", log.string()}}};
+    if (disturbance.variable != nullptr)
+        tool_run.extra_environment.emplace_back(disturbance.variable,
+                                                std::to_string(disturbance.operation));
+    DisturbedRun run;
+    run.result = run_tool(tool_run);
+    run.area_file_exists = std::filesystem::exists(area_path);
+    run.area_file = read_file_bytes(area_path);
+    if (run.result.killed_by_signal &&
+        run.area_file == make_area_file(kind, scenario.names_before)) {
+        tool_run.extra_environment.pop_back();
+        run.rerun = run_tool(tool_run);
+        run.area_file_after_rerun = read_file_bytes(area_path);
+    }
+    return run;
+}
+
+std::vector<std::string> logged_operations(const std::filesystem::path& log) {
+    std::ifstream file(log);
+    std::vector<std::string> operations;
+    for (std::string line; std::getline(file, line);)
+        operations.push_back(line);
+    return operations;
+}
+
+bool has_sanitizer_report(const ToolResult& result) {
+    return result.error.find("Sanitizer") != std::string::npos ||
+           result.error.find("runtime error") != std::string::npos;
+}
+
+// The promise, checked after any run: old or new content, and a status that tells which.
+void expect_promise(const DisturbedRun& run, const std::string& old_content,
+                    const std::string& new_content) {
+    ASSERT_TRUE(run.area_file_exists);
+    const bool kept_old = run.area_file == old_content;
+    EXPECT_TRUE(kept_old || run.area_file == new_content)
+        << "the area file holds neither its old nor its new content";
+    EXPECT_FALSE(has_sanitizer_report(run.result)) << run.result.error;
+    if (run.result.killed_by_signal)
+        return;
+    if (kept_old && old_content != new_content) {
+        EXPECT_NE(run.result.status, 0) << "the old content was kept, yet the run succeeded";
+        EXPECT_NE(run.result.error, "");
+    }
+    if (run.result.status == 0) {
+        EXPECT_EQ(run.area_file, new_content);
+    }
+}
+
+class FaultInjection : public testing::TestWithParam<Scenario> {};
+
+TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
+    const Scenario& scenario = GetParam();
+    for (const AreaKind* kind : area_kinds()) {
+        const TemporaryDirectory logs;
+        const std::string old_content = make_area_file(*kind, scenario.names_before);
+        const DisturbedRun clean = run_disturbed(*kind, scenario, {}, logs.path / "clean");
+        ASSERT_EQ(clean.result.status, 0) << clean.result.error;
+        ASSERT_EQ(area_names_of(*kind, clean.area_file), scenario.names_after);
+        const std::vector<std::string> operations = logged_operations(logs.path / "clean");
+        ASSERT_FALSE(operations.empty());
+        for (long number = 1; number <= static_cast<long>(operations.size()); ++number) {
+            const std::string& operation = operations[static_cast<std::size_t>(number - 1)];
+            SCOPED_TRACE(std::string(kind->command_word) + " operation " + std::to_string(number) +
+                         ": " + operation);
+            const std::filesystem::path log = logs.path / std::to_string(number);
+            const DisturbedRun failed =
+                run_disturbed(*kind, scenario, {"ZELMOR_FAULT_AT", number}, log);
+            expect_promise(failed, old_content, clean.area_file);
+            // A file that was only read has given all it had; its close may fail unheeded.
+            if (!operation.starts_with("close-read-only ") || failed.result.status != 0) {
+                EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
+                EXPECT_NE(failed.result.error, "");
+            }
+            const DisturbedRun killed =
+                run_disturbed(*kind, scenario, {"ZELMOR_KILL_AT", number}, log);
+            EXPECT_EQ(killed.result.status, 128 + SIGKILL);
+            expect_promise(killed, old_content, clean.area_file);
+            if (killed.rerun.has_value()) {
+                EXPECT_EQ(killed.rerun->status, 0) << "a killed run's leftovers stop the next one";
+                EXPECT_EQ(killed.area_file_after_rerun, clean.area_file);
+            }
+        }
+        std::cout << kind->command_word << " " << scenario.name << ": " << operations.size()
+                  << " operations, each failed and killed before\n";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FaultInjection, testing::ValuesIn(scenarios),
+                         [](const testing::TestParamInfo<Scenario>& scenario) {
+                             return scenario.param.name;
+                         });
+
+// A full disk, as a file size limit too small for the rebuilt file: the write that crosses it
+// fails with EFBIG, and the command must stop with a clear report, the area file intact.
+TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
+    std::vector<std::string> names;
+    for (int area = 30; area >= 1; --area)
+        names.push_back(area % 7 == 0 ? "" : "Area " + std::to_string(area));
+    const std::vector<std::vector<std::string>> commands = {
+        {"sort", "all"},
+        {"sort", "2", "20"},
+        {"move", "5", "6", "2"},
+        {"move", "2", "3", "40"},
+    };
+    for (const AreaKind* kind : area_kinds()) {
+        for (const std::vector<std::string>& command : commands) {
+            const TemporaryDirectory system;
+            const TemporaryDirectory working;
+            const std::filesystem::path area_path = system.path / kind->area_file_name;
+            write_area_file(area_path, *kind, names);
+            const std::string before = read_file_bytes(area_path);
+            std::vector<std::string> words = {std::string(kind->command_word)};
+            words.insert(words.end(), command.begin(), command.end());
+            const ToolResult result = run_tool({.words = words,
+                                                .system_directory = system.path,
+                                                .working_directory = working.path,
+                                                .file_size_limit = before.size() / 2});
+            SCOPED_TRACE(words[0] + " " + words[1] + " " + words[2]);
+            EXPECT_FALSE(result.killed_by_signal);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_NE(result.error.find(": File too large\n"), std::string::npos) << result.error;
+            EXPECT_EQ(read_file_bytes(area_path), before);
+        }
+    }
+}
+
+} // namespace

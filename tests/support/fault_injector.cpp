@@ -1,0 +1,318 @@
+// An interposing library for the fault tests, loaded into the real executable with LD_PRELOAD.
+// It numbers every file operation on a path in one directory (opens, reads, writes, seeks,
+// flushes, syncs, closes, renames, deletes), logs each one before it happens, and makes the
+// chosen one fail with a plausible error code, or kills the process just before it.
+//
+// Environment: ZELMOR_FAULT_DIRECTORY (the watched directory), ZELMOR_FAULT_LOG (a file that
+// receives one line per operation), ZELMOR_FAULT_AT and ZELMOR_KILL_AT (1-based operation
+// numbers). Operations on other paths, and on the console, pass through uncounted.
+//
+// Streams are caught at the stdio level: the C library's own stdio writes reach the kernel
+// through internal calls that no interposer sees.
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int most_watched = 64;
+
+struct Name {
+    char text[64] = {};
+};
+
+struct Watched {
+    FILE* stream = nullptr;
+    int descriptor = -1;
+    bool read_only = false;
+    Name name;
+};
+
+struct State {
+    bool ready = false;
+    const char* directory = nullptr;
+    std::size_t directory_length = 0;
+    int log = -1;
+    long fault_at = 0;
+    long kill_at = 0;
+    long count = 0;
+    Watched watched[most_watched];
+};
+
+State state;
+
+template <typename Function> Function next_definition(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+long number_from(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value == nullptr ? 0 : std::strtol(value, nullptr, 10);
+}
+
+void set_up() {
+    if (state.ready)
+        return;
+    state.ready = true;
+    state.directory = std::getenv("ZELMOR_FAULT_DIRECTORY");
+    if (state.directory != nullptr)
+        state.directory_length = std::strlen(state.directory);
+    state.fault_at = number_from("ZELMOR_FAULT_AT");
+    state.kill_at = number_from("ZELMOR_KILL_AT");
+    using Open = int (*)(const char*, int, ...);
+    if (const char* log = std::getenv("ZELMOR_FAULT_LOG"))
+        state.log = next_definition<Open>("open")(log, O_WRONLY | O_CREAT | O_APPEND, 0644);
+}
+
+// The file name within the watched directory, "." for the directory itself, or nullptr.
+const char* watched_name(const char* path) {
+    set_up();
+    if (state.directory == nullptr || path == nullptr ||
+        std::strncmp(path, state.directory, state.directory_length) != 0)
+        return nullptr;
+    const char* rest = path + state.directory_length;
+    if (*rest == '\0')
+        return ".";
+    if (*rest != '/' || std::strchr(rest + 1, '/') != nullptr)
+        return nullptr;
+    return rest + 1;
+}
+
+Watched* find_stream(FILE* stream) {
+    for (Watched& entry : state.watched) {
+        if (stream != nullptr && entry.stream == stream)
+            return &entry;
+    }
+    return nullptr;
+}
+
+Watched* find_descriptor(int descriptor) {
+    for (Watched& entry : state.watched) {
+        if (descriptor >= 0 && entry.descriptor == descriptor)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void watch(FILE* stream, int descriptor, bool read_only, const char* name) {
+    for (Watched& entry : state.watched) {
+        if (entry.stream == nullptr && entry.descriptor < 0) {
+            entry.stream = stream;
+            entry.descriptor = descriptor;
+            entry.read_only = read_only;
+            std::snprintf(entry.name.text, sizeof entry.name.text, "%s", name);
+            return;
+        }
+    }
+    std::abort();
+}
+
+// Stops watching a stream or descriptor that is being closed; gives the name of its close
+// in the log, which tells a file that was only read from one that was written.
+const char* forget(Watched& entry) {
+    const char* close = entry.read_only ? "close-read-only" : "close";
+    entry = Watched{};
+    return close;
+}
+
+// Counts and logs one operation; true when it is the one to fail. Kills before the chosen one.
+bool operation(const char* what, const char* name) {
+    ++state.count;
+    if (state.log >= 0) {
+        char line[128];
+        const int length = std::snprintf(line, sizeof line, "%s %s\n", what, name);
+        if (::write(state.log, line, static_cast<std::size_t>(length)) != length)
+            std::abort();
+    }
+    if (state.count == state.kill_at)
+        ::kill(::getpid(), SIGKILL);
+    return state.count == state.fault_at;
+}
+
+FILE* open_stream(const char* function, const char* path, const char* mode) {
+    using Function = FILE* (*)(const char*, const char*);
+    const char* name = watched_name(path);
+    if (name != nullptr && operation("open", name)) {
+        errno = mode[0] == 'r' ? EIO : ENOSPC;
+        return nullptr;
+    }
+    FILE* stream = next_definition<Function>(function)(path, mode);
+    if (name != nullptr && stream != nullptr)
+        watch(stream, -1, mode[0] == 'r' && std::strchr(mode, '+') == nullptr, name);
+    return stream;
+}
+
+// A failed stream operation leaves the stream's error indicator set, as a real one does.
+void fail_stream(FILE* stream, int code) {
+    stream->_flags |= _IO_ERR_SEEN;
+    errno = code;
+}
+
+int delete_path(const char* function, const char* path) {
+    using Function = int (*)(const char*);
+    const char* name = watched_name(path);
+    if (name != nullptr && operation("delete", name)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>(function)(path);
+}
+
+} // namespace
+
+extern "C" {
+
+FILE* fopen(const char* path, const char* mode) {
+    return open_stream("fopen", path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+    return open_stream("fopen64", path, mode);
+}
+
+std::size_t fread(void* data, std::size_t size, std::size_t count, FILE* stream) {
+    using Function = std::size_t (*)(void*, std::size_t, std::size_t, FILE*);
+    const Watched* entry = find_stream(stream);
+    if (entry != nullptr && operation("read", entry->name.text)) {
+        fail_stream(stream, EIO);
+        return 0;
+    }
+    return next_definition<Function>("fread")(data, size, count, stream);
+}
+
+std::size_t fwrite(const void* data, std::size_t size, std::size_t count, FILE* stream) {
+    using Function = std::size_t (*)(const void*, std::size_t, std::size_t, FILE*);
+    const Watched* entry = find_stream(stream);
+    if (entry != nullptr && operation("write", entry->name.text)) {
+        fail_stream(stream, ENOSPC);
+        return 0;
+    }
+    return next_definition<Function>("fwrite")(data, size, count, stream);
+}
+
+int fseek(FILE* stream, long offset, int origin) {
+    using Function = int (*)(FILE*, long, int);
+    const Watched* entry = find_stream(stream);
+    if (entry != nullptr && operation("seek", entry->name.text)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>("fseek")(stream, offset, origin);
+}
+
+long ftell(FILE* stream) {
+    using Function = long (*)(FILE*);
+    const Watched* entry = find_stream(stream);
+    if (entry != nullptr && operation("tell", entry->name.text)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>("ftell")(stream);
+}
+
+// A failed flush or close loses what was still buffered, so that a caller who ignored the
+// failure would be found out by the content of the file.
+int fflush(FILE* stream) {
+    using Function = int (*)(FILE*);
+    const Watched* entry = find_stream(stream);
+    if (entry != nullptr && operation("flush", entry->name.text)) {
+        __fpurge(stream);
+        fail_stream(stream, ENOSPC);
+        return EOF;
+    }
+    return next_definition<Function>("fflush")(stream);
+}
+
+int fclose(FILE* stream) {
+    using Function = int (*)(FILE*);
+    Watched* entry = find_stream(stream);
+    if (entry == nullptr)
+        return next_definition<Function>("fclose")(stream);
+    const Name name = entry->name;
+    const bool fail = operation(forget(*entry), name.text);
+    if (fail)
+        __fpurge(stream);
+    const int result = next_definition<Function>("fclose")(stream);
+    if (!fail)
+        return result;
+    errno = EIO;
+    return EOF;
+}
+
+int open(const char* path, int flags, ...) {
+    using Function = int (*)(const char*, int, ...);
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    const char* name = watched_name(path);
+    if (name != nullptr && operation("open", name)) {
+        errno = EIO;
+        return -1;
+    }
+    const int descriptor = next_definition<Function>("open")(path, flags, mode);
+    if (name != nullptr && descriptor >= 0)
+        watch(nullptr, descriptor, (flags & O_ACCMODE) == O_RDONLY, name);
+    return descriptor;
+}
+
+int fsync(int descriptor) {
+    using Function = int (*)(int);
+    const Watched* by_descriptor = find_descriptor(descriptor);
+    const Watched* by_stream = nullptr;
+    for (const Watched& entry : state.watched) {
+        if (entry.stream != nullptr && ::fileno(entry.stream) == descriptor)
+            by_stream = &entry;
+    }
+    const Watched* entry = by_descriptor != nullptr ? by_descriptor : by_stream;
+    if (entry != nullptr && operation("sync", entry->name.text)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>("fsync")(descriptor);
+}
+
+int close(int descriptor) {
+    using Function = int (*)(int);
+    Watched* entry = find_descriptor(descriptor);
+    if (entry == nullptr)
+        return next_definition<Function>("close")(descriptor);
+    const Name name = entry->name;
+    const bool fail = operation(forget(*entry), name.text);
+    const int result = next_definition<Function>("close")(descriptor);
+    if (!fail)
+        return result;
+    errno = EIO;
+    return -1;
+}
+
+int rename(const char* from, const char* to) {
+    using Function = int (*)(const char*, const char*);
+    const char* name = watched_name(to) != nullptr ? watched_name(to) : watched_name(from);
+    if (name != nullptr && operation("rename", name)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>("rename")(from, to);
+}
+
+int remove(const char* path) {
+    return delete_path("remove", path);
+}
+
+int unlink(const char* path) {
+    return delete_path("unlink", path);
+}
+
+} // extern "C"
