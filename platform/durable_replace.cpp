@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 void replace_durably(RecordStream& new_file, std::string_view target_formed_path,
                      std::string_view rename_failure_text) {
@@ -16,6 +17,12 @@ void replace_durably(RecordStream& new_file, std::string_view target_formed_path
     const std::string new_path = file.native_path;
     close_file(file);
     errno = 0;
-    if (!rename_over(new_path, native_path(target_formed_path)))
+    const RenameOutcome outcome = rename_over(new_path, native_path(target_formed_path));
+    if (outcome == RenameOutcome::NotRenamed)
         report_error(rename_failure_text);
+    // The new content is in place: a failure report would have the operator run the command a
+    // second time, which for a move would move the block again.
+    if (outcome == RenameOutcome::RenamedNotDurable)
+        report_warning("Zelmor: " + native_path(target_formed_path) +
+                       " is replaced, but the system could not confirm that it reached the disk");
 }

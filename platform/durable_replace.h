@@ -8,7 +8,8 @@
 #include <string_view>
 
 // Flushes and closes the new file (failures reported with its access-failure text), then
-// renames it over the target (failure reported with `rename_failure_text`).
+// renames it over the target (failure reported with `rename_failure_text`). A rename that is
+// done but could not be confirmed on disk is warned about, and the program goes on.
 // Close every stream on the target first: Windows refuses to rename over an open file.
 void replace_durably(RecordStream& new_file, std::string_view target_formed_path,
                      std::string_view rename_failure_text);

@@ -18,13 +18,17 @@ void stop_program(ExitStatus status) {
     std::exit(static_cast<int>(status));
 }
 
-void report_error(std::string_view text) {
+void report_warning(std::string_view text) {
     // The code must be taken before anything else runs: flushing the console may change it.
     const int code = errno;
     std::fflush(stdout);
     const std::string description = describe_error_code(code);
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(text.size()), text.data(),
                  description.c_str());
+}
+
+void report_error(std::string_view text) {
+    report_warning(text);
     stop_program(ExitStatus::Failure);
 }
 

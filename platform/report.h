@@ -16,5 +16,9 @@ enum class Channel { StandardOutput, StandardError };
 // Writes "text: description of the current error code" and a line end on standard error.
 [[noreturn]] void report_error(std::string_view text);
 
+// Writes "text: description of the current error code" and a line end on standard error, and
+// lets the program go on: for a problem that leaves the command's work done.
+void report_warning(std::string_view text);
+
 // Writes the text exactly as given (it carries its own line end) on the chosen channel.
 [[noreturn]] void report_message(Channel channel, std::string_view text);

@@ -21,9 +21,13 @@ std::string describe_error_code(int code);
 // Pushes a flushed stream's file content down to the disk. False, with errno set, on failure.
 bool flush_to_disk(std::FILE* file);
 
-// Renames one file over another in one step and makes the rename itself durable. False, with
-// errno set, when the rename failed (the target is then as it was) or could not be made durable.
-bool rename_over(const std::string& from_native_path, const std::string& to_native_path);
+// Renames one file over another in one step and makes the rename itself durable. NotRenamed
+// (errno set) leaves the target as it was; RenamedNotDurable (errno set) means the target
+// already holds the new content, but the system could not confirm that the rename reached the
+// disk.
+enum class RenameOutcome { Renamed, NotRenamed, RenamedNotDurable };
+
+RenameOutcome rename_over(const std::string& from_native_path, const std::string& to_native_path);
 
 // A new block from the C allocator (free and realloc take it); a large one is laid out so that
 // the system may back it with large pages, which spares a fault for every small page of it.

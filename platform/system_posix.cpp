@@ -53,10 +53,12 @@ static bool flush_directory_to_disk(const std::string& directory) {
     return synced;
 }
 
-bool rename_over(const std::string& from_native_path, const std::string& to_native_path) {
+RenameOutcome rename_over(const std::string& from_native_path, const std::string& to_native_path) {
     if (std::rename(from_native_path.c_str(), to_native_path.c_str()) != 0)
-        return false;
-    return flush_directory_to_disk(directory_of(to_native_path));
+        return RenameOutcome::NotRenamed;
+    if (!flush_directory_to_disk(directory_of(to_native_path)))
+        return RenameOutcome::RenamedNotDurable;
+    return RenameOutcome::Renamed;
 }
 
 void* allocate_block(std::size_t size) {

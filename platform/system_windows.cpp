@@ -134,16 +134,19 @@ bool flush_to_disk(std::FILE* file) {
 }
 
 // Write-through makes the move return only once it has reached the disk.
-bool rename_over(const std::string& from_native_path, const std::string& to_native_path) {
+RenameOutcome rename_over(const std::string& from_native_path, const std::string& to_native_path) {
     const std::wstring from = wide_path(from_native_path);
     const std::wstring to = wide_path(to_native_path);
     if (from.empty() || to.empty()) {
         errno = EINVAL;
-        return false;
+        return RenameOutcome::NotRenamed;
     }
-    return ::MoveFileExW(from.c_str(), to.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
-           fail_with_system_error();
+    if (::MoveFileExW(from.c_str(), to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        fail_with_system_error();
+        return RenameOutcome::NotRenamed;
+    }
+    return RenameOutcome::Renamed;
 }
 
 void* allocate_block(std::size_t size) {

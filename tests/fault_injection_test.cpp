@@ -182,8 +182,16 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
             const DisturbedRun failed =
                 run_disturbed(*kind, scenario, {"ZELMOR_FAULT_AT", number}, log);
             expect_promise(failed, old_content, clean.area_file);
-            // A file that was only read has given all it had; its close may fail unheeded.
-            if (!operation.starts_with("close-read-only ") || failed.result.status != 0) {
+            // Once the rename is done, a directory that cannot be synced leaves the new content
+            // in place: a warning, not a failure that would have the command run again.
+            if (operation == "open ." || operation == "sync .") {
+                EXPECT_EQ(failed.result.status, 0);
+                EXPECT_EQ(failed.area_file, clean.area_file);
+                EXPECT_NE(failed.result.error.find("is replaced, but the system could not confirm"),
+                          std::string::npos)
+                    << failed.result.error;
+                // A file that was only read has given all it had; its close may fail unheeded.
+            } else if (!operation.starts_with("close-read-only ") || failed.result.status != 0) {
                 EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
                 EXPECT_NE(failed.result.error, "");
             }
