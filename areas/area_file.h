@@ -62,10 +62,13 @@ std::span<const unsigned char> record_bytes(const AreaKind& kind, const AreaReco
 // The record's name: as many bytes as its length byte gives, cut at the record's end.
 std::string area_name(const AreaKind& kind, const AreaRecord& record);
 
-// The same name as a view into the record, for callers that look at many names.
+// The same name as a view into the record, for callers that look at many names; the record may
+// also be given as its raw bytes.
 std::string_view area_name_view(const AreaKind& kind, const AreaRecord& record);
+std::string_view area_name_view(const AreaKind& kind, std::span<const unsigned char> record);
 
 bool is_empty_area(const AreaRecord& record);
+bool is_empty_area(std::span<const unsigned char> record);
 
 // The kind's files in the system directory, opened with the kind's report texts. The area file
 // is only ever read: it is replaced whole, never written in place.

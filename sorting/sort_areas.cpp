@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -34,6 +33,13 @@ constexpr char blank_stand_in = '_';
 struct AreaSpan {
     std::size_t first;
     std::size_t end;
+};
+
+// The whole area file as it is on disk, record after record.
+struct AreaTable {
+    MemoryBlock<unsigned char> bytes;
+    std::size_t count = 0;
+    std::size_t record_size = 0;
 };
 
 constexpr std::size_t no_line = static_cast<std::size_t>(-1);
@@ -79,45 +85,34 @@ static void show_progress(std::string_view text) {
     std::fflush(stdout);
 }
 
-// Records are read many at a time; one stdio call per record would cost more than the sort.
-constexpr std::size_t records_per_read = 1024;
-
-static void read_records_into(const AreaKind& kind, RecordStream& areas,
-                              MemoryBlock<AreaRecord>& records, std::size_t count) {
-    MemoryBlock<unsigned char> chunk;
-    if (!reserve_items(chunk, records_per_read * kind.record_size))
-        report_out_of_memory();
-    while (records.count < count) {
-        const std::size_t batch = std::min(records_per_read, count - records.count);
-        if (!read_records(areas, {chunk.items, batch * kind.record_size}))
-            report_error(kind.read_error_text);
-        for (std::size_t index = 0; index < batch; ++index)
-            std::memcpy(records.items[records.count++].bytes.data(),
-                        chunk.items + index * kind.record_size, kind.record_size);
-    }
+static std::span<const unsigned char> record_at(const AreaTable& areas, std::size_t index) {
+    return {areas.bytes.items + index * areas.record_size, areas.record_size};
 }
 
-// Reads every record of the area file into `records`, refusing a file the areas cannot fill.
-static void read_area_file(const AreaKind& kind, MemoryBlock<AreaRecord>& records) {
+// Reads the whole area file in one call, refusing a file the areas cannot fill.
+static void read_area_file(const AreaKind& kind, AreaTable& table) {
     RecordStream areas = open_area_file(kind, OpenMode::Read);
     const std::size_t size = file_size_in_bytes(areas);
     if (size % kind.record_size != 0)
         refuse(kind,
                "is not a whole number of " + std::to_string(kind.record_size) + "-byte records");
-    const std::size_t count = size / kind.record_size;
-    if (count > most_areas)
+    table.record_size = kind.record_size;
+    table.count = size / kind.record_size;
+    if (table.count > most_areas)
         refuse(kind, "holds more than " + std::to_string(most_areas) + " areas");
-    if (!reserve_items(records, count))
+    if (!reserve_items(table.bytes, size))
         report_out_of_memory();
-    read_records_into(kind, areas, records, count);
+    if (!read_records(areas, {table.bytes.items, size}))
+        report_error(kind.read_error_text);
+    table.bytes.count = size;
     close_records(areas);
 }
 
 // The name list is a text file, so a name holding a control character cannot pass through it.
-static void refuse_control_characters(const AreaKind& kind, const MemoryBlock<AreaRecord>& records,
+static void refuse_control_characters(const AreaKind& kind, const AreaTable& records,
                                       AreaSpan range) {
     for (std::size_t index = range.first; index < range.end; ++index) {
-        const std::string_view name = area_name_view(kind, records.items[index]);
+        const std::string_view name = area_name_view(kind, record_at(records, index));
         const bool control = std::any_of(name.begin(), name.end(), [](char letter) {
             return static_cast<unsigned char>(letter) < 32;
         });
@@ -137,21 +132,21 @@ static void add_name_line(NameList& list, std::string_view name, std::size_t are
 
 // The list's blocks are taken at their final sizes, so that it needs no more memory than it
 // holds.
-static void build_name_list(const AreaKind& kind, const MemoryBlock<AreaRecord>& records,
-                            AreaSpan range, NameList& list) {
+static void build_name_list(const AreaKind& kind, const AreaTable& records, AreaSpan range,
+                            NameList& list) {
     std::size_t line_count = 0;
     std::size_t text_size = 0;
     for (std::size_t index = range.first; index < range.end; ++index) {
-        if (is_empty_area(records.items[index]))
+        if (is_empty_area(record_at(records, index)))
             continue;
         ++line_count;
-        text_size += area_name_view(kind, records.items[index]).size();
+        text_size += area_name_view(kind, record_at(records, index)).size();
     }
     if (!reserve_items(list.lines, line_count) || !reserve_items(list.text, text_size))
         report_out_of_memory();
     for (std::size_t index = range.first; index < range.end; ++index) {
-        if (!is_empty_area(records.items[index]))
-            add_name_line(list, area_name_view(kind, records.items[index]), index);
+        if (!is_empty_area(record_at(records, index)))
+            add_name_line(list, area_name_view(kind, record_at(records, index)), index);
     }
 }
 
@@ -244,43 +239,47 @@ static void read_placement(const AreaKind& kind, NameList& list, const std::stri
         refuse_mismatch(kind);
 }
 
-static void write_area(const AreaKind& kind, RecordStream& work, const AreaRecord& record) {
-    write_record(work, record_bytes(kind, record));
+static void write_area(RecordStream& work, std::span<const unsigned char> record) {
+    write_bytes(work.file, record.data(), record.size());
 }
 
-static void write_areas(const AreaKind& kind, RecordStream& work,
-                        const MemoryBlock<AreaRecord>& records, AreaSpan span) {
-    for (std::size_t index = span.first; index < span.end; ++index)
-        write_area(kind, work, records.items[index]);
+// Areas that keep their place go out in one piece.
+static void write_areas(RecordStream& work, const AreaTable& records, AreaSpan span) {
+    write_bytes(work.file, records.bytes.items + span.first * records.record_size,
+                (span.end - span.first) * records.record_size);
 }
 
-static const AreaRecord& first_empty_area(const MemoryBlock<AreaRecord>& records) {
-    return *std::find_if(records.items, records.items + records.count, is_empty_area);
+static std::span<const unsigned char> first_empty_area(const AreaTable& records) {
+    std::size_t index = 0;
+    while (!is_empty_area(record_at(records, index)))
+        ++index;
+    return record_at(records, index);
 }
 
 // The new area file: the areas before the range, the range's named areas in sorted order, as
 // many copies of the file's first empty area as the range had empty areas, then the rest.
-static void write_sorted_file(const AreaKind& kind, const MemoryBlock<AreaRecord>& records,
-                              AreaSpan range, const MemoryBlock<std::size_t>& placement) {
+static void write_sorted_file(const AreaKind& kind, const AreaTable& records, AreaSpan range,
+                              const MemoryBlock<std::size_t>& placement) {
     RecordStream work = open_work_file(kind, OpenMode::Write);
-    write_areas(kind, work, records, {0, range.first});
+    write_areas(work, records, {0, range.first});
     for (std::size_t index = 0; index < placement.count; ++index)
-        write_area(kind, work, records.items[placement.items[index]]);
+        write_area(work, record_at(records, placement.items[index]));
+    // The range held an empty area, so there is a first one to copy.
     const std::size_t empty_count = range.end - range.first - placement.count;
     if (empty_count > 0) {
-        const AreaRecord& first_empty = first_empty_area(records);
+        const std::span<const unsigned char> first_empty = first_empty_area(records);
         for (std::size_t copy = 0; copy < empty_count; ++copy)
-            write_area(kind, work, first_empty);
+            write_area(work, first_empty);
     }
-    write_areas(kind, work, records, {range.end, records.count});
+    write_areas(work, records, {range.end, records.count});
     replace_durably(work, system_file_path(kind.area_file_name), kind.replace_error_text);
 }
 
 // Resolves the last-area marker and makes the range checks. The refusals of our own come
 // before anything is shown; the two reports of a range beyond the file follow the reading
 // progress, with no system error behind them.
-static AreaSpan checked_range(const AreaKind& kind, const MemoryBlock<AreaRecord>& records,
-                              std::uint16_t lower, std::uint16_t& upper) {
+static AreaSpan checked_range(const AreaKind& kind, const AreaTable& records, std::uint16_t lower,
+                              std::uint16_t& upper) {
     const std::size_t count = records.count;
     if (upper == last_area_marker)
         upper = static_cast<std::uint16_t>(count);
@@ -301,7 +300,7 @@ static AreaSpan checked_range(const AreaKind& kind, const MemoryBlock<AreaRecord
 }
 
 void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper) {
-    MemoryBlock<AreaRecord> records;
+    AreaTable records;
     read_area_file(kind, records);
     const AreaSpan range = checked_range(kind, records, lower, upper);
     NameList list;
