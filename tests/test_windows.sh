@@ -28,6 +28,17 @@ if [ ! -d "$WINEPREFIX/drive_c" ]; then
     fi
 fi
 
+# One Windows process kept alive for the whole run: without it the Wine server shuts its
+# services down after every run of the tool, and a run starting meanwhile may lose its
+# connection to the server. Closing the pipe's writing end lets it finish.
+keeper_pipe=$WINEPREFIX/keeper-pipe
+rm -f "$keeper_pipe"
+mkfifo "$keeper_pipe"
+"$loader" cmd.exe <"$keeper_pipe" >/dev/null 2>&1 &
+keeper=$!
+exec 3>"$keeper_pipe"
+trap 'exec 3>&-; wait "$keeper" || true; rm -f "$keeper_pipe"' EXIT
+
 ZELMOR_TEST_TOOL=$(cd "$windows_build/cli" && pwd)/zelmor.exe \
     ZELMOR_TEST_WRAPPER=$loader ZELMOR_TEST_PATH_STYLE=windows \
     "$linux_build/tests/zelmor_tests" --gtest_filter='EndToEnd*' --gtest_brief=1

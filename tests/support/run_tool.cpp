@@ -4,6 +4,7 @@
 #include "tests/support/temporary_directory.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -73,7 +74,7 @@ static std::vector<std::string> command_words(const ToolRun& run) {
     ::_exit(127);
 }
 
-ToolResult run_tool(const ToolRun& run) {
+static ToolResult run_once(const ToolRun& run) {
     const TemporaryDirectory outputs;
     const std::vector<std::string> command = command_words(run);
     const pid_t child = ::fork();
@@ -90,5 +91,27 @@ ToolResult run_tool(const ToolRun& run) {
         result.killed_by_signal ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
     result.output = read_file_bytes(outputs.path / "out");
     result.error = read_file_bytes(outputs.path / "err");
+    return result;
+}
+
+// The tool prints its banner before anything else, so a failed run with nothing on standard
+// output never reached it: an emulator that could not start it. Wine does that now and then
+// on a loaded machine ("wine client error:0: recvmsg: Connection reset by peer", or a failed
+// mapping at start-up that WINEDEBUG=-all keeps silent, both with status 1).
+static bool emulator_failed_to_start(const ToolResult& result) {
+    return !environment_or("ZELMOR_TEST_WRAPPER", "").empty() && result.status != 0 &&
+           !result.killed_by_signal && result.output.empty();
+}
+
+ToolResult run_tool(const ToolRun& run) {
+    constexpr int attempts = 4;
+    ToolResult result = run_once(run);
+    for (int attempt = 1; attempt < attempts && emulator_failed_to_start(result); ++attempt) {
+        std::fprintf(stderr,
+                     "run_tool: the wrapper did not start the tool (status %d: %s); "
+                     "starting it again\n",
+                     result.status, result.error.c_str());
+        result = run_once(run);
+    }
     return result;
 }
