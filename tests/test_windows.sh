@@ -30,14 +30,25 @@ fi
 
 # One Windows process kept alive for the whole run: without it the Wine server shuts its
 # services down after every run of the tool, and a run starting meanwhile may lose its
-# connection to the server. Closing the pipe's writing end lets it finish.
+# connection to the server. Closing the pipe's writing end lets it finish; one that has not
+# finished after five seconds is stopped.
 keeper_pipe=$WINEPREFIX/keeper-pipe
 rm -f "$keeper_pipe"
 mkfifo "$keeper_pipe"
-"$loader" cmd.exe <"$keeper_pipe" >/dev/null 2>&1 &
+# Opened for reading and writing, the pipe opens at once whatever the reader does.
+exec 3<>"$keeper_pipe"
+"$loader" cmd.exe <"$keeper_pipe" >/dev/null 2>&1 3>&- &
 keeper=$!
-exec 3>"$keeper_pipe"
-trap 'exec 3>&-; wait "$keeper" || true; rm -f "$keeper_pipe"' EXIT
+stop_keeper() {
+    exec 3>&-
+    for _ in $(seq 50); do
+        kill -0 "$keeper" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$keeper" 2>/dev/null || true
+    rm -f "$keeper_pipe"
+}
+trap stop_keeper EXIT
 
 ZELMOR_TEST_TOOL=$(cd "$windows_build/cli" && pwd)/zelmor.exe \
     ZELMOR_TEST_WRAPPER=$loader ZELMOR_TEST_PATH_STYLE=windows \
