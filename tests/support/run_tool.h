@@ -3,6 +3,7 @@
 //
 // ZELMOR_TEST_TOOL names another executable to test, ZELMOR_TEST_WRAPPER a program to start it
 // with (an emulator, say), and ZELMOR_TEST_PATH_STYLE=windows hands RA over as a Windows path.
+// A run that the wrapper failed to start at all is started again, a few times at most.
 #pragma once
 
 #include <cstdint>
