@@ -3,9 +3,6 @@
 // their table row.
 #pragma once
 
-#include "platform/file_handle.h"
-#include "platform/record_stream.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +15,7 @@ struct AreaKind {
     std::size_t record_size;
     std::string_view area_file_name;
     std::string_view work_file_name;
-    // MOVE writes the new area file here, beside the area file, before renaming it over it.
+    // Earlier versions wrote the new area file here; a stale one is removed.
     std::string_view new_file_name;
     std::string_view sorted_list_file_name;
     std::string_view listing_file_name;
@@ -31,8 +28,6 @@ struct AreaKind {
     std::string_view replace_error_text;
     std::string_view listing_open_error_text;
     std::string_view listing_write_error_text;
-    std::string_view new_file_open_error_text;
-    std::string_view new_file_write_error_text;
 };
 
 extern const AreaKind message_areas;
@@ -46,6 +41,9 @@ const AreaKind* find_area_kind(std::string_view word);
 
 // Area numbers are 16-bit, and 65535 stands for "the last area", so a file holds at most this.
 constexpr std::size_t most_areas = 65534;
+
+// 65535 as an upper area stands for the last area of the file.
+constexpr std::uint16_t last_area_marker = 65535;
 
 constexpr std::size_t largest_record_size = 224;
 constexpr std::size_t name_length_offset = 4;
@@ -70,13 +68,7 @@ std::string_view area_name_view(const AreaKind& kind, std::span<const unsigned c
 bool is_empty_area(const AreaRecord& record);
 bool is_empty_area(std::span<const unsigned char> record);
 
-// The kind's files in the system directory, opened with the kind's report texts. The area file
-// is only ever read: it is replaced whole, never written in place.
-RecordStream open_area_file(const AreaKind& kind, OpenMode mode);
-RecordStream open_work_file(const AreaKind& kind, OpenMode mode);
-RecordStream open_new_area_file(const AreaKind& kind);
-
-// The shared texts of the work file, the same for both kinds.
+// The shared texts of the work file, the same for both kinds; the new area file, made beside
+// the area file, is a work file too.
 inline constexpr std::string_view work_file_open_error_text = "Error opening temp file";
-inline constexpr std::string_view work_file_read_error_text = "Error reading temp file";
 inline constexpr std::string_view work_file_write_error_text = "Error writing temp file";

@@ -20,8 +20,6 @@ const AreaKind message_areas = {
     .replace_error_text = "Error replacing MESSAGES.RA",
     .listing_open_error_text = "Error opening MAREAS.RA",
     .listing_write_error_text = "Error writing MAREAS.RA",
-    .new_file_open_error_text = "Error opening MESSAGES.NEW",
-    .new_file_write_error_text = "Error writing MESSAGES.NEW",
 };
 
 const AreaKind file_areas = {
@@ -41,8 +39,6 @@ const AreaKind file_areas = {
     .replace_error_text = "Error replacing FILES.RA",
     .listing_open_error_text = "Error opening FAREAS.RA",
     .listing_write_error_text = "Error writing FAREAS.RA",
-    .new_file_open_error_text = "Error opening FILES.NEW",
-    .new_file_write_error_text = "Error writing FILES.NEW",
 };
 
 std::span<const AreaKind* const> area_kinds() {

@@ -1,7 +1,5 @@
-// Reading an area's name out of its record, and opening the kind's files.
+// Reading an area's name out of its record.
 #include "areas/area_file.h"
-
-#include "platform/system_paths.h"
 
 #include <algorithm>
 
@@ -35,22 +33,4 @@ bool is_empty_area(std::span<const unsigned char> record) {
 
 bool is_empty_area(const AreaRecord& record) {
     return record.bytes[name_length_offset] == 0;
-}
-
-RecordStream open_area_file(const AreaKind& kind, OpenMode mode) {
-    return open_record_stream(system_file_path(kind.area_file_name), kind.record_size, mode,
-                              {kind.open_error_text, kind.read_error_text});
-}
-
-RecordStream open_work_file(const AreaKind& kind, OpenMode mode) {
-    const std::string_view access_failure =
-        mode == OpenMode::Read ? work_file_read_error_text : work_file_write_error_text;
-    return open_record_stream(system_file_path(kind.work_file_name), kind.record_size, mode,
-                              {work_file_open_error_text, access_failure});
-}
-
-RecordStream open_new_area_file(const AreaKind& kind) {
-    return open_record_stream(system_file_path(kind.new_file_name), kind.record_size,
-                              OpenMode::Write,
-                              {kind.new_file_open_error_text, kind.new_file_write_error_text});
 }

@@ -56,6 +56,7 @@ static AreaRange checked_range(Operation operation, const CommandLine& command) 
 
 int main(int argument_count, char** arguments) {
     prepare_standard_streams();
+    report_exhausted_memory_on_allocation();
     const CommandLine command = read_command_line(argument_count, arguments);
     if (command.words.empty()) {
         print_banner(BannerEnd::TwoNewlines);
@@ -63,6 +64,7 @@ int main(int argument_count, char** arguments) {
         stop_program(ExitStatus::Success);
     }
     print_banner(BannerEnd::OneNewline);
+    flush_standard_output();
     const AreaKind& kind = select_kind(command);
     const Operation operation = select_operation(command);
     if (operation == Operation::Areas)

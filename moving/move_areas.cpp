@@ -1,16 +1,14 @@
-// The block move. The area file is read once into memory and checked before anything is written;
-// the old content is kept in the work file, and the new layout is written from memory in one
-// pass beside the area file and renamed over it.
+// The block move. The area file is read once and checked before anything is written; the new
+// layout is described position by position as pieces of the old file, and the replacement
+// writes it beside the area file, keeps the old content in the work file and renames the new
+// file over the old one.
 #include "moving/move_areas.h"
 
-#include "platform/durable_replace.h"
+#include "areas/area_update.h"
 #include "platform/report.h"
-#include "platform/system_paths.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -28,49 +26,13 @@ struct Block {
     }
 };
 
-struct OldAreas {
-    std::vector<unsigned char> bytes;
-    std::size_t count = 0;
-};
-
-enum class Naming { Kept, Cleared };
-
 // The old area whose bytes a new position takes, and whether its name is cleared.
 struct Source {
     std::size_t area = 0;
     Naming naming = Naming::Kept;
 };
 
-// A run of old areas that follow one another and keep their names, written in one go.
-struct Run {
-    std::size_t first_area = 0;
-    std::size_t count = 0;
-};
-
 } // namespace
-
-[[noreturn]] static void refuse_area_file(const AreaKind& kind, std::string_view what) {
-    report_message(Channel::StandardError,
-                   "Zelmor: " + std::string(kind.area_file_name) + " " + std::string(what) + "\n");
-}
-
-static OldAreas read_old_areas(const AreaKind& kind) {
-    RecordStream areas = open_area_file(kind, OpenMode::Read);
-    const std::size_t size = file_size_in_bytes(areas);
-    if (size % kind.record_size != 0)
-        refuse_area_file(kind, "is not a whole number of records of " +
-                                   std::to_string(kind.record_size) + " bytes; nothing moved");
-    OldAreas old;
-    old.count = size / kind.record_size;
-    if (old.count > most_areas)
-        refuse_area_file(kind,
-                         "holds more than " + std::to_string(most_areas) + " areas; nothing moved");
-    old.bytes.resize(size);
-    if (!read_records(areas, old.bytes))
-        report_error(kind.read_error_text);
-    close_records(areas);
-    return old;
-}
 
 static void check_block(const Block& block, std::size_t area_count) {
     if (block.upper > area_count)
@@ -79,7 +41,7 @@ static void check_block(const Block& block, std::size_t area_count) {
         report_message(Channel::StandardError, "Zelmor: the moved areas would end at area " +
                                                    std::to_string(block.last_destination()) +
                                                    ", past area " + std::to_string(most_areas) +
-                                                   "; nothing moved\n");
+                                                   "; nothing was changed\n");
 }
 
 static Source source_of(std::size_t position, const Block& block, std::size_t old_count) {
@@ -100,59 +62,22 @@ static Source source_of(std::size_t position, const Block& block, std::size_t ol
     return {position, Naming::Kept};
 }
 
-static void write_run(RecordStream& file, const AreaKind& kind, const OldAreas& old, Run& run) {
-    const std::size_t size = kind.record_size;
-    if (run.count > 0)
-        write_bytes(file.file, old.bytes.data() + (run.first_area - 1) * size, run.count * size);
-    run.count = 0;
-}
-
-static void write_blank(RecordStream& file, const AreaKind& kind, const OldAreas& old,
-                        std::size_t area) {
-    AreaRecord blank;
-    std::memcpy(blank.bytes.data(), old.bytes.data() + (area - 1) * kind.record_size,
-                kind.record_size);
-    blank.bytes[name_length_offset] = 0;
-    write_record(file, record_bytes(kind, blank));
-}
-
-static void write_new_layout(RecordStream& file, const AreaKind& kind, const OldAreas& old,
-                             const Block& block) {
-    const std::size_t new_count = std::max(old.count, block.last_destination());
-    Run run;
+// Positions are area numbers, counted from 1; the layout counts areas from 0.
+static void describe_new_layout(const Block& block, std::size_t old_count, AreaLayout& layout) {
+    const std::size_t new_count = std::max(old_count, block.last_destination());
     for (std::size_t position = 1; position <= new_count; ++position) {
-        const Source source = source_of(position, block, old.count);
-        if (source.naming == Naming::Kept && run.count > 0 &&
-            source.area == run.first_area + run.count) {
-            ++run.count;
-            continue;
-        }
-        write_run(file, kind, old, run);
-        if (source.naming == Naming::Kept)
-            run = {.first_area = source.area, .count = 1};
-        else
-            write_blank(file, kind, old, source.area);
+        const Source source = source_of(position, block, old_count);
+        add_to_layout(layout, source.area - 1, 1, source.naming);
     }
-    write_run(file, kind, old, run);
-}
-
-static void write_work_copy(const AreaKind& kind, const OldAreas& old) {
-    RecordStream work = open_work_file(kind, OpenMode::Write);
-    write_bytes(work.file, old.bytes.data(), old.bytes.size());
-    close_records(work);
-}
-
-static void replace_area_file(const AreaKind& kind, const OldAreas& old, const Block& block) {
-    RecordStream new_file = open_new_area_file(kind);
-    write_new_layout(new_file, kind, old, block);
-    replace_durably(new_file, system_file_path(kind.area_file_name), kind.replace_error_text);
 }
 
 void move_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper,
                 std::uint16_t destination) {
     const Block block = {.lower = lower, .upper = upper, .destination = destination};
-    const OldAreas old = read_old_areas(kind);
-    check_block(block, old.count);
-    write_work_copy(kind, old);
-    replace_area_file(kind, old, block);
+    AreaUpdate update;
+    begin_area_update(kind, update);
+    check_block(block, update.areas.count);
+    AreaLayout layout;
+    describe_new_layout(block, update.areas.count, layout);
+    commit_area_update(update, layout);
 }

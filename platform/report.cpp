@@ -7,14 +7,36 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
+
+namespace {
+void (*failure_clean_up)() = nullptr;
+bool work_done = false;
+} // namespace
+
+void set_failure_clean_up(void (*clean_up)()) {
+    failure_clean_up = clean_up;
+}
+
+void mark_work_done() {
+    work_done = true;
+    failure_clean_up = nullptr;
+}
 
 void stop_program(ExitStatus status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        // The console lost part of what we said; no success may be claimed after that.
-        std::fputs("Zelmor: error writing standard output\n", stderr);
-        std::exit(static_cast<int>(ExitStatus::Failure));
+        // The console lost part of what we said; before the work is done no success may be
+        // claimed after that, and afterwards the work must not be mistaken for undone.
+        std::fputs(work_done ? "Zelmor: warning: standard output could not be written\n"
+                             : "Zelmor: error writing standard output\n",
+                   stderr);
+        if (!work_done)
+            status = ExitStatus::Failure;
     }
+    if (status != ExitStatus::Success && failure_clean_up != nullptr)
+        std::exchange(failure_clean_up, nullptr)();
     std::exit(static_cast<int>(status));
 }
 
@@ -32,9 +54,27 @@ void report_error(std::string_view text) {
     stop_program(ExitStatus::Failure);
 }
 
+void show_warning(std::string_view text) {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 void report_message(Channel channel, std::string_view text) {
     std::FILE* stream = channel == Channel::StandardOutput ? stdout : stderr;
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stream);
     stop_program(ExitStatus::Failure);
+}
+
+void flush_standard_output() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+        stop_program(ExitStatus::Failure);
+}
+
+[[noreturn]] static void report_exhausted_memory() {
+    report_message(Channel::StandardError, "Zelmor: not enough memory; nothing was changed\n");
+}
+
+void report_exhausted_memory_on_allocation() {
+    std::set_new_handler(report_exhausted_memory);
 }

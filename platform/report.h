@@ -1,6 +1,7 @@
 // The two ways the tool stops on a problem: a system error report, carrying the description of
 // the current error code, and a plain message. Both end the program at once with a failure
-// status; nothing is passed back to the caller.
+// status; nothing is passed back to the caller. Files that a failed run leaves half made are
+// removed on the way out by the clean-up their maker registered.
 #pragma once
 
 #include "platform/exit_status.h"
@@ -10,7 +11,8 @@
 enum class Channel { StandardOutput, StandardError };
 
 // Ends the program with the given status, after making sure standard output reached its
-// destination (a failed console write is itself reported as a failure).
+// destination. Until the command's work is done a failed console write is itself a failure;
+// afterwards it is only warned about, since the work stands.
 [[noreturn]] void stop_program(ExitStatus status);
 
 // Writes "text: description of the current error code" and a line end on standard error.
@@ -22,3 +24,21 @@ void report_warning(std::string_view text);
 
 // Writes the text exactly as given (it carries its own line end) on the chosen channel.
 [[noreturn]] void report_message(Channel channel, std::string_view text);
+
+// Writes the text as given on standard error and lets the program go on.
+void show_warning(std::string_view text);
+
+// Run by every stop with a failure status before the program ends; one at a time, and
+// nullptr takes it away.
+void set_failure_clean_up(void (*clean_up)());
+
+// From here on the command's work is done: no later trouble may turn the run into a failure.
+void mark_work_done();
+
+// Sends what standard output holds on its way; if it cannot be written, the run stops here as a
+// failure (before any file is touched, when called right after the banner).
+void flush_standard_output();
+
+// Makes every failed allocation of the standard library a reported failure of the run, never
+// an exception that ends the program abruptly.
+void report_exhausted_memory_on_allocation();

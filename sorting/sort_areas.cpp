@@ -1,16 +1,14 @@
 // The area sort. The area file is read once into memory and every check that can refuse the
-// sort is made before any file is written. The named areas of the range go to the work file
-// as the name list (blanks as underscores, one line each), the line sorter orders it into the
-// sorted list, and each sorted line is matched back to the range's own record whose line it
-// is. The work file then receives the new area file and is renamed over the old one.
+// sort is made before any file is written. The named areas of the range make the name list
+// (blanks as underscores, one line each), the line sorter orders it into the sorted list, and
+// each sorted line is matched back to the range's own record whose line it is. Both lists stay
+// in memory; the new order goes to the replacement, which keeps the old file as the work file.
 #include "sorting/sort_areas.h"
 
-#include "cli/command_line.h"
-#include "platform/durable_replace.h"
+#include "areas/area_update.h"
+#include "areas/memory_block.h"
 #include "platform/report.h"
-#include "platform/system_paths.h"
 #include "platform/text_stream.h"
-#include "sorting/memory_block.h"
 #include "sorting/sort_text_lines.h"
 #include "sorting/whole_file.h"
 
@@ -22,10 +20,6 @@
 
 namespace {
 
-constexpr FailureTexts name_list_texts = {work_file_open_error_text, work_file_write_error_text};
-constexpr FailureTexts sorted_list_texts = {"Error opening sorted list",
-                                            "Error reading sorted list"};
-constexpr std::string_view sorted_list_delete_error_text = "Error removing sorted list";
 constexpr char blank = ' ';
 constexpr char blank_stand_in = '_';
 
@@ -33,13 +27,6 @@ constexpr char blank_stand_in = '_';
 struct AreaSpan {
     std::size_t first;
     std::size_t end;
-};
-
-// The whole area file as it is on disk, record after record.
-struct AreaTable {
-    MemoryBlock<unsigned char> bytes;
-    std::size_t count = 0;
-    std::size_t record_size = 0;
 };
 
 constexpr std::size_t no_line = static_cast<std::size_t>(-1);
@@ -85,31 +72,8 @@ static void show_progress(std::string_view text) {
     std::fflush(stdout);
 }
 
-static std::span<const unsigned char> record_at(const AreaTable& areas, std::size_t index) {
-    return {areas.bytes.items + index * areas.record_size, areas.record_size};
-}
-
-// Reads the whole area file in one call, refusing a file the areas cannot fill.
-static void read_area_file(const AreaKind& kind, AreaTable& table) {
-    RecordStream areas = open_area_file(kind, OpenMode::Read);
-    const std::size_t size = file_size_in_bytes(areas);
-    if (size % kind.record_size != 0)
-        refuse(kind,
-               "is not a whole number of " + std::to_string(kind.record_size) + "-byte records");
-    table.record_size = kind.record_size;
-    table.count = size / kind.record_size;
-    if (table.count > most_areas)
-        refuse(kind, "holds more than " + std::to_string(most_areas) + " areas");
-    if (!reserve_items(table.bytes, size))
-        report_out_of_memory();
-    if (!read_records(areas, {table.bytes.items, size}))
-        report_error(kind.read_error_text);
-    table.bytes.count = size;
-    close_records(areas);
-}
-
 // The name list is a text file, so a name holding a control character cannot pass through it.
-static void refuse_control_characters(const AreaKind& kind, const AreaTable& records,
+static void refuse_control_characters(const AreaKind& kind, const AreaFileContent& records,
                                       AreaSpan range) {
     for (std::size_t index = range.first; index < range.end; ++index) {
         const std::string_view name = area_name_view(kind, record_at(records, index));
@@ -132,7 +96,7 @@ static void add_name_line(NameList& list, std::string_view name, std::size_t are
 
 // The list's blocks are taken at their final sizes, so that it needs no more memory than it
 // holds.
-static void build_name_list(const AreaKind& kind, const AreaTable& records, AreaSpan range,
+static void build_name_list(const AreaKind& kind, const AreaFileContent& records, AreaSpan range,
                             NameList& list) {
     std::size_t line_count = 0;
     std::size_t text_size = 0;
@@ -154,15 +118,13 @@ static std::string_view line_text(const NameList& list, const NameLine& line) {
     return {list.text.items + line.offset, line.length};
 }
 
-static void write_name_list(const NameList& list, const std::string& formed_path) {
-    MemoryBlock<char> content;
+static void lay_out_name_list(const NameList& list, MemoryBlock<char>& content) {
     if (!reserve_items(content, list.text.count + 2 * list.lines.count))
         report_out_of_memory();
     for (std::size_t index = 0; index < list.lines.count; ++index) {
         if (!append_text_line(content, line_text(list, list.lines.items[index])))
             report_out_of_memory();
     }
-    write_whole_file(formed_path, name_list_texts, content);
 }
 
 [[noreturn]] static void refuse_mismatch(const AreaKind& kind) {
@@ -222,11 +184,9 @@ static std::size_t match_line(const AreaKind& kind, NameList& list, std::string_
 }
 
 // Reads the sorted list back as the areas, in their new order, of the range's named areas.
-static void read_placement(const AreaKind& kind, NameList& list, const std::string& formed_path,
+static void read_placement(const AreaKind& kind, NameList& list, const MemoryBlock<char>& sorted,
                            MemoryBlock<std::size_t>& placement) {
-    MemoryBlock<char> sorted;
-    if (!read_whole_file(formed_path, sorted_list_texts, sorted) ||
-        !reserve_items(placement, list.lines.count))
+    if (!reserve_items(placement, list.lines.count))
         report_out_of_memory();
     std::size_t position = 0;
     std::string_view line;
@@ -239,47 +199,35 @@ static void read_placement(const AreaKind& kind, NameList& list, const std::stri
         refuse_mismatch(kind);
 }
 
-static void write_area(RecordStream& work, std::span<const unsigned char> record) {
-    write_bytes(work.file, record.data(), record.size());
-}
-
-// Areas that keep their place go out in one piece.
-static void write_areas(RecordStream& work, const AreaTable& records, AreaSpan span) {
-    write_bytes(work.file, records.bytes.items + span.first * records.record_size,
-                (span.end - span.first) * records.record_size);
-}
-
-static std::span<const unsigned char> first_empty_area(const AreaTable& records) {
+static std::size_t first_empty_area(const AreaFileContent& records) {
     std::size_t index = 0;
     while (!is_empty_area(record_at(records, index)))
         ++index;
-    return record_at(records, index);
+    return index;
 }
 
 // The new area file: the areas before the range, the range's named areas in sorted order, as
 // many copies of the file's first empty area as the range had empty areas, then the rest.
-static void write_sorted_file(const AreaKind& kind, const AreaTable& records, AreaSpan range,
-                              const MemoryBlock<std::size_t>& placement) {
-    RecordStream work = open_work_file(kind, OpenMode::Write);
-    write_areas(work, records, {0, range.first});
+static void describe_sorted_file(const AreaFileContent& records, AreaSpan range,
+                                 const MemoryBlock<std::size_t>& placement, AreaLayout& layout) {
+    add_to_layout(layout, 0, range.first, Naming::Kept);
     for (std::size_t index = 0; index < placement.count; ++index)
-        write_area(work, record_at(records, placement.items[index]));
+        add_to_layout(layout, placement.items[index], 1, Naming::Kept);
     // The range held an empty area, so there is a first one to copy.
     const std::size_t empty_count = range.end - range.first - placement.count;
     if (empty_count > 0) {
-        const std::span<const unsigned char> first_empty = first_empty_area(records);
+        const std::size_t first_empty = first_empty_area(records);
         for (std::size_t copy = 0; copy < empty_count; ++copy)
-            write_area(work, first_empty);
+            add_to_layout(layout, first_empty, 1, Naming::Kept);
     }
-    write_areas(work, records, {range.end, records.count});
-    replace_durably(work, system_file_path(kind.area_file_name), kind.replace_error_text);
+    add_to_layout(layout, range.end, records.count - range.end, Naming::Kept);
 }
 
 // Resolves the last-area marker and makes the range checks. The refusals of our own come
 // before anything is shown; the two reports of a range beyond the file follow the reading
 // progress, with no system error behind them.
-static AreaSpan checked_range(const AreaKind& kind, const AreaTable& records, std::uint16_t lower,
-                              std::uint16_t& upper) {
+static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& records,
+                              std::uint16_t lower, std::uint16_t& upper) {
     const std::size_t count = records.count;
     if (upper == last_area_marker)
         upper = static_cast<std::uint16_t>(count);
@@ -300,25 +248,27 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaTable& records, st
 }
 
 void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper) {
-    AreaTable records;
-    read_area_file(kind, records);
+    AreaUpdate update;
+    begin_area_update(kind, update);
+    const AreaFileContent& records = update.areas;
     const AreaSpan range = checked_range(kind, records, lower, upper);
     NameList list;
     build_name_list(kind, records, range, list);
-    const std::string work_path = system_file_path(kind.work_file_name);
-    const std::string sorted_path = system_file_path(kind.sorted_list_file_name);
-    write_name_list(list, work_path);
+    MemoryBlock<char> name_list;
+    lay_out_name_list(list, name_list);
 
     show_progress(kind.sorting_progress_text);
+    MemoryBlock<char> sorted;
     // The sorter has reported exhausted memory without a line end; the area file stays as it is.
-    if (sort_text_lines(work_path, sorted_path) != SortStatus::Sorted)
+    if (sort_text_in_memory(view_of(name_list), sorted) != SortStatus::Sorted)
         report_message(Channel::StandardError, "\n");
 
     show_progress(kind.writing_progress_text);
     chain_equal_lines(list);
     MemoryBlock<std::size_t> placement;
-    read_placement(kind, list, sorted_path, placement);
-    write_sorted_file(kind, records, range, placement);
-    delete_file(sorted_path, sorted_list_delete_error_text);
+    read_placement(kind, list, sorted, placement);
+    AreaLayout layout;
+    describe_sorted_file(records, range, placement, layout);
+    commit_area_update(update, layout);
     std::printf("done\n");
 }

@@ -4,9 +4,9 @@
 // reported, not thrown.
 #include "sorting/sort_text_lines.h"
 
+#include "areas/memory_block.h"
 #include "platform/report.h"
 #include "platform/text_stream.h"
-#include "sorting/memory_block.h"
 #include "sorting/whole_file.h"
 
 #include <algorithm>
@@ -131,20 +131,30 @@ static bool lay_out_lines(std::string_view content, const MemoryBlock<LineEntry>
     return true;
 }
 
-SortStatus sort_text_lines(std::string_view input_formed_path,
-                           std::string_view output_formed_path) {
-    MemoryBlock<char> content;
+SortStatus sort_text_in_memory(std::string_view content, MemoryBlock<char>& sorted) {
     MemoryBlock<LineEntry> lines;
-    MemoryBlock<char> sorted;
-    const bool enough_memory = read_whole_file(input_formed_path, input_texts, content) &&
-                               split_into_lines(view_of(content), lines);
+    const bool enough_memory = split_into_lines(content, lines);
     if (enough_memory)
-        sort_lines(view_of(content), lines);
-    if (!enough_memory || !lay_out_lines(view_of(content), lines, sorted)) {
+        sort_lines(content, lines);
+    if (!enough_memory || !lay_out_lines(content, lines, sorted)) {
         std::fflush(stdout);
         std::fwrite(out_of_memory_text.data(), 1, out_of_memory_text.size(), stderr);
         return SortStatus::OutOfMemory;
     }
+    return SortStatus::Sorted;
+}
+
+SortStatus sort_text_lines(std::string_view input_formed_path,
+                           std::string_view output_formed_path) {
+    MemoryBlock<char> content;
+    MemoryBlock<char> sorted;
+    if (!read_whole_file(input_formed_path, input_texts, content)) {
+        std::fflush(stdout);
+        std::fwrite(out_of_memory_text.data(), 1, out_of_memory_text.size(), stderr);
+        return SortStatus::OutOfMemory;
+    }
+    if (sort_text_in_memory(view_of(content), sorted) != SortStatus::Sorted)
+        return SortStatus::OutOfMemory;
     write_whole_file(output_formed_path, output_texts, sorted);
     return SortStatus::Sorted;
 }

@@ -2,6 +2,8 @@
 // letters, and writes them in order to a second text file. It knows nothing of areas.
 #pragma once
 
+#include "areas/memory_block.h"
+
 #include <string_view>
 
 enum class SortStatus : int {
@@ -16,6 +18,10 @@ inline constexpr std::string_view out_of_memory_text = "Zelmor: Insufficent memo
 // Sorts the lines of the input into the output (created or replaced), each written with a DOS
 // line end. Lines that compare equal keep their input order.
 SortStatus sort_text_lines(std::string_view input_formed_path, std::string_view output_formed_path);
+
+// The same sort on a text held in memory: appends its lines, in order and each with CR LF, to
+// `sorted`. On OutOfMemory the report has been written and `sorted` must not be used.
+SortStatus sort_text_in_memory(std::string_view content, MemoryBlock<char>& sorted);
 
 // Compares two lines, given without their line ends, as stored with one line end each: byte by
 // byte, A to Z folded to a to z, bytes unsigned. So a line sorts before every longer line it

@@ -3,8 +3,8 @@
 // since a stdio call per line would cost more than the sort itself.
 #pragma once
 
+#include "areas/memory_block.h"
 #include "platform/file_handle.h"
-#include "sorting/memory_block.h"
 
 #include <string_view>
 

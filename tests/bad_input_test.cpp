@@ -272,7 +272,7 @@ std::vector<BadInputCase> sort_cases() {
 std::vector<BadInputCase> move_cases() {
     const std::vector<std::string> words = {"move", "1", "2", "4"};
     std::vector<BadInputCase> cases = file_cases(words);
-    for (BadInputCase& row : shape_cases(words, 1, "is not a whole number of records", {},
+    for (BadInputCase& row : shape_cases(words, 1, "is not a whole number of", {},
                                          "Error opening temp file: Permission denied", {}))
         cases.push_back(std::move(row));
     // MOVE 2 2 3: area 2 becomes area 3 whole, and area 2 an empty copy of area 1.
@@ -287,7 +287,7 @@ std::vector<BadInputCase> move_cases() {
          length_byte_cases({"move", "2", "2", "3"},
                            [&](unsigned) -> ResultCheck { return second_moved_to_third; }))
         cases.push_back(std::move(row));
-    const std::string past_the_last = "past area 65534; nothing moved";
+    const std::string past_the_last = "past area 65534; nothing was changed";
     const std::vector<BadInputCase> more = {
         {"a lower that is no number", {"move", "x", "2", "4"}, {}, 1, area_zero},
         {"a destination that is no number", {"move", "1", "2", "x"}, {}, 1, area_zero},

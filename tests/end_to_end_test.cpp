@@ -161,13 +161,21 @@ TEST(EndToEnd, ListingFailuresAreReportedAndLeaveAnEarlierListing) {
     EXPECT_EQ(result.error, "Zelmor: RA is not set; set RA to the host's system directory\n");
 }
 
-// A device that is always full stands for a full disk; only Linux has one to point at.
-TEST(ToolOnLinux, ListingThatCannotBeWrittenIsAFailure) {
+// A file size limit stands for a full disk; only Linux has one to set.
+TEST(ToolOnLinux, ListingThatCannotBeWrittenIsAFailureAndKeepsTheEarlierOne) {
     const Host host;
-    std::filesystem::create_symlink("/dev/full", host.working.path / "MAREAS.RA");
-    const ToolResult result = host.run({"messages", "areas"});
+    // A listing of about 2 KB, under a limit above what the console streams receive.
+    write_area_file(host.system.path / "MESSAGES.RA", message_areas,
+                    std::vector<std::string>(100, "Long enough area name"));
+    write_file_bytes(host.working.path / "MAREAS.RA", "1 Kept\r\n");
+    const ToolResult result = run_tool({.words = {"messages", "areas"},
+                                        .system_directory = host.system.path,
+                                        .working_directory = host.working.path,
+                                        .file_size_limit = 512});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.error, "Error writing MAREAS.RA: No space left on device\n");
+    EXPECT_EQ(result.error, "Error writing MAREAS.RA: File too large\n");
+    EXPECT_EQ(names_in(host.working.path), std::vector<std::string>{"MAREAS.RA"});
+    EXPECT_EQ(read_file_bytes(host.working.path / "MAREAS.RA"), "1 Kept\r\n");
 }
 
 } // namespace

@@ -245,18 +245,18 @@ TEST(EndToEndMove, RefusalsLeaveEveryFileAsItWas) {
          {"2", "3", "65534"},
          1,
          "",
-         "Zelmor: the moved areas would end at area 65535, past area 65534; nothing moved\n"},
+         "Zelmor: the moved areas would end at area 65535, past area 65534; nothing was changed\n"},
         {Shape::TenAreas,
          {"1", "10", "65530"},
          1,
          "",
-         "Zelmor: the moved areas would end at area 65539, past area 65534; nothing moved\n"},
-        {Shape::ExtraByte, {"1", "2", "5"}, 1, "", " is not a whole number of records of "},
+         "Zelmor: the moved areas would end at area 65539, past area 65534; nothing was changed\n"},
+        {Shape::ExtraByte, {"1", "2", "5"}, 1, "", " is not a whole number of "},
         {Shape::TooManyAreas,
          {"1", "2", "5"},
          1,
          "",
-         " holds more than 65534 areas; nothing moved\n"},
+         " holds more than 65534 areas; nothing was changed\n"},
         {Shape::Missing, {"1", "2", "5"}, 1, "", "Error opening "},
         {Shape::TenAreas, {"4", "6", "4"}, 0, "", ""},
         {Shape::TenAreas, {"4", "4", "4"}, 0, "", ""},
@@ -288,49 +288,6 @@ TEST(EndToEndMove, RefusalsLeaveEveryFileAsItWas) {
             EXPECT_FALSE(std::filesystem::exists(host.system.path / kind->new_file_name))
                 << described;
         }
-    }
-}
-
-enum class Trap { FullDevice, Directory };
-
-struct FailureCase {
-    const AreaKind* kind;
-    // Which of the kind's files is made unwritable, and how.
-    std::string_view AreaKind::*file_name;
-    Trap trap;
-    std::string error;
-};
-
-TEST(MoveWriteFailures, LeaveTheAreaFileAsItWas) {
-    const FailureCase cases[] = {
-        {&message_areas, &AreaKind::new_file_name, Trap::FullDevice,
-         "Error writing MESSAGES.NEW: No space left on device\n"},
-        {&file_areas, &AreaKind::new_file_name, Trap::FullDevice,
-         "Error writing FILES.NEW: No space left on device\n"},
-        {&message_areas, &AreaKind::new_file_name, Trap::Directory,
-         "Error opening MESSAGES.NEW: Is a directory\n"},
-        {&message_areas, &AreaKind::work_file_name, Trap::FullDevice,
-         "Error writing temp file: No space left on device\n"},
-        {&file_areas, &AreaKind::work_file_name, Trap::Directory,
-         "Error opening temp file: Is a directory\n"},
-    };
-    for (const FailureCase& row : cases) {
-        const AreaKind& kind = *row.kind;
-        const Host host;
-        const std::filesystem::path area_file = host.system.path / kind.area_file_name;
-        write_area_file(area_file, kind, numbered_names(10));
-        const std::string before = read_file_bytes(area_file);
-        const std::filesystem::path trapped = host.system.path / (kind.*row.file_name);
-        if (row.trap == Trap::FullDevice)
-            std::filesystem::create_symlink("/dev/full", trapped);
-        else
-            std::filesystem::create_directory(trapped);
-
-        const ToolResult result = host.move(kind, {"2", "3", "6"});
-        EXPECT_EQ(result.status, 1) << row.error;
-        EXPECT_EQ(result.output, banner) << row.error;
-        EXPECT_EQ(result.error, row.error);
-        EXPECT_TRUE(read_file_bytes(area_file) == before) << row.error;
     }
 }
 

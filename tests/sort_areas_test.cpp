@@ -47,9 +47,20 @@ struct SortHost {
                          .working_directory = working.path});
     }
 
-    void expect_no_temporary_files(const std::string& described) const {
-        EXPECT_FALSE(std::filesystem::exists(work_file())) << described;
-        EXPECT_FALSE(std::filesystem::exists(sorted_list_file())) << described;
+    // After a sort: the new area file, and the old one kept whole as the work file.
+    void expect_undo_of(const std::string& original, const std::string& described) const {
+        EXPECT_EQ(names_in(system.path),
+                  (std::vector<std::string>{std::string(kind.area_file_name),
+                                            std::string(kind.work_file_name)}))
+            << described;
+        EXPECT_EQ(read_file_bytes(work_file()), original) << described;
+    }
+
+    // After a refusal: the area file alone.
+    void expect_area_file_alone(const std::string& described) const {
+        EXPECT_EQ(names_in(system.path),
+                  (std::vector<std::string>{std::string(kind.area_file_name)}))
+            << described;
     }
 };
 
@@ -126,7 +137,7 @@ TEST(EndToEndSort, OrdersTheRangeForBothKinds) {
             EXPECT_EQ(result.error, "") << what;
             EXPECT_EQ(read_file_bytes(host.area_file()), records_at(*kind, original, row.new_order))
                 << what;
-            host.expect_no_temporary_files(what);
+            host.expect_undo_of(original, what);
         }
     }
 }
@@ -188,7 +199,7 @@ TEST(EndToEndSort, RefusalsLeaveTheAreaFileAsItWas) {
             EXPECT_EQ(result.output, banner + row.output_after_banner) << what;
             EXPECT_EQ(result.error, row.error) << what;
             EXPECT_TRUE(read_file_bytes(host.area_file()) == row.area_file_bytes) << what;
-            host.expect_no_temporary_files(what);
+            host.expect_area_file_alone(what);
         }
     }
 }
@@ -200,7 +211,7 @@ TEST(EndToEndSort, MissingAreaFileIsReported) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, banner);
     EXPECT_EQ(result.error.rfind("Error opening FILES.RA: ", 0), 0u) << result.error;
-    host.expect_no_temporary_files("files sort all");
+    EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{});
 }
 
 TEST(EndToEndSort, SortsAFullFileOfUniqueNames) {
@@ -217,47 +228,7 @@ TEST(EndToEndSort, SortsAFullFileOfUniqueNames) {
     const ToolResult result = host.sort({"all"});
     EXPECT_EQ(result.status, 0) << result.error;
     EXPECT_TRUE(read_file_bytes(host.area_file()) == records_at(message_areas, original, by_name));
-    host.expect_no_temporary_files("messages sort all");
-}
-
-// Failures the Linux build can provoke: a device that takes no data, a file size limit, a
-// directory where a file must go, and a shortage of memory.
-struct FailureCase {
-    const char* what;
-    void (*prepare)(const SortHost& host);
-    std::string error;
-};
-
-void make_work_file_full(const SortHost& host) {
-    std::filesystem::create_symlink("/dev/full", host.work_file());
-}
-
-void make_sorted_list_full(const SortHost& host) {
-    std::filesystem::create_symlink("/dev/full", host.sorted_list_file());
-}
-
-void make_sorted_list_a_directory(const SortHost& host) {
-    std::filesystem::create_directory(host.sorted_list_file());
-}
-
-TEST(SortFailures, AreReportedAndLeaveTheAreaFileAsItWas) {
-    const FailureCase cases[] = {
-        {"name list on a full device", make_work_file_full,
-         "Error writing temp file: No space left on device\n"},
-        {"sorted list on a full device", make_sorted_list_full,
-         "Error writing sorted list: No space left on device\n"},
-        {"sorted list cannot be created", make_sorted_list_a_directory,
-         "Error creating sorted list: Is a directory\n"},
-    };
-    for (const FailureCase& row : cases) {
-        const std::string original = make_area_file(message_areas, {"c", "", "b", "a"});
-        const SortHost host(message_areas, original);
-        row.prepare(host);
-        const ToolResult result = host.sort({"all"});
-        EXPECT_EQ(result.status, 1) << row.what;
-        EXPECT_EQ(result.error, row.error) << row.what;
-        EXPECT_TRUE(read_file_bytes(host.area_file()) == original) << row.what;
-    }
+    host.expect_undo_of(original, "messages sort all");
 }
 
 // The name list of a few short names fits under the limit; the rebuilt area file does not.
@@ -280,18 +251,16 @@ TEST(SortFailures, RebuildThatCannotBeWrittenLeavesTheAreaFileAsItWas) {
                                       "FILES.RA...Writing FILES.RA...");
     EXPECT_EQ(result.error, "Error writing temp file: File too large\n");
     EXPECT_TRUE(read_file_bytes(host.area_file()) == original);
+    host.expect_area_file_alone("files sort all under a file size limit");
 }
 
-// The sort's own blocks for a thousand long names, the name list laid out for writing among
-// them, take about 700 KiB and the sorter's about 600 KiB more, so a budget between the two
-// stops the sorter and nothing before it.
+// The sort's own blocks for a thousand long names (the area file, the names and the name list
+// laid out as text) take about 480 KiB and the sorter's about 270 KiB more, so a budget between
+// the two stops the sorter and nothing before it.
 TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
     std::vector<std::string> names;
-    std::string name_list;
-    for (std::size_t area = 1; area <= 1000; ++area) {
+    for (std::size_t area = 1; area <= 1000; ++area)
         names.push_back(std::to_string(area * 7919 % 1000) + " " + std::string(200, 'x'));
-        name_list += std::to_string(area * 7919 % 1000) + "_" + std::string(200, 'x') + "\r\n";
-    }
     const std::string original = make_area_file(message_areas, names);
     const SortHost host(message_areas, original);
     const std::string system_directory = host.system.path.string();
@@ -300,15 +269,13 @@ TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
             ::setenv("RA", system_directory.c_str(), 1);
             if (std::freopen("/dev/null", "w", stdout) == nullptr)
                 std::abort();
-            limit_allocations(1000 * 1024);
+            limit_allocations(600 * 1024);
             sort_areas(message_areas, 1, 65535);
             std::_Exit(0);
         },
         testing::ExitedWithCode(1), "^Zelmor: Insufficent memory for sort\n$");
     EXPECT_TRUE(read_file_bytes(host.area_file()) == original);
-    // The failure came in the sorter: the name list is complete and no sorted list was made.
-    EXPECT_TRUE(read_file_bytes(host.work_file()) == name_list);
-    EXPECT_FALSE(std::filesystem::exists(host.sorted_list_file()));
+    host.expect_area_file_alone("messages sort all out of memory");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct TemporaryDirectory {
     std::filesystem::path path;
@@ -15,3 +16,6 @@ struct TemporaryDirectory {
 
 std::string read_file_bytes(const std::filesystem::path& path);
 void write_file_bytes(const std::filesystem::path& path, const std::string& bytes);
+
+// The names in a directory, sorted: what a run left there, to compare whole.
+std::vector<std::string> names_in(const std::filesystem::path& directory);

@@ -1,4 +1,4 @@
-// Growable arrays of plain items whose allocation can fail without throwing, so that the sort
+// Growable arrays of plain items whose allocation can fail without throwing, so that an operation
 // can say in its own words that memory ran out instead of ending abruptly.
 #pragma once
 

@@ -1,0 +1,441 @@
+// The safe replacement of an area file, and the reads that come before it.
+#include "areas/area_update.h"
+
+#include "platform/report.h"
+#include "platform/system_paths.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// A name of the tool's own making is the final name, this mark and a salt; whatever bears the
+// mark beside an area file that nobody holds was left by a run that was stopped.
+constexpr std::string_view private_mark = ".zelmor-";
+
+// Runs that find the name leading to a new file after they locked the old one try again; a
+// name that keeps changing under them is held by others.
+constexpr int lock_attempts = 8;
+
+constexpr std::string_view leftover_removal_error_text = "Error removing a file left by Zelmor";
+
+// What a failure must remove: the files this run is making.
+std::array<std::string, 3> paths_in_progress;
+
+// Pieces of the new file are gathered here, so that a layout of many small pieces costs a few
+// large writes.
+constexpr std::size_t write_buffer_size = 1024 * 1024;
+
+} // namespace
+
+static void remove_files_in_progress() {
+    for (std::string& path : paths_in_progress) {
+        if (!path.empty())
+            remove_file(path);
+        path.clear();
+    }
+}
+
+static void note_in_progress(const std::string& path) {
+    set_failure_clean_up(remove_files_in_progress);
+    for (std::string& slot : paths_in_progress) {
+        if (slot.empty()) {
+            slot = path;
+            return;
+        }
+    }
+}
+
+static void forget_in_progress(const std::string& path) {
+    for (std::string& slot : paths_in_progress) {
+        if (slot == path)
+            slot.clear();
+    }
+}
+
+[[noreturn]] static void refuse(const AreaKind& kind, std::string_view problem) {
+    std::string message = "Zelmor: ";
+    message += kind.area_file_name;
+    message += ' ';
+    message += problem;
+    message += "; nothing was changed\n";
+    report_message(Channel::StandardError, message);
+}
+
+[[noreturn]] static void report_out_of_memory(const AreaKind& kind) {
+    refuse(kind, "does not fit in the memory there is");
+}
+
+std::span<const unsigned char> record_at(const AreaFileContent& areas, std::size_t index) {
+    return {areas.bytes.items + index * areas.record_size, areas.record_size};
+}
+
+static void read_content(const AreaKind& kind, SystemFile& file, std::uint64_t size,
+                         AreaFileContent& areas) {
+    if (size > SIZE_MAX || !reserve_items(areas.bytes, static_cast<std::size_t>(size)))
+        report_out_of_memory(kind);
+    errno = 0;
+    if (!read_exactly(file, areas.bytes.items, static_cast<std::size_t>(size)))
+        report_error(kind.read_error_text);
+    areas.bytes.count = static_cast<std::size_t>(size);
+    areas.record_size = kind.record_size;
+    areas.count = areas.bytes.count / kind.record_size;
+}
+
+// Opened without waiting, so that a FIFO is refused rather than read without end.
+static void open_regular_file(const AreaKind& kind, const std::string& path, SystemFile& file,
+                              FileIdentity& identity) {
+    errno = 0;
+    if (!open_for_reading(path, file))
+        report_error(kind.open_error_text);
+    if (!identify_file(file, identity))
+        report_error(kind.read_error_text);
+    if (identity.type != FileType::Regular)
+        refuse(kind, "is not a regular file");
+}
+
+void read_area_file(const AreaKind& kind, AreaFileContent& areas) {
+    const std::string path = native_path(system_file_path(kind.area_file_name));
+    SystemFile file;
+    FileIdentity identity;
+    open_regular_file(kind, path, file, identity);
+    read_content(kind, file, identity.size, areas);
+}
+
+static bool same_file(const FileIdentity& first, const FileIdentity& second) {
+    return first.device == second.device && first.serial == second.serial;
+}
+
+// Locks the file the area file's name leads to. A run that replaced the file between our open
+// and our lock has left us holding its old one: the name is followed again.
+static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
+    const std::string area_path = native_path(system_file_path(kind.area_file_name));
+    for (int attempt = 0; attempt < lock_attempts; ++attempt) {
+        errno = 0;
+        if (!resolve_path(area_path, update.target_path))
+            report_error(kind.open_error_text);
+        FileIdentity named;
+        if (identify_path(update.target_path, named) && named.type != FileType::Regular)
+            refuse(kind, "is not a regular file");
+        SystemFile file;
+        open_regular_file(kind, update.target_path, file, update.old_identity);
+        const LockOutcome lock = lock_for_update(file);
+        if (lock == LockOutcome::Busy)
+            refuse(kind, "is in use by another run of Zelmor");
+        if (lock == LockOutcome::Failed)
+            report_error(kind.open_error_text);
+        if (identify_path(update.target_path, named) && same_file(named, update.old_identity)) {
+            update.old_file = std::move(file);
+            return;
+        }
+    }
+    refuse(kind, "is in use by another run of Zelmor");
+}
+
+// The work file, sorted list and new file names are the tool's own: an area file that is one
+// of them would be overwritten by its own undo copy.
+static void refuse_own_name(const AreaKind& kind, const AreaUpdate& update) {
+    const std::string system_folder = native_path(system_file_path(""));
+    std::string resolved_folder;
+    if (!resolve_path(folder_of(system_folder + "x"), resolved_folder))
+        return;
+    if (folder_of(update.target_path) != resolved_folder)
+        return;
+    const std::string name = name_of(update.target_path);
+    for (const std::string_view own :
+         {kind.work_file_name, kind.sorted_list_file_name, kind.new_file_name}) {
+        if (name == own)
+            refuse(kind, "leads to " + std::string(own) + ", a file of Zelmor's own");
+    }
+}
+
+static void remove_leftovers_of(const std::string& final_path) {
+    const std::string prefix = name_of(final_path) + std::string(private_mark);
+    const std::string folder = folder_of(final_path);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        FileIdentity identity;
+        const std::string path = path_in(folder, name);
+        if (!name.starts_with(prefix) || !identify_path(path, identity) ||
+            identity.type == FileType::Directory)
+            continue;
+        errno = 0;
+        if (!remove_file(path) && errno != ENOENT)
+            report_error(leftover_removal_error_text);
+    }
+}
+
+// Only a run that holds the lock may do this: any file of our naming is then no other run's.
+static void remove_leftovers(const AreaKind& kind, const AreaUpdate& update) {
+    remove_leftovers_of(update.target_path);
+    remove_leftovers_of(native_path(system_file_path(kind.work_file_name)));
+}
+
+void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
+    update.kind = &kind;
+    hold_area_file(kind, update);
+    if (!may_write(update.target_path, update.old_identity))
+        report_error(kind.open_error_text);
+    refuse_own_name(kind, update);
+    remove_leftovers(kind, update);
+    read_content(kind, update.old_file, update.old_identity.size, update.areas);
+    if (update.areas.bytes.count % kind.record_size != 0)
+        refuse(kind,
+               "is not a whole number of " + std::to_string(kind.record_size) + "-byte records");
+    if (update.areas.count > most_areas)
+        refuse(kind, "holds more than " + std::to_string(most_areas) + " areas");
+}
+
+void add_to_layout(AreaLayout& layout, std::size_t first, std::size_t count, Naming naming) {
+    if (count == 0)
+        return;
+    MemoryBlock<LayoutPiece>& pieces = layout.pieces;
+    if (pieces.count > 0) {
+        LayoutPiece& last = pieces.items[pieces.count - 1];
+        if (last.naming == naming && last.first + last.count == first) {
+            last.count += count;
+            return;
+        }
+    }
+    if (!append_item(pieces, LayoutPiece{first, count, naming}))
+        report_message(Channel::StandardError, "Zelmor: not enough memory; nothing was changed\n");
+}
+
+static std::string private_name_for(const std::string& final_path) {
+    char salt[17];
+    std::snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(name_salt()));
+    return final_path + std::string(private_mark) + salt;
+}
+
+void start_file(const std::string& final_path, NewFileAccess access,
+                std::string_view open_error_text, std::string_view write_error_text,
+                FileInProgress& made) {
+    made.final_path = final_path;
+    made.write_error_text = write_error_text;
+    for (;;) {
+        made.path = private_name_for(final_path);
+        errno = 0;
+        const CreateOutcome outcome = create_new_file(made.path, access, made.file);
+        if (outcome == CreateOutcome::Created)
+            break;
+        if (outcome == CreateOutcome::Failed)
+            report_error(open_error_text);
+    }
+    note_in_progress(made.path);
+}
+
+void write_to_file(FileInProgress& made, const void* data, std::size_t size) {
+    errno = 0;
+    if (!write_exactly(made.file, data, size))
+        report_error(made.write_error_text);
+}
+
+static void close_file_in_progress(FileInProgress& made) {
+    errno = 0;
+    if (!close_system_file(made.file))
+        report_error(made.write_error_text);
+}
+
+void finish_file(FileInProgress& made, std::string_view rename_error_text) {
+    close_file_in_progress(made);
+    errno = 0;
+    if (!rename_file(made.path, made.final_path))
+        report_error(rename_error_text);
+    forget_in_progress(made.path);
+}
+
+static void write_buffered(FileInProgress& made, const unsigned char* data, std::size_t size,
+                           std::span<unsigned char> buffer, std::size_t& filled) {
+    while (size > 0) {
+        if (filled == buffer.size()) {
+            write_to_file(made, buffer.data(), filled);
+            filled = 0;
+        }
+        const std::size_t part = std::min(size, buffer.size() - filled);
+        std::memcpy(buffer.data() + filled, data, part);
+        filled += part;
+        data += part;
+        size -= part;
+    }
+}
+
+// A record with its name cleared is changed in the buffer, so it must lie there whole.
+static void write_cleared(FileInProgress& made, const unsigned char* record,
+                          std::size_t record_size, std::span<unsigned char> buffer,
+                          std::size_t& filled) {
+    if (buffer.size() - filled < record_size) {
+        write_to_file(made, buffer.data(), filled);
+        filled = 0;
+    }
+    std::memcpy(buffer.data() + filled, record, record_size);
+    buffer[filled + name_length_offset] = 0;
+    filled += record_size;
+}
+
+static void write_piece(FileInProgress& made, const AreaFileContent& areas,
+                        const LayoutPiece& piece, std::span<unsigned char> buffer,
+                        std::size_t& filled) {
+    const unsigned char* start = areas.bytes.items + piece.first * areas.record_size;
+    const std::size_t size = piece.count * areas.record_size;
+    if (piece.naming == Naming::Cleared) {
+        for (std::size_t offset = 0; offset < size; offset += areas.record_size)
+            write_cleared(made, start + offset, areas.record_size, buffer, filled);
+        return;
+    }
+    // A long run goes out straight from the old file's bytes.
+    if (size >= buffer.size()) {
+        write_to_file(made, buffer.data(), filled);
+        filled = 0;
+        write_to_file(made, start, size);
+        return;
+    }
+    write_buffered(made, start, size, buffer, filled);
+}
+
+static void write_layout(FileInProgress& made, const AreaFileContent& areas,
+                         const AreaLayout& layout) {
+    static std::array<unsigned char, write_buffer_size> buffer;
+    std::size_t filled = 0;
+    for (std::size_t index = 0; index < layout.pieces.count; ++index)
+        write_piece(made, areas, layout.pieces.items[index], buffer, filled);
+    write_to_file(made, buffer.data(), filled);
+}
+
+static Ownership give_old_metadata(FileInProgress& made, const FileIdentity& old) {
+    Ownership ownership = Ownership::Kept;
+    errno = 0;
+    if (!give_metadata(made.file, old, ownership))
+        report_error(made.write_error_text);
+    return ownership;
+}
+
+// The warning for a new file that the running user could not give to the old owner.
+static std::string ownership_warning(const AreaKind& kind, const FileInProgress& made,
+                                     const FileIdentity& old, Ownership ownership) {
+    FileIdentity now;
+    if (ownership == Ownership::Kept || !identify_file(made.file, now))
+        return {};
+    std::string warning = "Zelmor: warning: " + std::string(kind.area_file_name) +
+                          " now belongs to " + owner_name(now.owner) + ", not to " +
+                          owner_name(old.owner);
+    warning += ownership == Ownership::GroupKept
+                   ? "; its group and mode are kept\n"
+                   : "; its group could not be kept either, so the group's permissions are "
+                     "no wider than everyone's\n";
+    return warning;
+}
+
+static void write_new_file(AreaUpdate& update, const AreaLayout& layout, FileInProgress& made,
+                           std::string& warning) {
+    start_file(update.target_path, NewFileAccess::OwnerOnly, work_file_open_error_text,
+               work_file_write_error_text, made);
+    write_layout(made, update.areas, layout);
+    const Ownership ownership = give_old_metadata(made, update.old_identity);
+    warning = ownership_warning(*update.kind, made, update.old_identity, ownership);
+    errno = 0;
+    if (!flush_file_to_disk(made.file))
+        report_error(made.write_error_text);
+    close_file_in_progress(made);
+}
+
+// The old content under the work file's name: a second link to the old file where the file
+// system allows one, else a copy with the old file's owner and mode.
+static void make_undo_copy(const AreaUpdate& update, FileInProgress& undo) {
+    const std::string work_path = native_path(system_file_path(update.kind->work_file_name));
+    undo.final_path = work_path;
+    undo.path = private_name_for(work_path);
+    if (link_file(update.target_path, undo.path)) {
+        FileIdentity linked;
+        note_in_progress(undo.path);
+        if (identify_path(undo.path, linked) && same_file(linked, update.old_identity))
+            return;
+        remove_file(undo.path);
+        forget_in_progress(undo.path);
+    }
+    start_file(work_path, NewFileAccess::OwnerOnly, work_file_open_error_text,
+               work_file_write_error_text, undo);
+    write_to_file(undo, update.areas.bytes.items, update.areas.bytes.count);
+    give_old_metadata(undo, update.old_identity);
+    close_file_in_progress(undo);
+}
+
+// Renaming between two names of one file does nothing, which would leave the private name.
+static void put_undo_in_place(FileInProgress& undo) {
+    FileIdentity there;
+    FileIdentity ours;
+    errno = 0;
+    if (identify_path(undo.final_path, there) && identify_path(undo.path, ours) &&
+        same_file(there, ours)) {
+        if (!remove_file(undo.path))
+            report_error(work_file_write_error_text);
+    } else if (!rename_file(undo.path, undo.final_path)) {
+        report_error(work_file_write_error_text);
+    }
+    forget_in_progress(undo.path);
+}
+
+// A sorted list or new file from an older version of the tool, or from a run that was stopped,
+// must not pass for part of this run's work.
+static void remove_stale_work_files(const AreaKind& kind) {
+    for (const std::string_view name : {kind.sorted_list_file_name, kind.new_file_name}) {
+        const std::string path = native_path(system_file_path(name));
+        FileIdentity identity;
+        if (!identify_path(path, identity) || identity.type == FileType::Directory)
+            continue;
+        errno = 0;
+        if (!remove_file(path) && errno != ENOENT)
+            report_error("Error removing " + std::string(name));
+    }
+}
+
+// The host may have written the file while we worked; replacing it would lose that silently.
+static void refuse_if_changed(const AreaUpdate& update) {
+    FileIdentity open_now;
+    FileIdentity named_now;
+    errno = 0;
+    if (!identify_file(update.old_file, open_now))
+        report_error(update.kind->read_error_text);
+    const FileIdentity& old = update.old_identity;
+    if (!identify_path(update.target_path, named_now) || !same_file(named_now, old) ||
+        open_now.size != old.size || open_now.modified != old.modified)
+        refuse(*update.kind, "was changed by another program while Zelmor worked on it");
+}
+
+static void warn_after_commit(const AreaUpdate& update, RenameOutcome outcome,
+                              const std::string& ownership) {
+    // The new content is in place: a failure report would have the operator run the command a
+    // second time, which for a move would move the block again.
+    if (outcome == RenameOutcome::RenamedNotDurable)
+        report_warning("Zelmor: " + update.target_path +
+                       " is replaced, but the system could not confirm that it reached the disk");
+    if (update.old_identity.links > 1)
+        show_warning("Zelmor: warning: " + std::string(update.kind->area_file_name) +
+                     " had other hard links; those names keep the old content\n");
+    show_warning(ownership);
+}
+
+void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
+    FileInProgress new_file;
+    std::string ownership;
+    write_new_file(update, layout, new_file, ownership);
+    FileInProgress undo;
+    make_undo_copy(update, undo);
+    remove_stale_work_files(*update.kind);
+    refuse_if_changed(update);
+    put_undo_in_place(undo);
+    release_before_rename(update.old_file);
+    errno = 0;
+    const RenameOutcome outcome = rename_over(new_file.path, update.target_path);
+    if (outcome == RenameOutcome::NotRenamed)
+        report_error(update.kind->replace_error_text);
+    mark_work_done();
+    warn_after_commit(update, outcome, ownership);
+}
