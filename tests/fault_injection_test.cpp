@@ -2,8 +2,11 @@
 // interposing library counting its file operations in the system directory; then it is run
 // again with each of those operations failing in turn, and again killed just before each. After
 // every run the area file must hold either its old content or the complete new one; a run that
-// kept the old content must have failed with a message, and a run that succeeded must have
-// produced the new content.
+// failed must have kept the old content and said why, a run that succeeded must have produced
+// the new content and kept the old one as the work file, and nothing else the run made may
+// stand in the system directory. The file renamed over the area file must have reached the
+// disk first, and a change that another program makes to the area file meanwhile must stop
+// the run.
 #include "tests/support/area_fixture.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temporary_directory.h"
@@ -87,6 +90,9 @@ struct DisturbedRun {
     ToolResult result;
     bool area_file_exists = false;
     std::string area_file;
+    // What the run left in the system directory, and the work file's content.
+    std::vector<std::string> left_behind;
+    std::string work_file;
     // After a kill that left the old content: the same command run again, undisturbed, in
     // whatever the killed run left behind.
     std::optional<ToolResult> rerun;
@@ -100,8 +106,9 @@ std::string preload_list() {
 }
 
 // Runs the scenario's command on a fresh copy of its area file.
-DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario, Disturbance disturbance,
-                           const std::filesystem::path& log) {
+DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
+                           std::vector<Disturbance> disturbances, const std::filesystem::path& log,
+                           const std::vector<std::pair<std::string, std::string>>& more = {}) {
     const TemporaryDirectory system;
     const TemporaryDirectory working;
     const std::filesystem::path area_path = system.path / kind.area_file_name;
@@ -114,18 +121,24 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario, Distu
                         .extra_environment = {{"LD_PRELOAD", preload_list()},
                                               {"ZELMOR_FAULT_DIRECTORY", system.path.string()},
                                               {"ZELMOR_FAULT_LOG", log.string()}}};
-    if (disturbance.variable != nullptr)
+    const std::size_t undisturbed = tool_run.extra_environment.size();
+    for (const Disturbance& disturbance : disturbances)
         tool_run.extra_environment.emplace_back(disturbance.variable,
                                                 std::to_string(disturbance.operation));
+    tool_run.extra_environment.insert(tool_run.extra_environment.end(), more.begin(), more.end());
     DisturbedRun run;
     run.result = run_tool(tool_run);
     run.area_file_exists = std::filesystem::exists(area_path);
     run.area_file = read_file_bytes(area_path);
+    run.left_behind = names_in(system.path);
+    run.work_file = read_file_bytes(system.path / kind.work_file_name);
     if (run.result.killed_by_signal &&
         run.area_file == make_area_file(kind, scenario.names_before)) {
-        tool_run.extra_environment.pop_back();
+        tool_run.extra_environment.resize(undisturbed);
         run.rerun = run_tool(tool_run);
         run.area_file_after_rerun = read_file_bytes(area_path);
+        run.left_behind = names_in(system.path);
+        run.work_file = read_file_bytes(system.path / kind.work_file_name);
     }
     return run;
 }
@@ -143,23 +156,61 @@ bool has_sanitizer_report(const ToolResult& result) {
            result.error.find("runtime error") != std::string::npos;
 }
 
+// What a finished run may leave in the system directory: the area file, and after a change
+// the work file with the old content; after a failure, at most that same work file.
+void expect_nothing_else_left(const AreaKind& kind, const DisturbedRun& run, bool changed,
+                              const std::string& old_content) {
+    const std::string area_name(kind.area_file_name);
+    const std::string work_name(kind.work_file_name);
+    const std::vector<std::string> with_undo = {area_name, work_name};
+    if (changed) {
+        EXPECT_EQ(run.left_behind, with_undo);
+    } else if (run.left_behind != std::vector<std::string>{area_name}) {
+        EXPECT_EQ(run.left_behind, with_undo);
+    }
+    if (run.left_behind == with_undo) {
+        EXPECT_TRUE(run.work_file == old_content) << "the work file is no copy of the old file";
+    }
+}
+
 // The promise, checked after any run: old or new content, and a status that tells which.
-void expect_promise(const DisturbedRun& run, const std::string& old_content,
+void expect_promise(const AreaKind& kind, const DisturbedRun& run, const std::string& old_content,
                     const std::string& new_content) {
     ASSERT_TRUE(run.area_file_exists);
     const bool kept_old = run.area_file == old_content;
     EXPECT_TRUE(kept_old || run.area_file == new_content)
         << "the area file holds neither its old nor its new content";
     EXPECT_FALSE(has_sanitizer_report(run.result)) << run.result.error;
+    const bool rebuilds = old_content != new_content;
+    if (run.rerun.has_value())
+        expect_nothing_else_left(kind, run, rebuilds, old_content);
     if (run.result.killed_by_signal)
         return;
-    if (kept_old && old_content != new_content) {
-        EXPECT_NE(run.result.status, 0) << "the old content was kept, yet the run succeeded";
+    if (run.result.status != 0) {
+        EXPECT_TRUE(kept_old) << "a failed run changed the area file";
         EXPECT_NE(run.result.error, "");
     }
     if (run.result.status == 0) {
         EXPECT_EQ(run.area_file, new_content);
     }
+    expect_nothing_else_left(kind, run, rebuilds && run.result.status == 0, old_content);
+}
+
+// The file renamed over the area file must have been synced after its last write.
+void expect_synced_before_rename(const AreaKind& kind, const std::vector<std::string>& operations) {
+    for (const std::string& operation : operations) {
+        EXPECT_NE(operation, "rename " + std::string(kind.area_file_name) + " unsynced");
+    }
+}
+
+// The last operation before the first rename: after it the run checks that the area file is
+// still the one it read, and commits.
+std::optional<long> last_before_renaming(const std::vector<std::string>& operations) {
+    for (std::size_t index = 1; index < operations.size(); ++index) {
+        if (operations[index].starts_with("rename "))
+            return static_cast<long>(index);
+    }
+    return std::nullopt;
 }
 
 class FaultInjection : public testing::TestWithParam<Scenario> {};
@@ -174,14 +225,25 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
         ASSERT_EQ(area_names_of(*kind, clean.area_file), scenario.names_after);
         const std::vector<std::string> operations = logged_operations(logs.path / "clean");
         ASSERT_FALSE(operations.empty());
+        expect_synced_before_rename(*kind, operations);
+        if (const std::optional<long> last = last_before_renaming(operations)) {
+            const DisturbedRun changed =
+                run_disturbed(*kind, scenario, {{"ZELMOR_CHANGE_AT", *last}}, logs.path / "c",
+                              {{"ZELMOR_CHANGE_FILE", std::string(kind->area_file_name)}});
+            EXPECT_EQ(changed.result.status, 1);
+            EXPECT_NE(changed.result.error.find("was changed by another program"),
+                      std::string::npos)
+                << changed.result.error;
+            expect_promise(*kind, changed, old_content, old_content);
+        }
         for (long number = 1; number <= static_cast<long>(operations.size()); ++number) {
             const std::string& operation = operations[static_cast<std::size_t>(number - 1)];
             SCOPED_TRACE(std::string(kind->command_word) + " operation " + std::to_string(number) +
                          ": " + operation);
             const std::filesystem::path log = logs.path / std::to_string(number);
             const DisturbedRun failed =
-                run_disturbed(*kind, scenario, {"ZELMOR_FAULT_AT", number}, log);
-            expect_promise(failed, old_content, clean.area_file);
+                run_disturbed(*kind, scenario, {{"ZELMOR_FAULT_AT", number}}, log);
+            expect_promise(*kind, failed, old_content, clean.area_file);
             // Once the rename is done, a directory that cannot be synced leaves the new content
             // in place: a warning, not a failure that would have the command run again.
             if (operation == "open ." || operation == "sync .") {
@@ -191,14 +253,16 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
                           std::string::npos)
                     << failed.result.error;
                 // A file that was only read has given all it had; its close may fail unheeded.
-            } else if (!operation.starts_with("close-read-only ") || failed.result.status != 0) {
+                // Where no second link can be made, the work file is a copy instead.
+            } else if (!operation.starts_with("close-read-only ") &&
+                       !operation.starts_with("link ")) {
                 EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
                 EXPECT_NE(failed.result.error, "");
             }
             const DisturbedRun killed =
-                run_disturbed(*kind, scenario, {"ZELMOR_KILL_AT", number}, log);
+                run_disturbed(*kind, scenario, {{"ZELMOR_KILL_AT", number}}, log);
             EXPECT_EQ(killed.result.status, 128 + SIGKILL);
-            expect_promise(killed, old_content, clean.area_file);
+            expect_promise(*kind, killed, old_content, clean.area_file);
             if (killed.rerun.has_value()) {
                 EXPECT_EQ(killed.rerun->status, 0) << "a killed run's leftovers stop the next one";
                 EXPECT_EQ(killed.area_file_after_rerun, clean.area_file);
@@ -244,6 +308,8 @@ TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
             EXPECT_EQ(result.status, 1);
             EXPECT_NE(result.error.find(": File too large\n"), std::string::npos) << result.error;
             EXPECT_EQ(read_file_bytes(area_path), before);
+            EXPECT_EQ(names_in(system.path),
+                      std::vector<std::string>{std::string(kind->area_file_name)});
         }
     }
 }

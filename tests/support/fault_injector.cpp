@@ -1,11 +1,15 @@
 // An interposing library for the fault tests, loaded into the real executable with LD_PRELOAD.
 // It numbers every file operation on a path in one directory (opens, reads, writes, seeks,
-// flushes, syncs, closes, renames, deletes), logs each one before it happens, and makes the
-// chosen one fail with a plausible error code, or kills the process just before it.
+// flushes, syncs, closes, locks, owner and mode changes, links, renames, deletes), logs each one
+// before it happens, and makes the chosen one fail with a plausible error code, or kills the
+// process just before it. A rename of a file that was written after its last sync is logged
+// with the word "unsynced", so that a test can prove the new content reached the disk first.
 //
 // Environment: ZELMOR_FAULT_DIRECTORY (the watched directory), ZELMOR_FAULT_LOG (a file that
 // receives one line per operation), ZELMOR_FAULT_AT and ZELMOR_KILL_AT (1-based operation
-// numbers). Operations on other paths, and on the console, pass through uncounted.
+// numbers), and ZELMOR_CHANGE_AT with ZELMOR_CHANGE_FILE: just before that operation, another
+// program writes the named file of the directory in place (its first byte, unchanged), as a
+// host would. Operations on other paths, and on the console, pass through uncounted.
 //
 // Streams are caught at the stdio level: the C library's own stdio writes reach the kernel
 // through internal calls that no interposer sees.
@@ -18,6 +22,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -36,6 +42,12 @@ struct Watched {
     Name name;
 };
 
+// A file written since its last sync, by name, so that a rename of it can be told apart.
+struct Dirty {
+    Name name;
+    bool used = false;
+};
+
 struct State {
     bool ready = false;
     const char* directory = nullptr;
@@ -43,8 +55,11 @@ struct State {
     int log = -1;
     long fault_at = 0;
     long kill_at = 0;
+    long change_at = 0;
+    const char* change_file = nullptr;
     long count = 0;
     Watched watched[most_watched];
+    Dirty dirty[most_watched];
 };
 
 State state;
@@ -67,6 +82,8 @@ void set_up() {
         state.directory_length = std::strlen(state.directory);
     state.fault_at = number_from("ZELMOR_FAULT_AT");
     state.kill_at = number_from("ZELMOR_KILL_AT");
+    state.change_at = number_from("ZELMOR_CHANGE_AT");
+    state.change_file = std::getenv("ZELMOR_CHANGE_FILE");
     using Open = int (*)(const char*, int, ...);
     if (const char* log = std::getenv("ZELMOR_FAULT_LOG"))
         state.log = next_definition<Open>("open")(log, O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -123,12 +140,54 @@ const char* forget(Watched& entry) {
     return close;
 }
 
+void mark_dirty(const char* name, bool dirty) {
+    Dirty* free_slot = nullptr;
+    for (Dirty& entry : state.dirty) {
+        if (entry.used && std::strcmp(entry.name.text, name) == 0) {
+            entry.used = dirty;
+            return;
+        }
+        if (!entry.used && free_slot == nullptr)
+            free_slot = &entry;
+    }
+    if (!dirty)
+        return;
+    if (free_slot == nullptr)
+        std::abort();
+    free_slot->used = true;
+    std::snprintf(free_slot->name.text, sizeof free_slot->name.text, "%s", name);
+}
+
+bool is_dirty(const char* name) {
+    for (const Dirty& entry : state.dirty) {
+        if (entry.used && std::strcmp(entry.name.text, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Another program writing the file in place: its first byte again, which moves its time.
+void change_file_in_place() {
+    using Open = int (*)(const char*, int, ...);
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s/%s", state.directory, state.change_file);
+    const int descriptor = next_definition<Open>("open")(path, O_RDWR);
+    unsigned char first = 0;
+    if (descriptor < 0 || ::pread(descriptor, &first, 1, 0) != 1 ||
+        ::pwrite(descriptor, &first, 1, 0) != 1)
+        std::abort();
+    using Close = int (*)(int);
+    next_definition<Close>("close")(descriptor);
+}
+
 // Counts and logs one operation; true when it is the one to fail. Kills before the chosen one.
-bool operation(const char* what, const char* name) {
+bool operation(const char* what, const char* name, const char* note = "") {
     ++state.count;
+    if (state.count == state.change_at && state.change_file != nullptr)
+        change_file_in_place();
     if (state.log >= 0) {
-        char line[128];
-        const int length = std::snprintf(line, sizeof line, "%s %s\n", what, name);
+        char line[160];
+        const int length = std::snprintf(line, sizeof line, "%s %s%s\n", what, name, note);
         if (::write(state.log, line, static_cast<std::size_t>(length)) != length)
             std::abort();
     }
@@ -280,7 +339,10 @@ int fsync(int descriptor) {
         errno = EIO;
         return -1;
     }
-    return next_definition<Function>("fsync")(descriptor);
+    const int result = next_definition<Function>("fsync")(descriptor);
+    if (result == 0 && entry != nullptr)
+        mark_dirty(entry->name.text, false);
+    return result;
 }
 
 int close(int descriptor) {
@@ -300,11 +362,85 @@ int close(int descriptor) {
 int rename(const char* from, const char* to) {
     using Function = int (*)(const char*, const char*);
     const char* name = watched_name(to) != nullptr ? watched_name(to) : watched_name(from);
-    if (name != nullptr && operation("rename", name)) {
+    const char* from_name = watched_name(from);
+    const bool unsynced = from_name != nullptr && is_dirty(from_name);
+    if (name != nullptr && operation("rename", name, unsynced ? " unsynced" : "")) {
         errno = EIO;
         return -1;
     }
-    return next_definition<Function>("rename")(from, to);
+    const int result = next_definition<Function>("rename")(from, to);
+    if (result == 0 && from_name != nullptr && unsynced) {
+        mark_dirty(from_name, false);
+        mark_dirty(name, true);
+    }
+    return result;
+}
+
+int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags) {
+    using Function = int (*)(int, const char*, int, const char*, int);
+    const char* name = watched_name(to);
+    if (name != nullptr && operation("link", name)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>("linkat")(from_directory, from, to_directory, to, flags);
+}
+
+ssize_t read(int descriptor, void* data, std::size_t size) {
+    using Function = ssize_t (*)(int, void*, std::size_t);
+    const Watched* entry = find_descriptor(descriptor);
+    if (entry != nullptr && operation("read", entry->name.text)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>("read")(descriptor, data, size);
+}
+
+// A failed write may have written part of what it was given, as a full disk does.
+ssize_t write(int descriptor, const void* data, std::size_t size) {
+    using Function = ssize_t (*)(int, const void*, std::size_t);
+    const Watched* entry = find_descriptor(descriptor);
+    if (entry == nullptr)
+        return next_definition<Function>("write")(descriptor, data, size);
+    if (operation("write", entry->name.text)) {
+        if (size > 1)
+            next_definition<Function>("write")(descriptor, data, size / 2);
+        mark_dirty(entry->name.text, true);
+        errno = ENOSPC;
+        return -1;
+    }
+    mark_dirty(entry->name.text, true);
+    return next_definition<Function>("write")(descriptor, data, size);
+}
+
+int fchmod(int descriptor, mode_t mode) {
+    using Function = int (*)(int, mode_t);
+    const Watched* entry = find_descriptor(descriptor);
+    if (entry != nullptr && operation("chmod", entry->name.text)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>("fchmod")(descriptor, mode);
+}
+
+int fchown(int descriptor, uid_t owner, gid_t group) {
+    using Function = int (*)(int, uid_t, gid_t);
+    const Watched* entry = find_descriptor(descriptor);
+    if (entry != nullptr && operation("chown", entry->name.text)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>("fchown")(descriptor, owner, group);
+}
+
+int flock(int descriptor, int operation_code) {
+    using Function = int (*)(int, int);
+    const Watched* entry = find_descriptor(descriptor);
+    if (entry != nullptr && operation("lock", entry->name.text)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>("flock")(descriptor, operation_code);
 }
 
 int remove(const char* path) {
