@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,13 +48,34 @@ static std::vector<std::string> command_words(const ToolRun& run) {
     return command;
 }
 
+static int open_console_output(const ToolRun& run, const std::filesystem::path& output_directory) {
+    if (run.standard_output == ConsoleOutput::FullDevice)
+        return ::open("/dev/full", O_WRONLY);
+    if (run.standard_output == ConsoleOutput::File)
+        return ::open((output_directory / "out").c_str(), O_WRONLY | O_CREAT, 0644);
+    int ends[2];
+    if (::pipe(ends) != 0 || ::close(ends[0]) != 0)
+        return -1;
+    // The tool must meet the closed pipe as a failed write, whatever its parent ignored.
+    ::signal(SIGPIPE, SIG_DFL);
+    return ends[1];
+}
+
+static bool become(const std::optional<RunAs>& run_as) {
+    if (!run_as.has_value())
+        return true;
+    std::vector<gid_t> groups(run_as->more_groups.begin(), run_as->more_groups.end());
+    return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(run_as->group) == 0 &&
+           ::setuid(run_as->user) == 0;
+}
+
 [[noreturn]] static void start_child(const ToolRun& run, const std::vector<std::string>& command,
                                      const std::filesystem::path& output_directory) {
     const int input = ::open("/dev/null", O_RDONLY);
-    const int output = ::open((output_directory / "out").c_str(), O_WRONLY | O_CREAT, 0644);
+    const int output = open_console_output(run, output_directory);
     const int error = ::open((output_directory / "err").c_str(), O_WRONLY | O_CREAT, 0644);
     if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-        ::dup2(error, 2) < 0 || ::chdir(run.working_directory.c_str()) != 0)
+        ::dup2(error, 2) < 0 || !become(run.run_as) || ::chdir(run.working_directory.c_str()) != 0)
         ::_exit(126);
     if (run.file_size_limit.has_value()) {
         const rlimit limit = {.rlim_cur = *run.file_size_limit, .rlim_max = *run.file_size_limit};
@@ -74,24 +97,50 @@ static std::vector<std::string> command_words(const ToolRun& run) {
     ::_exit(127);
 }
 
-static ToolResult run_once(const ToolRun& run) {
-    const TemporaryDirectory outputs;
+namespace {
+struct StartedTool {
+    pid_t child = -1;
+    std::unique_ptr<TemporaryDirectory> outputs;
+};
+} // namespace
+
+static StartedTool start_tool(const ToolRun& run) {
+    StartedTool started;
+    started.outputs = std::make_unique<TemporaryDirectory>();
     const std::vector<std::string> command = command_words(run);
-    const pid_t child = ::fork();
-    if (child < 0)
+    started.child = ::fork();
+    if (started.child < 0)
         std::abort();
-    if (child == 0)
-        start_child(run, command, outputs.path);
+    if (started.child == 0)
+        start_child(run, command, started.outputs->path);
+    return started;
+}
+
+static ToolResult finish_tool(const StartedTool& started) {
     int wait_status = 0;
-    if (::waitpid(child, &wait_status, 0) != child)
+    if (::waitpid(started.child, &wait_status, 0) != started.child)
         std::abort();
     ToolResult result;
     result.killed_by_signal = WIFSIGNALED(wait_status);
     result.status =
         result.killed_by_signal ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
-    result.output = read_file_bytes(outputs.path / "out");
-    result.error = read_file_bytes(outputs.path / "err");
+    result.output = read_file_bytes(started.outputs->path / "out");
+    result.error = read_file_bytes(started.outputs->path / "err");
     return result;
+}
+
+static ToolResult run_once(const ToolRun& run) {
+    return finish_tool(start_tool(run));
+}
+
+std::vector<ToolResult> run_tools_together(const std::vector<ToolRun>& runs) {
+    std::vector<StartedTool> started;
+    for (const ToolRun& run : runs)
+        started.push_back(start_tool(run));
+    std::vector<ToolResult> results;
+    for (const StartedTool& tool : started)
+        results.push_back(finish_tool(tool));
+    return results;
 }
 
 // The tool prints its banner before anything else, so a failed run with nothing on standard

@@ -13,6 +13,17 @@
 #include <utility>
 #include <vector>
 
+// Where standard output goes: a file the result reads back, a device that takes nothing, or a
+// pipe whose reader has gone.
+enum class ConsoleOutput { File, FullDevice, ClosedPipe };
+
+// The user a run is made as, where the tests run as root and permissions must count.
+struct RunAs {
+    unsigned user = 0;
+    unsigned group = 0;
+    std::vector<unsigned> more_groups;
+};
+
 struct ToolRun {
     std::vector<std::string> words;
     // The system directory RA names; unset leaves RA out of the environment.
@@ -24,6 +35,8 @@ struct ToolRun {
     // A limit on the size of any file the tool writes, as a full disk would set; writes past it
     // fail with EFBIG (SIGXFSZ is ignored). Linux only.
     std::optional<std::uintmax_t> file_size_limit;
+    ConsoleOutput standard_output = ConsoleOutput::File;
+    std::optional<RunAs> run_as;
 };
 
 struct ToolResult {
@@ -35,6 +48,9 @@ struct ToolResult {
 };
 
 ToolResult run_tool(const ToolRun& run);
+
+// Starts every run at once and waits for them all; the results are in the order of the runs.
+std::vector<ToolResult> run_tools_together(const std::vector<ToolRun>& runs);
 
 // The path as the tested executable sees it (a Windows path under ZELMOR_TEST_PATH_STYLE).
 std::string path_for_tool(const std::filesystem::path& path);

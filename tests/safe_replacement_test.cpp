@@ -1,0 +1,510 @@
+// The replacement of an area file in a system folder that other users and programs share: names
+// that someone else prepared, area files that are links or no files at all, owners and modes,
+// other runs at the same time, and a console that cannot be written. After every refusal the
+// area file is unchanged byte for byte; after every success it holds the new content, the work
+// file holds the old one, and nothing was written through a name the tool did not make.
+#include "moving/move_areas.h"
+#include "platform/report.h"
+#include "tests/support/allocation_budget.h"
+#include "tests/support/area_fixture.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temporary_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string banner = "Zelmor 1.01 Area maintenance for message and file areas\n";
+
+const std::vector<std::string> host_names = {"General", "", "Local Sales", "zeta", "Alpha"};
+
+// Users of the host that the tests run the tool as, or give files to, when they run as root.
+constexpr unsigned host_user = 4242;
+constexpr unsigned host_group = 4243;
+constexpr unsigned operator_user = 5000;
+
+bool running_as_root() {
+    return ::geteuid() == 0;
+}
+
+struct Ownership {
+    unsigned mode;
+    unsigned owner;
+    unsigned group;
+    bool operator==(const Ownership&) const = default;
+};
+
+Ownership ownership_of(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return {0, 0, 0};
+    return {static_cast<unsigned>(status.st_mode & 07777), status.st_uid, status.st_gid};
+}
+
+void give(const fs::path& path, Ownership ownership) {
+    if (::lchown(path.c_str(), ownership.owner, ownership.group) != 0 ||
+        ::chmod(path.c_str(), ownership.mode) != 0)
+        std::abort();
+}
+
+std::vector<std::string> with_kind(const AreaKind& kind, std::vector<std::string> words) {
+    words.insert(words.begin(), std::string(kind.command_word));
+    return words;
+}
+
+// A system folder with the host's area file, a working folder, and a folder elsewhere for the
+// targets of links.
+struct Host {
+    const AreaKind& kind;
+    TemporaryDirectory system;
+    TemporaryDirectory working;
+    TemporaryDirectory elsewhere;
+    std::string old_content;
+
+    explicit Host(const AreaKind& area_kind) : kind(area_kind) {
+        old_content = make_area_file(kind, host_names);
+        write_file_bytes(area_file(), old_content);
+        fs::permissions(area_file(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+    fs::path area_file() const {
+        return system.path / kind.area_file_name;
+    }
+    fs::path in_system(std::string_view name) const {
+        return system.path / name;
+    }
+
+    ToolRun run_of(std::vector<std::string> words) const {
+        return {.words = with_kind(kind, std::move(words)),
+                .system_directory = system.path,
+                .working_directory = working.path};
+    }
+    ToolResult run(std::vector<std::string> words) const {
+        return run_tool(run_of(std::move(words)));
+    }
+};
+
+// What a command gives on a host that nobody prepared: the new area file and the listing.
+struct Expected {
+    std::string area_file;
+    std::string listing;
+};
+
+Expected clean_result(const AreaKind& kind, const std::vector<std::string>& words) {
+    const Host host(kind);
+    const ToolResult result = host.run(words);
+    EXPECT_EQ(result.status, 0) << result.error;
+    return {read_file_bytes(host.area_file()),
+            read_file_bytes(host.working.path / kind.listing_file_name)};
+}
+
+enum class Prepared { LinkToAreaFile, LinkOutside, DanglingLink, HardLink, Fifo, Directory, Foreign };
+
+struct PreparedCase {
+    Prepared prepared;
+    const char* description;
+};
+
+const PreparedCase prepared_cases[] = {
+    {Prepared::LinkToAreaFile, "a link to the area file"},
+    {Prepared::LinkOutside, "a link to a file elsewhere"},
+    {Prepared::DanglingLink, "a link to nothing"},
+    {Prepared::HardLink, "a second name of the area file"},
+    {Prepared::Fifo, "a FIFO"},
+    {Prepared::Directory, "a directory"},
+    {Prepared::Foreign, "a file of another user, open to all"},
+};
+
+const std::string outside_content = "a file that is not the tool's to write\n";
+
+void prepare(const Host& host, const fs::path& path, Prepared prepared) {
+    const fs::path outside = host.elsewhere.path / "outside";
+    switch (prepared) {
+    case Prepared::LinkToAreaFile:
+        return fs::create_symlink(host.area_file(), path);
+    case Prepared::LinkOutside:
+        write_file_bytes(outside, outside_content);
+        return fs::create_symlink(outside, path);
+    case Prepared::DanglingLink:
+        return fs::create_symlink(host.elsewhere.path / "nothing", path);
+    case Prepared::HardLink:
+        return fs::create_hard_link(host.area_file(), path);
+    case Prepared::Fifo:
+        if (::mkfifo(path.c_str(), 0666) != 0)
+            std::abort();
+        return;
+    case Prepared::Directory:
+        fs::create_directory(path);
+        return;
+    case Prepared::Foreign:
+        write_file_bytes(path, outside_content);
+        if (running_as_root())
+            give(path, {0666, host_user, host_user});
+        return;
+    }
+}
+
+// The kind's names that a command may have to make, and the commands that make them.
+enum class Target { WorkFile, SortedList, NewFile, Listing };
+
+struct CommandCase {
+    std::vector<std::string> words;
+    bool rebuilds;
+};
+
+const CommandCase command_cases[] = {
+    {{"sort", "all"}, true},
+    {{"sort", "2", "4"}, true},
+    {{"move", "1", "2", "5"}, true},
+    {{"areas"}, false},
+};
+
+fs::path target_path(const Host& host, Target target) {
+    switch (target) {
+    case Target::WorkFile:
+        return host.in_system(host.kind.work_file_name);
+    case Target::SortedList:
+        return host.in_system(host.kind.sorted_list_file_name);
+    case Target::NewFile:
+        return host.in_system(host.kind.new_file_name);
+    case Target::Listing:
+        break;
+    }
+    return host.working.path / host.kind.listing_file_name;
+}
+
+// Whether the command writes the name: the work file and the listing are made under their own
+// names, the sorted list and new file of older versions are only removed.
+bool makes(Target target, const CommandCase& command) {
+    if (target == Target::Listing)
+        return !command.rebuilds;
+    return command.rebuilds;
+}
+
+void expect_prepared_name_handled(const Host& host, Target target, Prepared prepared,
+                                  const CommandCase& command, const Expected& expected,
+                                  fs::file_type before) {
+    const fs::path path = target_path(host, target);
+    const fs::file_type now = fs::symlink_status(path).type();
+    if (!makes(target, command)) {
+        EXPECT_EQ(now, before) << "a name the command has no business with was changed";
+        return;
+    }
+    if (prepared == Prepared::Directory) {
+        EXPECT_EQ(now, fs::file_type::directory);
+        return;
+    }
+    if (target == Target::SortedList || target == Target::NewFile) {
+        EXPECT_EQ(now, fs::file_type::not_found) << "a stale work file was left";
+        return;
+    }
+    ASSERT_EQ(now, fs::file_type::regular);
+    EXPECT_EQ(read_file_bytes(path),
+              target == Target::Listing ? expected.listing : host.old_content);
+}
+
+void run_prepared_case(Target target, const PreparedCase& row, const CommandCase& command) {
+    const AreaKind& kind = message_areas;
+    const Expected expected = clean_result(kind, command.words);
+    const Host host(kind);
+    const fs::path path = target_path(host, target);
+    prepare(host, path, row.prepared);
+    const fs::file_type before = fs::symlink_status(path).type();
+    const Ownership area_ownership = ownership_of(host.area_file());
+
+    const ToolResult result = host.run(command.words);
+    SCOPED_TRACE(path.filename().string() + " " + row.description + ", command " +
+                 command.words[0] + " " + (command.words.size() > 1 ? command.words[1] : ""));
+    const bool blocked = row.prepared == Prepared::Directory &&
+                         (target == Target::WorkFile || target == Target::Listing) &&
+                         makes(target, command);
+    EXPECT_EQ(result.status, blocked ? 1 : 0) << result.error;
+    EXPECT_FALSE(result.killed_by_signal);
+    ASSERT_EQ(fs::symlink_status(host.area_file()).type(), fs::file_type::regular);
+    const bool changed = result.status == 0 && command.rebuilds;
+    EXPECT_EQ(read_file_bytes(host.area_file()), changed ? expected.area_file : host.old_content);
+    EXPECT_EQ(ownership_of(host.area_file()), area_ownership);
+    if (row.prepared == Prepared::LinkOutside) {
+        EXPECT_EQ(read_file_bytes(host.elsewhere.path / "outside"), outside_content);
+    }
+    EXPECT_FALSE(fs::exists(host.elsewhere.path / "nothing")) << "a link was followed";
+    if (result.status == 0)
+        expect_prepared_name_handled(host, target, row.prepared, command, expected, before);
+    for (const std::string& name : names_in(host.system.path))
+        EXPECT_EQ(name.find(".zelmor-"), std::string::npos) << name;
+}
+
+TEST(SafeReplacement, NamesPreparedBySomeoneElseAreNeverWrittenThrough) {
+    for (const Target target :
+         {Target::WorkFile, Target::SortedList, Target::NewFile, Target::Listing}) {
+        for (const PreparedCase& row : prepared_cases) {
+            for (const CommandCase& command : command_cases)
+                run_prepared_case(target, row, command);
+        }
+    }
+}
+
+// An area file that is no regular file is refused before anything is made or read.
+TEST(SafeReplacement, AreaFileThatIsNoRegularFileIsRefused) {
+    const auto fifo = [](const fs::path& path) {
+        if (::mkfifo(path.c_str(), 0666) != 0)
+            std::abort();
+    };
+    const auto directory = [](const fs::path& path) { fs::create_directory(path); };
+    const auto device = [](const fs::path& path) { fs::create_symlink("/dev/zero", path); };
+    for (const auto& make : std::vector<std::function<void(const fs::path&)>>{fifo, directory,
+                                                                              device}) {
+        for (const AreaKind* kind : area_kinds()) {
+            for (const CommandCase& command : command_cases) {
+                const Host host(*kind);
+                fs::remove(host.area_file());
+                make(host.area_file());
+                const ToolResult result = host.run(command.words);
+                SCOPED_TRACE(command.words[0]);
+                EXPECT_EQ(result.status, 1);
+                EXPECT_EQ(result.output, banner);
+                EXPECT_EQ(result.error, "Zelmor: " + std::string(kind->area_file_name) +
+                                            " is not a regular file; nothing was changed\n");
+                EXPECT_EQ(names_in(host.system.path),
+                          std::vector<std::string>{std::string(kind->area_file_name)});
+                EXPECT_EQ(names_in(host.working.path), std::vector<std::string>{});
+            }
+        }
+    }
+}
+
+// Through a link, the file it leads to is replaced and the link stays as it was.
+TEST(SafeReplacement, AreaFileReachedThroughALinkIsReplacedWhereTheLinkLeads) {
+    for (const bool relative : {false, true}) {
+        for (const CommandCase& command : command_cases) {
+            const Expected expected = clean_result(message_areas, command.words);
+            const Host host(message_areas);
+            const fs::path real = host.elsewhere.path / "areas.dat";
+            fs::rename(host.area_file(), real);
+            const fs::path link_text = relative ? fs::relative(real, host.system.path) : real;
+            fs::create_symlink(link_text, host.area_file());
+            const ToolResult result = host.run(command.words);
+            SCOPED_TRACE(command.words[0] + (relative ? " through a relative link" : ""));
+            EXPECT_EQ(result.status, 0) << result.error;
+            EXPECT_EQ(fs::read_symlink(host.area_file()), link_text);
+            EXPECT_EQ(read_file_bytes(real),
+                      command.rebuilds ? expected.area_file : host.old_content);
+            EXPECT_EQ(names_in(host.elsewhere.path), std::vector<std::string>{"areas.dat"});
+            if (command.rebuilds) {
+                EXPECT_EQ(read_file_bytes(host.in_system(message_areas.work_file_name)),
+                          host.old_content);
+            }
+        }
+    }
+}
+
+// A read-only area file is refused as writing it in place would be, for root too.
+TEST(SafeReplacement, ReadOnlyAreaFileIsRefused) {
+    for (const CommandCase& command : command_cases) {
+        if (!command.rebuilds)
+            continue;
+        for (const AreaKind* kind : area_kinds()) {
+            const Host host(*kind);
+            fs::permissions(host.area_file(), fs::perms::owner_read | fs::perms::group_read |
+                                                  fs::perms::others_read);
+            const ToolResult result = host.run(command.words);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.error,
+                      "Error opening " + std::string(kind->area_file_name) + ": Permission denied\n");
+            EXPECT_EQ(read_file_bytes(host.area_file()), host.old_content);
+            EXPECT_EQ(names_in(host.system.path),
+                      std::vector<std::string>{std::string(kind->area_file_name)});
+        }
+    }
+}
+
+TEST(SafeReplacement, OtherNamesOfTheAreaFileKeepTheOldContentWithAWarning) {
+    for (const CommandCase& command : command_cases) {
+        if (!command.rebuilds)
+            continue;
+        const Host host(message_areas);
+        const fs::path other_name = host.elsewhere.path / "MESSAGES.OLD";
+        fs::create_hard_link(host.area_file(), other_name);
+        const ToolResult result = host.run(command.words);
+        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(result.error, "Zelmor: warning: MESSAGES.RA had other hard links; those names "
+                                "keep the old content\n");
+        EXPECT_EQ(read_file_bytes(other_name), host.old_content);
+        EXPECT_EQ(read_file_bytes(host.area_file()), clean_result(message_areas, command.words).area_file);
+    }
+}
+
+// Owner, group and mode as the host set them, and who may have them when the tool cannot give
+// the file away.
+struct MetadataCase {
+    const char* description;
+    Ownership old;
+    std::optional<RunAs> run_as;
+    // The folder's own ownership, so that the user who runs the tool may make files there.
+    Ownership folder;
+    Ownership expected;
+    std::string warning;
+};
+
+TEST(SafeReplacement, NewAreaFileKeepsOwnerGroupAndMode) {
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can give files to the host's users";
+    const MetadataCase cases[] = {
+        {"root keeps everything", {0640, host_user, host_group}, {}, {0700, 0, 0},
+         {0640, host_user, host_group}, ""},
+        {"root keeps a private file private", {0600, host_user, host_user}, {}, {0755, 0, 0},
+         {0600, host_user, host_user}, ""},
+        {"an operator in the file's group keeps group and mode",
+         {0660, host_user, host_group},
+         RunAs{operator_user, operator_user, {host_group}},
+         {0770, 0, host_group},
+         {0660, operator_user, host_group},
+         "Zelmor: warning: MESSAGES.RA now belongs to user 5000, not to user 4242; its group and "
+         "mode are kept\n"},
+        {"an operator outside the group grants the group no more than everyone",
+         {0676, host_user, host_group},
+         RunAs{operator_user, operator_user, {}},
+         {0777, 0, 0},
+         {0666, operator_user, operator_user},
+         "Zelmor: warning: MESSAGES.RA now belongs to user 5000, not to user 4242; its group "
+         "could not be kept either, so the group's permissions are no wider than everyone's\n"},
+    };
+    for (const MetadataCase& row : cases) {
+        for (const CommandCase& command : command_cases) {
+            if (!command.rebuilds)
+                continue;
+            const Host host(message_areas);
+            give(host.area_file(), row.old);
+            give(host.system.path, row.folder);
+            ToolRun run = host.run_of(command.words);
+            run.run_as = row.run_as;
+            give(host.working.path, {0777, 0, 0});
+            const ToolResult result = run_tool(run);
+            SCOPED_TRACE(std::string(row.description) + ", command " + command.words[0]);
+            EXPECT_EQ(result.status, 0) << result.error;
+            EXPECT_EQ(result.error, row.warning);
+            EXPECT_EQ(ownership_of(host.area_file()), row.expected);
+            // The work file is the old file itself under a second name.
+            EXPECT_EQ(ownership_of(host.in_system(message_areas.work_file_name)), row.old);
+            EXPECT_EQ(read_file_bytes(host.in_system(message_areas.work_file_name)),
+                      host.old_content);
+        }
+    }
+}
+
+// A lock that another run holds is refused at once, with nothing changed.
+TEST(SafeReplacement, AreaFileHeldByAnotherRunIsRefused) {
+    for (const CommandCase& command : command_cases) {
+        if (!command.rebuilds)
+            continue;
+        const Host host(file_areas);
+        const int held = ::open(host.area_file().c_str(), O_RDONLY);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        const ToolResult result = host.run(command.words);
+        ::close(held);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, banner);
+        EXPECT_EQ(result.error,
+                  "Zelmor: FILES.RA is in use by another run of Zelmor; nothing was changed\n");
+        EXPECT_EQ(read_file_bytes(host.area_file()), host.old_content);
+        EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"FILES.RA"});
+    }
+}
+
+std::vector<std::string> many_names(std::size_t count) {
+    std::vector<std::string> names;
+    for (std::size_t area = 1; area <= count; ++area)
+        names.push_back("Area " + std::to_string(area * 7919 % count));
+    return names;
+}
+
+// The file one command and then the other leave, run one after the other.
+std::string serial_result(const std::string& start, const std::vector<std::vector<std::string>>& commands) {
+    const Host host(message_areas);
+    write_file_bytes(host.area_file(), start);
+    for (const std::vector<std::string>& words : commands)
+        EXPECT_EQ(host.run(words).status, 0);
+    return read_file_bytes(host.area_file());
+}
+
+// Two runs at once never interleave: one is refused and the other's effect stands, or both run
+// one after the other.
+TEST(SafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
+    const std::vector<std::string> sort = {"sort", "all"};
+    const std::vector<std::string> move = {"move", "1", "1000", "20000"};
+    const std::string start = make_area_file(message_areas, many_names(30000));
+    const std::string sorted = serial_result(start, {sort});
+    const std::string moved = serial_result(start, {move});
+    const std::string sorted_then_moved = serial_result(start, {sort, move});
+    const std::string moved_then_sorted = serial_result(start, {move, sort});
+    const std::string busy = "Zelmor: MESSAGES.RA is in use by another run of Zelmor";
+    for (int round = 0; round < 12; ++round) {
+        const Host host(message_areas);
+        write_file_bytes(host.area_file(), start);
+        const std::vector<ToolResult> results =
+            run_tools_together({host.run_of(sort), host.run_of(move)});
+        const std::string now = read_file_bytes(host.area_file());
+        SCOPED_TRACE("round " + std::to_string(round) + ": statuses " +
+                     std::to_string(results[0].status) + " " + std::to_string(results[1].status));
+        for (const ToolResult& result : results) {
+            EXPECT_TRUE(result.status == 0 || result.error.starts_with(busy)) << result.error;
+        }
+        if (results[0].status == 0 && results[1].status == 0) {
+            EXPECT_TRUE(now == sorted_then_moved || now == moved_then_sorted);
+        } else if (results[0].status == 0) {
+            EXPECT_TRUE(now == sorted);
+        } else {
+            EXPECT_EQ(results[1].status, 0) << "both runs were refused";
+            EXPECT_TRUE(now == moved);
+        }
+    }
+}
+
+// The banner must reach the console before any file is touched; a console that takes nothing
+// stops the run there, and a closed pipe is a failed write, not a signal.
+TEST(SafeReplacement, ConsoleThatCannotBeWrittenStopsTheRunBeforeAnyFile) {
+    for (const ConsoleOutput console : {ConsoleOutput::FullDevice, ConsoleOutput::ClosedPipe}) {
+        for (const CommandCase& command : command_cases) {
+            const Host host(message_areas);
+            ToolRun run = host.run_of(command.words);
+            run.standard_output = console;
+            const ToolResult result = run_tool(run);
+            SCOPED_TRACE(command.words[0]);
+            EXPECT_FALSE(result.killed_by_signal);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.error, "Zelmor: error writing standard output\n");
+            EXPECT_EQ(read_file_bytes(host.area_file()), host.old_content);
+            EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"MESSAGES.RA"});
+            EXPECT_EQ(names_in(host.working.path), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(SafeReplacementDeathTest, MoveOutOfMemoryIsReportedWithNothingChanged) {
+    const Host host(message_areas);
+    const std::string bigger = make_area_file(message_areas, many_names(1000));
+    write_file_bytes(host.area_file(), bigger);
+    const std::string system_directory = host.system.path.string();
+    EXPECT_EXIT(
+        {
+            ::setenv("RA", system_directory.c_str(), 1);
+            report_exhausted_memory_on_allocation();
+            limit_allocations(64 * 1024);
+            move_areas(message_areas, 1, 10, 20);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "^Zelmor: MESSAGES.RA does not fit in the memory there is; nothing was changed\n$");
+    EXPECT_EQ(read_file_bytes(host.area_file()), bigger);
+    EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"MESSAGES.RA"});
+}
+
+} // namespace
