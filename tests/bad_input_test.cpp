@@ -40,7 +40,7 @@ struct BadHost {
     }
 };
 
-enum class Portability { Portable, PosixOnly, NotAsRoot };
+enum class Portability { Portable, PosixOnly, PermissionBits };
 
 using ResultCheck = std::function<void(const BadHost&, const std::string&)>;
 
@@ -64,6 +64,20 @@ std::string with_file_name(std::string text, const AreaKind& kind) {
     return text;
 }
 
+// Permission bits do not stop root, so where the tests run as root the rows that rest on them
+// run the tool as this user, who is given the host's folders first.
+constexpr unsigned unprivileged_user = 4242;
+
+void give_to_unprivileged_user(const fs::path& folder) {
+    const auto give = [](const fs::path& path) {
+        if (::lchown(path.c_str(), unprivileged_user, unprivileged_user) != 0)
+            std::abort();
+    };
+    give(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        give(entry.path());
+}
+
 void run_case(const BadInputCase& row, const AreaKind& kind) {
     BadHost host(kind);
     if (row.prepare)
@@ -72,8 +86,14 @@ void run_case(const BadInputCase& row, const AreaKind& kind) {
     const std::string before = had_area_file ? read_file_bytes(host.area_path) : "";
     std::vector<std::string> words = {std::string(kind.command_word)};
     words.insert(words.end(), row.words.begin(), row.words.end());
-    const ToolResult result = run_tool(
-        {.words = words, .system_directory = host.ra_path, .working_directory = host.working.path});
+    ToolRun run = {
+        .words = words, .system_directory = host.ra_path, .working_directory = host.working.path};
+    if (row.portability == Portability::PermissionBits && ::geteuid() == 0) {
+        give_to_unprivileged_user(host.system.path);
+        give_to_unprivileged_user(host.working.path);
+        run.run_as = RunAs{unprivileged_user, unprivileged_user, {}};
+    }
+    const ToolResult result = run_tool(run);
     SCOPED_TRACE(std::string(kind.command_word) + " " + row.words[0] + ": " + row.description);
     EXPECT_FALSE(result.killed_by_signal) << result.status;
     EXPECT_EQ(result.error.find("Sanitizer"), std::string::npos) << result.error;
@@ -143,7 +163,7 @@ std::vector<BadInputCase> file_cases(const std::vector<std::string>& words) {
          1,
          "Error opening RA_FILE: Permission denied",
          {},
-         Portability::NotAsRoot},
+         Portability::PermissionBits},
         {"RA names a missing folder", words,
          [](BadHost& host) { host.ra_path = host.system.path / "missing"; }, 1, missing},
         {"RA names a file", words, [](BadHost& host) { host.ra_path = host.area_path; }, 1,
@@ -162,11 +182,21 @@ std::vector<BadInputCase> shape_cases(const std::vector<std::string>& words, int
     const auto read_only = [](BadHost& host) {
         fs::permissions(host.system.path, fs::perms::owner_read | fs::perms::owner_exec);
     };
+    const auto read_only_file = [](BadHost& host) {
+        fs::permissions(host.area_path,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    };
+    // A listing only reads the area file; a rebuild is refused as writing in place would be.
+    const std::string read_only_file_message =
+        status == 0 ? "" : "Error opening RA_FILE: Permission denied";
+    ResultCheck read_only_file_check = status == 0 ? listing_is(host_listing) : ResultCheck{};
     return {
+        {"area file read-only", words, read_only_file, status, read_only_file_message,
+         std::move(read_only_file_check), Portability::PermissionBits},
         {"area file cut off inside a record", words, cut_off, status, cut_off_message,
          std::move(cut_off_check)},
         {"RA names a read-only folder", words, read_only, status, read_only_message,
-         std::move(read_only_check), Portability::NotAsRoot},
+         std::move(read_only_check), Portability::PermissionBits},
     };
 }
 
@@ -342,12 +372,8 @@ TEST(BadInput, PosixCasesEndInTheirResultOrAClearFailure) {
     run_cases(all_bad_input_cases(), Portability::PosixOnly);
 }
 
-// Permission bits do not stop root, so these cases cannot be made to fail as root; CI runs as
-// root and skips them.
 TEST(BadInput, PermissionCasesEndInTheirResultOrAClearFailure) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not apply to root";
-    run_cases(all_bad_input_cases(), Portability::NotAsRoot);
+    run_cases(all_bad_input_cases(), Portability::PermissionBits);
 }
 
 } // namespace

@@ -105,7 +105,15 @@ Expected clean_result(const AreaKind& kind, const std::vector<std::string>& word
             read_file_bytes(host.working.path / kind.listing_file_name)};
 }
 
-enum class Prepared { LinkToAreaFile, LinkOutside, DanglingLink, HardLink, Fifo, Directory, Foreign };
+enum class Prepared {
+    LinkToAreaFile,
+    LinkOutside,
+    DanglingLink,
+    HardLink,
+    Fifo,
+    Directory,
+    Foreign
+};
 
 struct PreparedCase {
     Prepared prepared;
@@ -259,8 +267,8 @@ TEST(SafeReplacement, AreaFileThatIsNoRegularFileIsRefused) {
     };
     const auto directory = [](const fs::path& path) { fs::create_directory(path); };
     const auto device = [](const fs::path& path) { fs::create_symlink("/dev/zero", path); };
-    for (const auto& make : std::vector<std::function<void(const fs::path&)>>{fifo, directory,
-                                                                              device}) {
+    for (const auto& make :
+         std::vector<std::function<void(const fs::path&)>>{fifo, directory, device}) {
         for (const AreaKind* kind : area_kinds()) {
             for (const CommandCase& command : command_cases) {
                 const Host host(*kind);
@@ -312,12 +320,12 @@ TEST(SafeReplacement, ReadOnlyAreaFileIsRefused) {
             continue;
         for (const AreaKind* kind : area_kinds()) {
             const Host host(*kind);
-            fs::permissions(host.area_file(), fs::perms::owner_read | fs::perms::group_read |
-                                                  fs::perms::others_read);
+            fs::permissions(host.area_file(),
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
             const ToolResult result = host.run(command.words);
             EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.error,
-                      "Error opening " + std::string(kind->area_file_name) + ": Permission denied\n");
+            EXPECT_EQ(result.error, "Error opening " + std::string(kind->area_file_name) +
+                                        ": Permission denied\n");
             EXPECT_EQ(read_file_bytes(host.area_file()), host.old_content);
             EXPECT_EQ(names_in(host.system.path),
                       std::vector<std::string>{std::string(kind->area_file_name)});
@@ -337,7 +345,8 @@ TEST(SafeReplacement, OtherNamesOfTheAreaFileKeepTheOldContentWithAWarning) {
         EXPECT_EQ(result.error, "Zelmor: warning: MESSAGES.RA had other hard links; those names "
                                 "keep the old content\n");
         EXPECT_EQ(read_file_bytes(other_name), host.old_content);
-        EXPECT_EQ(read_file_bytes(host.area_file()), clean_result(message_areas, command.words).area_file);
+        EXPECT_EQ(read_file_bytes(host.area_file()),
+                  clean_result(message_areas, command.words).area_file);
     }
 }
 
@@ -357,10 +366,18 @@ TEST(SafeReplacement, NewAreaFileKeepsOwnerGroupAndMode) {
     if (!running_as_root())
         GTEST_SKIP() << "only root can give files to the host's users";
     const MetadataCase cases[] = {
-        {"root keeps everything", {0640, host_user, host_group}, {}, {0700, 0, 0},
-         {0640, host_user, host_group}, ""},
-        {"root keeps a private file private", {0600, host_user, host_user}, {}, {0755, 0, 0},
-         {0600, host_user, host_user}, ""},
+        {"root keeps everything",
+         {0640, host_user, host_group},
+         {},
+         {0700, 0, 0},
+         {0640, host_user, host_group},
+         ""},
+        {"root keeps a private file private",
+         {0600, host_user, host_user},
+         {},
+         {0755, 0, 0},
+         {0600, host_user, host_user},
+         ""},
         {"an operator in the file's group keeps group and mode",
          {0660, host_user, host_group},
          RunAs{operator_user, operator_user, {host_group}},
@@ -427,7 +444,8 @@ std::vector<std::string> many_names(std::size_t count) {
 }
 
 // The file one command and then the other leave, run one after the other.
-std::string serial_result(const std::string& start, const std::vector<std::vector<std::string>>& commands) {
+std::string serial_result(const std::string& start,
+                          const std::vector<std::vector<std::string>>& commands) {
     const Host host(message_areas);
     write_file_bytes(host.area_file(), start);
     for (const std::vector<std::string>& words : commands)
