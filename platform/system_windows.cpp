@@ -1,13 +1,18 @@
 // The Windows side of the system services: formed paths are already native, the console streams
-// are switched to binary, FlushFileBuffers and MoveFileExW carry files and renames to the disk,
-// and error codes read as they do on Linux, so operators see the same reports on both systems.
+// are switched to binary, files are opened with every share mode so that the host's programs can
+// go on reading them, created with CREATE_NEW so that no existing name is written through, locked
+// with LockFileEx, and put in place with ReplaceFileW, which keeps the replaced file's attributes
+// and security; error codes read as they do on Linux, so operators see the same reports on both
+// systems.
 #include "platform/system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <utility>
 #include <windows.h>
 
 namespace {
@@ -44,6 +49,7 @@ constexpr SystemErrorMapping system_error_mappings[] = {
     {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
     {ERROR_INVALID_PARAMETER, EINVAL},
     {ERROR_INVALID_NAME, EINVAL},
+    {ERROR_CANT_RESOLVE_FILENAME, ELOOP},
 };
 
 struct ErrorDescription {
@@ -75,6 +81,7 @@ constexpr ErrorDescription error_descriptions[] = {
     {EPIPE, "Broken pipe"},
     {ENAMETOOLONG, "File name too long"},
     {ENOTEMPTY, "Directory not empty"},
+    {ELOOP, "Too many levels of symbolic links"},
 };
 
 int error_code_of(DWORD system_error) {
@@ -102,6 +109,69 @@ std::wstring wide_path(const std::string& path) {
     return wide;
 }
 
+HANDLE handle_of(const SystemFile& file) {
+    return reinterpret_cast<HANDLE>(file.value);
+}
+
+// INVALID_HANDLE_VALUE as a number, the same -1 that marks no descriptor on POSIX.
+constexpr std::intptr_t no_handle = -1;
+
+bool is_separator(char letter) {
+    return letter == '\\' || letter == '/';
+}
+
+std::size_t last_separator(const std::string& path) {
+    for (std::size_t index = path.size(); index-- > 0;) {
+        if (is_separator(path[index]))
+            return index;
+    }
+    return std::string::npos;
+}
+
+std::int64_t ticks_of(const FILETIME& time) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 |
+                                     time.dwLowDateTime);
+}
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& information) {
+    const bool directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool link = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool read_only = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return {.type = directory ? FileType::Directory
+                    : link    ? FileType::Other
+                              : FileType::Regular,
+            .device = information.dwVolumeSerialNumber,
+            .serial = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 |
+                      information.nFileIndexLow,
+            .size = static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 |
+                    information.nFileSizeLow,
+            .modified = ticks_of(information.ftLastWriteTime),
+            .links = information.nNumberOfLinks,
+            .mode = read_only ? 0444u : 0666u,
+            .owner = 0,
+            .group = 0};
+}
+
+bool identify_handle(HANDLE handle, FileIdentity& identity) {
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        identity = {};
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileInformationByHandle(handle, &information) == 0)
+        return fail_with_system_error();
+    identity = identity_of(information);
+    return true;
+}
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A handle for looking at a name itself, directories and links included.
+HANDLE open_name(const std::string& path, DWORD flags) {
+    return ::CreateFileW(wide_path(path).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
 } // namespace
 
 // In text mode the C library would turn each line feed we print into CR LF a second time.
@@ -124,29 +194,227 @@ std::string describe_error_code(int code) {
     return std::strerror(code);
 }
 
-bool flush_to_disk(std::FILE* file) {
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
-    if (handle == INVALID_HANDLE_VALUE) {
-        errno = EBADF;
-        return false;
-    }
-    return ::FlushFileBuffers(handle) != 0 || fail_with_system_error();
+std::string folder_of(const std::string& path) {
+    const std::size_t separator = last_separator(path);
+    if (separator == std::string::npos)
+        return ".";
+    // The root of a drive keeps its separator: "C:\\" is a folder, "C:" is not the same one.
+    if (separator == 0 || (separator == 2 && path[1] == ':'))
+        return path.substr(0, separator + 1);
+    return path.substr(0, separator);
 }
 
-// Write-through makes the move return only once it has reached the disk.
-RenameOutcome rename_over(const std::string& from_native_path, const std::string& to_native_path) {
-    const std::wstring from = wide_path(from_native_path);
-    const std::wstring to = wide_path(to_native_path);
+std::string name_of(const std::string& path) {
+    const std::size_t separator = last_separator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string path_in(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && is_separator(folder.back()))
+        return folder + name;
+    return folder + "\\" + name;
+}
+
+SystemFile::SystemFile(SystemFile&& other) noexcept
+    : value(std::exchange(other.value, no_handle)) {}
+
+SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
+    std::swap(value, other.value);
+    return *this;
+}
+
+SystemFile::~SystemFile() {
+    if (value != no_handle)
+        ::CloseHandle(handle_of(*this));
+}
+
+bool open_for_reading(const std::string& path, SystemFile& file) {
+    const HANDLE handle = ::CreateFileW(wide_path(path).c_str(), GENERIC_READ, share_all, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail_with_system_error();
+    file.value = reinterpret_cast<std::intptr_t>(handle);
+    return true;
+}
+
+bool identify_file(const SystemFile& file, FileIdentity& identity) {
+    return identify_handle(handle_of(file), identity);
+}
+
+bool identify_path(const std::string& path, FileIdentity& identity) {
+    const HANDLE handle = open_name(path, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail_with_system_error();
+    const bool identified = identify_handle(handle, identity);
+    ::CloseHandle(handle);
+    return identified;
+}
+
+// The system gives the final path with a prefix of its own; a drive path without it is what
+// the rest of the tool forms.
+bool resolve_path(const std::string& path, std::string& resolved) {
+    const HANDLE handle = open_name(path, 0);
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail_with_system_error();
+    wchar_t final_path[MAX_PATH * 4];
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, final_path, MAX_PATH * 4,
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::CloseHandle(handle);
+    resolved = path;
+    if (length == 0 || length >= MAX_PATH * 4)
+        return true;
+    std::wstring wide(final_path, length);
+    if (wide.starts_with(L"\\\\?\\") && wide.size() > 6 && wide[5] == L':')
+        wide.erase(0, 4);
+    const int size =
+        ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1 || wide.starts_with(L"\\\\"))
+        return true;
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, narrow.data(), size, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(size - 1));
+    resolved = narrow;
+    return true;
+}
+
+bool may_write(const std::string&, const FileIdentity& identity) {
+    if ((identity.mode & 0222) != 0)
+        return true;
+    errno = EACCES;
+    return false;
+}
+
+// A range far past the end of any area file: the lock excludes other runs of the tool without
+// keeping the host's programs from the records.
+LockOutcome lock_for_update(SystemFile& file) {
+    OVERLAPPED range{};
+    range.Offset = 0xFFFFFFFEu;
+    range.OffsetHigh = 0x7FFFFFFFu;
+    if (::LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &range) != 0)
+        return LockOutcome::Locked;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+        return LockOutcome::Busy;
+    fail_with_system_error();
+    return LockOutcome::Failed;
+}
+
+// Windows will not replace a file that is held open, so the lock goes first; a run that takes
+// it in that moment finds, before its own rename, that the file is no longer the one it read.
+bool release_before_rename(SystemFile& file) {
+    ::CloseHandle(handle_of(file));
+    file.value = no_handle;
+    return true;
+}
+
+bool read_exactly(SystemFile& file, void* data, std::size_t size) {
+    auto* bytes = static_cast<unsigned char*>(data);
+    while (size > 0) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD got = 0;
+        if (::ReadFile(handle_of(file), bytes, piece, &got, nullptr) == 0)
+            return fail_with_system_error();
+        if (got == 0) {
+            errno = 0;
+            return false;
+        }
+        bytes += got;
+        size -= got;
+    }
+    return true;
+}
+
+CreateOutcome create_new_file(const std::string& path, NewFileAccess, SystemFile& file) {
+    const HANDLE handle = ::CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        file.value = reinterpret_cast<std::intptr_t>(handle);
+        return CreateOutcome::Created;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+        return CreateOutcome::NameTaken;
+    fail_with_system_error();
+    return CreateOutcome::Failed;
+}
+
+bool write_exactly(SystemFile& file, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD put = 0;
+        if (::WriteFile(handle_of(file), bytes, piece, &put, nullptr) == 0)
+            return fail_with_system_error();
+        bytes += put;
+        size -= put;
+    }
+    return true;
+}
+
+// The replacement carries the old file's attributes and security over itself.
+bool give_metadata(SystemFile&, const FileIdentity&, Ownership& ownership) {
+    ownership = Ownership::Kept;
+    return true;
+}
+
+std::string owner_name(unsigned owner) {
+    return "user " + std::to_string(owner);
+}
+
+bool flush_file_to_disk(SystemFile& file) {
+    return ::FlushFileBuffers(handle_of(file)) != 0 || fail_with_system_error();
+}
+
+bool close_system_file(SystemFile& file) {
+    const HANDLE handle = handle_of(file);
+    file.value = no_handle;
+    return ::CloseHandle(handle) != 0 || fail_with_system_error();
+}
+
+bool link_file(const std::string& existing_path, const std::string& new_path) {
+    return ::CreateHardLinkW(wide_path(new_path).c_str(), wide_path(existing_path).c_str(),
+                             nullptr) != 0 ||
+           fail_with_system_error();
+}
+
+bool rename_file(const std::string& from_path, const std::string& to_path) {
+    return ::MoveFileExW(wide_path(from_path).c_str(), wide_path(to_path).c_str(),
+                         MOVEFILE_REPLACE_EXISTING) != 0 ||
+           fail_with_system_error();
+}
+
+// ReplaceFileW keeps the replaced file's attributes and security. Where it cannot be used, or
+// where it has taken the old name away but could not put the new file there, the move with
+// write-through finishes the job.
+RenameOutcome rename_over(const std::string& from_path, const std::string& to_path) {
+    const std::wstring from = wide_path(from_path);
+    const std::wstring to = wide_path(to_path);
     if (from.empty() || to.empty()) {
         errno = EINVAL;
         return RenameOutcome::NotRenamed;
     }
+    if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                       nullptr) != 0)
+        return RenameOutcome::Renamed;
     if (::MoveFileExW(from.c_str(), to.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         fail_with_system_error();
         return RenameOutcome::NotRenamed;
     }
     return RenameOutcome::Renamed;
+}
+
+bool remove_file(const std::string& path) {
+    return ::DeleteFileW(wide_path(path).c_str()) != 0 || fail_with_system_error();
+}
+
+std::uint64_t name_salt() {
+    static std::uint64_t calls = 0;
+    LARGE_INTEGER counter{};
+    ::QueryPerformanceCounter(&counter);
+    return (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40) ^
+           static_cast<std::uint64_t>(counter.QuadPart) ^ (++calls * 0x9E3779B97F4A7C15u);
 }
 
 void* allocate_block(std::size_t size) {

@@ -218,7 +218,15 @@ void expect_prepared_name_handled(const Host& host, Target target, Prepared prep
               target == Target::Listing ? expected.listing : host.old_content);
 }
 
+// Links and FIFOs made on Linux are not what a Windows program meets on Windows.
+bool posix_only(Prepared prepared) {
+    return prepared != Prepared::HardLink && prepared != Prepared::Directory &&
+           prepared != Prepared::Foreign;
+}
+
 void run_prepared_case(Target target, const PreparedCase& row, const CommandCase& command) {
+    if (tool_runs_on_windows() && posix_only(row.prepared))
+        return;
     const AreaKind& kind = message_areas;
     const Expected expected = clean_result(kind, command.words);
     const Host host(kind);
@@ -238,7 +246,10 @@ void run_prepared_case(Target target, const PreparedCase& row, const CommandCase
     ASSERT_EQ(fs::symlink_status(host.area_file()).type(), fs::file_type::regular);
     const bool changed = result.status == 0 && command.rebuilds;
     EXPECT_EQ(read_file_bytes(host.area_file()), changed ? expected.area_file : host.old_content);
-    EXPECT_EQ(ownership_of(host.area_file()), area_ownership);
+    // Windows has no owner and mode of this kind; its replacement keeps attributes instead.
+    if (!tool_runs_on_windows()) {
+        EXPECT_EQ(ownership_of(host.area_file()), area_ownership);
+    }
     if (row.prepared == Prepared::LinkOutside) {
         EXPECT_EQ(read_file_bytes(host.elsewhere.path / "outside"), outside_content);
     }
@@ -249,7 +260,7 @@ void run_prepared_case(Target target, const PreparedCase& row, const CommandCase
         EXPECT_EQ(name.find(".zelmor-"), std::string::npos) << name;
 }
 
-TEST(SafeReplacement, NamesPreparedBySomeoneElseAreNeverWrittenThrough) {
+TEST(EndToEndSafeReplacement, NamesPreparedBySomeoneElseAreNeverWrittenThrough) {
     for (const Target target :
          {Target::WorkFile, Target::SortedList, Target::NewFile, Target::Listing}) {
         for (const PreparedCase& row : prepared_cases) {
@@ -289,7 +300,7 @@ TEST(SafeReplacement, AreaFileThatIsNoRegularFileIsRefused) {
 }
 
 // Through a link, the file it leads to is replaced and the link stays as it was.
-TEST(SafeReplacement, AreaFileReachedThroughALinkIsReplacedWhereTheLinkLeads) {
+TEST(EndToEndSafeReplacement, AreaFileReachedThroughALinkIsReplacedWhereTheLinkLeads) {
     for (const bool relative : {false, true}) {
         for (const CommandCase& command : command_cases) {
             const Expected expected = clean_result(message_areas, command.words);
@@ -314,7 +325,7 @@ TEST(SafeReplacement, AreaFileReachedThroughALinkIsReplacedWhereTheLinkLeads) {
 }
 
 // A read-only area file is refused as writing it in place would be, for root too.
-TEST(SafeReplacement, ReadOnlyAreaFileIsRefused) {
+TEST(EndToEndSafeReplacement, ReadOnlyAreaFileIsRefused) {
     for (const CommandCase& command : command_cases) {
         if (!command.rebuilds)
             continue;
@@ -333,7 +344,7 @@ TEST(SafeReplacement, ReadOnlyAreaFileIsRefused) {
     }
 }
 
-TEST(SafeReplacement, OtherNamesOfTheAreaFileKeepTheOldContentWithAWarning) {
+TEST(EndToEndSafeReplacement, OtherNamesOfTheAreaFileKeepTheOldContentWithAWarning) {
     for (const CommandCase& command : command_cases) {
         if (!command.rebuilds)
             continue;
@@ -455,7 +466,7 @@ std::string serial_result(const std::string& start,
 
 // Two runs at once never interleave: one is refused and the other's effect stands, or both run
 // one after the other.
-TEST(SafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
+TEST(EndToEndSafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
     const std::vector<std::string> sort = {"sort", "all"};
     const std::vector<std::string> move = {"move", "1", "1000", "20000"};
     const std::string start = make_area_file(message_areas, many_names(30000));
@@ -488,7 +499,7 @@ TEST(SafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
 
 // The banner must reach the console before any file is touched; a console that takes nothing
 // stops the run there, and a closed pipe is a failed write, not a signal.
-TEST(SafeReplacement, ConsoleThatCannotBeWrittenStopsTheRunBeforeAnyFile) {
+TEST(EndToEndSafeReplacement, ConsoleThatCannotBeWrittenStopsTheRunBeforeAnyFile) {
     for (const ConsoleOutput console : {ConsoleOutput::FullDevice, ConsoleOutput::ClosedPipe}) {
         for (const CommandCase& command : command_cases) {
             const Host host(message_areas);

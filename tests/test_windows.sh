@@ -52,4 +52,4 @@ trap stop_keeper EXIT
 
 ZELMOR_TEST_TOOL=$(cd "$windows_build/cli" && pwd)/zelmor.exe \
     ZELMOR_TEST_WRAPPER=$loader ZELMOR_TEST_PATH_STYLE=windows \
-    "$linux_build/tests/zelmor_tests" --gtest_filter='EndToEnd*' --gtest_brief=1
+    "$linux_build/tests/zelmor_tests" --gtest_filter="${ZELMOR_WINDOWS_TESTS:-EndToEnd*}" --gtest_brief=1

@@ -147,15 +147,17 @@ std::vector<ToolResult> run_tools_together(const std::vector<ToolRun>& runs) {
 // output never reached it: an emulator that could not start it. Wine does that now and then
 // on a loaded machine ("wine client error:0: recvmsg: Connection reset by peer", or a failed
 // mapping at start-up that WINEDEBUG=-all keeps silent, both with status 1).
-static bool emulator_failed_to_start(const ToolResult& result) {
-    return !environment_or("ZELMOR_TEST_WRAPPER", "").empty() && result.status != 0 &&
+// A run whose standard output is not read back tells nothing of that.
+static bool emulator_failed_to_start(const ToolRun& run, const ToolResult& result) {
+    return !environment_or("ZELMOR_TEST_WRAPPER", "").empty() &&
+           run.standard_output == ConsoleOutput::File && result.status != 0 &&
            !result.killed_by_signal && result.output.empty();
 }
 
 ToolResult run_tool(const ToolRun& run) {
     constexpr int attempts = 4;
     ToolResult result = run_once(run);
-    for (int attempt = 1; attempt < attempts && emulator_failed_to_start(result); ++attempt) {
+    for (int attempt = 1; attempt < attempts && emulator_failed_to_start(run, result); ++attempt) {
         std::fprintf(stderr,
                      "run_tool: the wrapper did not start the tool (status %d: %s); "
                      "starting it again\n",
