@@ -3,6 +3,7 @@
 // touched. All of it is pure, so the entry only prints and dispatches.
 #pragma once
 
+#include "areas/area_file.h"
 #include "platform/report.h"
 
 #include <cstdint>
@@ -28,9 +29,6 @@ std::uint16_t read_area_number(std::string_view word);
 enum class Operation { Areas, Sort, Move };
 
 std::optional<Operation> find_operation(std::string_view word);
-
-// 65535 as an upper area stands for the last area of the file.
-constexpr std::uint16_t last_area_marker = 65535;
 
 struct AreaRange {
     std::uint16_t lower = 0;

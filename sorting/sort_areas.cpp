@@ -5,7 +5,6 @@
 // is. The work file then receives the new area file and is renamed over the old one.
 #include "sorting/sort_areas.h"
 
-#include "cli/command_line.h"
 #include "platform/durable_replace.h"
 #include "platform/report.h"
 #include "platform/system_paths.h"
