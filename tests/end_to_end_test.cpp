@@ -161,6 +161,23 @@ TEST(EndToEnd, ListingFailuresAreReportedAndLeaveAnEarlierListing) {
     EXPECT_EQ(result.error, "Zelmor: RA is not set; set RA to the host's system directory\n");
 }
 
+// Only a POSIX environment readily holds an empty variable: on Windows, "set RA=" removes it.
+TEST(ToolOnLinux, EmptyRaIsToldApartFromAnUnsetOne) {
+    const Host host;
+    const std::string before = read_file_bytes(host.system.path / "MESSAGES.RA");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"messages", "areas"}, {"messages", "move", "1", "2", "4"}}) {
+        const ToolResult result = run_tool(
+            {.words = words, .raw_system_directory = "", .working_directory = host.working.path});
+        EXPECT_EQ(result.status, 1) << words[1];
+        EXPECT_EQ(result.output, banner) << words[1];
+        EXPECT_EQ(result.error, "Zelmor: RA is empty; set RA to the host's system directory\n")
+            << words[1];
+    }
+    EXPECT_EQ(read_file_bytes(host.system.path / "MESSAGES.RA"), before);
+    EXPECT_FALSE(std::filesystem::exists(host.working.path / "MAREAS.RA"));
+}
+
 // A device that is always full stands for a full disk; only Linux has one to point at.
 TEST(ToolOnLinux, ListingThatCannotBeWrittenIsAFailure) {
     const Host host;
