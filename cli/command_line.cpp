@@ -3,6 +3,7 @@
 
 #include "cli/usage.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -46,21 +47,30 @@ std::vector<std::string> read_command_line(int argument_count, const char* const
     return words;
 }
 
-std::uint16_t read_area_number(std::string_view word) {
-    std::size_t position = 0;
+static std::size_t skip_blanks(std::string_view word, std::size_t position) {
     while (position < word.size() && (word[position] == ' ' || word[position] == '\t'))
         ++position;
-    bool negative = false;
-    if (position < word.size() && (word[position] == '+' || word[position] == '-')) {
-        negative = word[position] == '-';
+    return position;
+}
+
+std::optional<std::uint16_t> read_area_number(std::string_view word) {
+    std::size_t position = skip_blanks(word, 0);
+    const bool negative = position < word.size() && word[position] == '-';
+    if (position < word.size() && (word[position] == '+' || word[position] == '-'))
         ++position;
-    }
-    // Unsigned arithmetic wraps, which keeps exactly the low 16 bits of any length of digits.
-    std::uint16_t value = 0;
+    const std::size_t first_digit = position;
+    // Anything past the largest number reads as one more than it, however many digits follow.
+    std::uint32_t value = 0;
     for (; position < word.size() && word[position] >= '0' && word[position] <= '9'; ++position)
-        value =
-            static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(word[position] - '0'));
-    return negative ? static_cast<std::uint16_t>(0u - value) : value;
+        value = std::min<std::uint32_t>(value * 10u + static_cast<unsigned>(word[position] - '0'),
+                                        std::uint32_t{last_area_marker} + 1u);
+    if (position == first_digit || skip_blanks(word, position) != word.size())
+        return std::nullopt;
+    if (negative && value <= 1)
+        return value == 0 ? std::uint16_t{0} : last_area_marker;
+    if (negative || value > last_area_marker)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
 }
 
 std::optional<Operation> find_operation(std::string_view word) {
@@ -118,13 +128,33 @@ static std::optional<ParsedCommand> refuse_word_count(Operation operation,
     return std::nullopt;
 }
 
+static ParsedCommand refuse_number(std::string_view word) {
+    std::string message = "Zelmor: \"";
+    message += word;
+    message += "\" is not an area number; area numbers are whole numbers from 1 to 65535, or -1 "
+               "for the last area\n";
+    return refuse(std::move(message), Channel::StandardError);
+}
+
+// The range words are words 3 to 5, those present.
+static std::size_t range_word_end(const std::vector<std::string>& words) {
+    return std::min(words.size(), destination_word + 1);
+}
+
+static std::optional<std::string_view> first_non_number(const std::vector<std::string>& words) {
+    for (std::size_t index = range_word; index < range_word_end(words); ++index) {
+        if (!read_area_number(words[index]).has_value())
+            return words[index];
+    }
+    return std::nullopt;
+}
+
+// Only for words that first_non_number has let through.
 static RangeNumbers read_range_numbers(const std::vector<std::string>& words) {
-    RangeNumbers numbers = {.lower = read_area_number(words[range_word])};
-    if (words.size() > upper_word)
-        numbers.upper = read_area_number(words[upper_word]);
-    if (words.size() > destination_word)
-        numbers.destination = read_area_number(words[destination_word]);
-    return numbers;
+    std::array<std::optional<std::uint16_t>, 3> numbers{};
+    for (std::size_t index = range_word; index < range_word_end(words); ++index)
+        numbers[index - range_word] = read_area_number(words[index]);
+    return {.lower = numbers[0].value_or(0), .upper = numbers[1], .destination = numbers[2]};
 }
 
 static ParsedCommand check_numbers(const AreaKind& kind, Operation operation,
@@ -159,6 +189,8 @@ static ParsedCommand parse_range(const AreaKind& kind, Operation operation,
         return run(kind, operation, {.lower = 1, .upper = last_area_marker});
     if (words.size() <= range_word)
         return run(kind, operation, {});
+    if (const std::optional<std::string_view> word = first_non_number(words))
+        return refuse_number(*word);
     ParsedCommand checked = check_numbers(kind, operation, read_range_numbers(words));
     if (operation == Operation::Areas)
         return list_then_check(kind, std::move(checked));

@@ -19,9 +19,10 @@ std::vector<std::string> read_command_line(int argument_count, const char* const
 // ASCII A to Z become a to z; every other byte stays as it is.
 std::string fold_to_lower_case(std::string_view word);
 
-// Leading blanks and tabs, an optional sign, then decimal digits up to the first non-digit; no
-// digits read as 0. The value wraps modulo 65536, so "-1" is 65535.
-std::uint16_t read_area_number(std::string_view word);
+// An area number is blanks or tabs, an optional sign, one or more decimal digits, blanks or
+// tabs, and nothing else, from 0 to 65535; "-1" stands for the last area and reads as 65535,
+// and "-0" is 0. Anything else is no area number: a typo must never become another area.
+std::optional<std::uint16_t> read_area_number(std::string_view word);
 
 enum class Operation { Areas, Sort, Move };
 

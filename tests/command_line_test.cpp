@@ -30,17 +30,51 @@ std::string described(const std::vector<std::string>& words) {
 
 struct NumberCase {
     const char* word;
-    std::uint16_t expected;
+    std::optional<std::uint16_t> expected;
 };
 
-TEST(ReadAreaNumber, ReadsLikeTheDecimalConversionAndKeepsTheLow16Bits) {
+TEST(ReadAreaNumber, ReadsWholeNumbersAndNothingElse) {
+    const std::optional<std::uint16_t> none;
     const NumberCase cases[] = {
-        {"12", 12},    {" +7", 7},        {"\t 3", 3},
-        {"-1", 65535}, {"abc", 0},        {"", 0},
-        {"12abc", 12}, {"70000", 4464},   {"65535", 65535},
-        {"65536", 0},  {"-65535", 1},     {"+-3", 0},
-        {"1 2", 1},    {"4294967297", 1}, {"99999999999999999999", 65535},
-        {"-0", 0},     {" -2", 65534},    {"0x10", 0},
+        {"12", 12},
+        {"0", 0},
+        {"65535", 65535},
+        {" +7", 7},
+        {"\t 3", 3},
+        {" 4 \t", 4},
+        {"+0", 0},
+        {"000000000000000000012", 12},
+        // -1 is the last area and -0 is 0; no other negative number is an area number.
+        {"-1", 65535},
+        {"\t-1\t", 65535},
+        {"-000001", 65535},
+        {"-0", 0},
+        {"-2", none},
+        {" -2", none},
+        {"-65535", none},
+        // Past the largest area number, however far: nothing wraps round to a smaller one.
+        {"65536", none},
+        {"65537", none},
+        {"70000", none},
+        {"4294967297", none},
+        {"99999999999999999999", none},
+        // Typos and other notations.
+        {"2O", none},
+        {"1e3", none},
+        {"0x10", none},
+        {"1.0", none},
+        {"12abc", none},
+        {"abc", none},
+        {"1 2", none},
+        {"1-", none},
+        {"- 1", none},
+        {"+-3", none},
+        {"+", none},
+        {"-", none},
+        {"", none},
+        {" ", none},
+        {"5\n", none},
+        {"\v5", none},
     };
     for (const NumberCase& row : cases)
         EXPECT_EQ(read_area_number(row.word), row.expected) << "word \"" << row.word << '"';
@@ -82,6 +116,11 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         "Zelmor: MOVE needs a lower, an upper and a destination area number\n";
     const std::string area_zero = "Zelmor: area numbers start at 1\n";
     const std::string lower_above_upper = "Lower area less than upper\n";
+    const auto not_a_number = [](const std::string& word) {
+        return "Zelmor: \"" + word +
+               "\" is not an area number; area numbers are whole numbers from 1 to 65535, or -1 "
+               "for the last area\n";
+    };
     const StopCase cases[] = {
         {{}, banner + "\n" + usage, "", 0},
         // The kind word.
@@ -102,12 +141,34 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         {{"messages", "move", "all"}, banner, move_words, 1},
         {{"messages", "move", "all", "2", "3"}, banner, move_words, 1},
         {{"messages", "move", "1", "2"}, banner, move_words, 1},
+        // Number words: every range word must be an area number, SORT's word 5 included, and
+        // the first that is not is quoted (word 3 folded, as it is read).
+        {{"messages", "move", "5", "8", "65537"}, banner, not_a_number("65537"), 1},
+        {{"messages", "move", "1", "5", "2O"}, banner, not_a_number("2O"), 1},
+        {{"messages", "sort", "1", "1e3"}, banner, not_a_number("1e3"), 1},
+        {{"messages", "sort", "1", "-2"}, banner, not_a_number("-2"), 1},
+        {{"messages", "sort", "1", "70000"}, banner, not_a_number("70000"), 1},
+        {{"messages", "sort", "", "5"}, banner, not_a_number(""), 1},
+        {{"messages", "sort", "1", " "}, banner, not_a_number(" "), 1},
+        {{"messages", "sort", "abc", "x"}, banner, not_a_number("abc"), 1},
+        {{"messages", "sort", "ABC", "5"}, banner, not_a_number("abc"), 1},
+        {{"messages", "sort", "1", "ABC"}, banner, not_a_number("ABC"), 1},
+        {{"messages", "sort", "3", "12", "x"}, banner, not_a_number("x"), 1},
+        {{"messages", "sort", "3", "3", "x"}, banner, not_a_number("x"), 1},
+        {{"messages", "sort", "0", "x"}, banner, not_a_number("x"), 1},
+        {{"messages", "move", "1", "2 5", "4"}, banner, not_a_number("2 5"), 1},
+        {{"messages", "move", "2", "3", "4294967297"}, banner, not_a_number("4294967297"), 1},
+        // AREAS reads its range words before it writes anything.
+        {{"messages", "areas", "x"}, banner, not_a_number("x"), 1},
+        {{"files", "areas", "-5", "99999999999"}, banner, not_a_number("-5"), 1},
+        {{"files", "areas", "7", "5", "x"}, banner, not_a_number("x"), 1},
         // The range checks, in their order.
         {{"messages", "sort", "0", "5"}, banner, area_zero, 1},
         {{"messages", "sort", "0", "0"}, banner, area_zero, 1},
         {{"messages", "move", "0", "5", "9"}, banner, area_zero, 1},
         {{"messages", "move", "1", "5", "0"}, banner, area_zero, 1},
-        {{"messages", "sort", "abc", "5"}, banner, area_zero, 1},
+        {{"messages", "sort", "-0", "5"}, banner, area_zero, 1},
+        {{"messages", "move", "2", "3", " -0"}, banner, area_zero, 1},
         {{"MESSAGES", "SORT", "5", "5"}, banner, "", 0},
         {{"messages", "sort", "3", "12", "3"}, banner, "", 0},
         {{"messages", "move", "4", "6", "4"}, banner, "", 0},
@@ -171,6 +232,8 @@ TEST(ParseCommand, WordsThatNameACommand) {
         {{"messages", "move", "5", "6", "2"}, messages, Move, {5, 6, 2}, ""},
         {{"messages", "move", "4", "4", "9"}, messages, Move, {4, 4, 9}, ""},
         {{"files", "MOVE", "\t+2", "3\t", "-1"}, files, Move, {2, 3, 65535}, ""},
+        {{"messages", "move", "1", "0002", "65535"}, messages, Move, {1, 2, 65535}, ""},
+        {{"messages", "sort", "1", "-0001"}, messages, Sort, {1, 65535, {}}, ""},
     };
     for (const RunCase& row : cases)
         expect_command(row);

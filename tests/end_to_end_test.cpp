@@ -66,7 +66,13 @@ TEST(EndToEnd, CommandWordsAndChecks) {
         {{"files", "move", "1", "2"}, 1, banner, "MOVE needs a lower, an upper and a destination"},
         {{"messages", "sort", "0", "5"}, 1, banner, "Zelmor: area numbers start at 1\n"},
         {{"messages", "move", "1", "2", "0"}, 1, banner, "Zelmor: area numbers start at 1\n"},
-        {{"messages", "sort", "abc", "5"}, 1, banner, "Zelmor: area numbers start at 1\n"},
+        {{"messages", "sort", "abc", "5"}, 1, banner, "Zelmor: \"abc\" is not an area number"},
+        {{"messages", "move", "5", "8", "65537"},
+         1,
+         banner,
+         "Zelmor: \"65537\" is not an area number; area numbers are whole numbers from 1 to "
+         "65535, or -1 for the last area\n"},
+        {{"messages", "areas", "x"}, 1, banner, "Zelmor: \"x\" is not an area number"},
     };
     for (const ConsoleCase& row : cases) {
         const Host host;
