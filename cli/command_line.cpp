@@ -117,7 +117,8 @@ static bool range_is_all(const std::vector<std::string>& words) {
     return words.size() > range_word && words[range_word] == "all";
 }
 
-// SORT and MOVE need their range words; AREAS reads whatever range words it is given.
+// SORT and MOVE need their range words, and no command reads past ALL or past word 5: a word
+// there is most likely an option the tool does not have, and must not be ignored.
 static std::optional<ParsedCommand> refuse_word_count(Operation operation,
                                                       const std::vector<std::string>& words) {
     const bool all = range_is_all(words);
@@ -125,6 +126,9 @@ static std::optional<ParsedCommand> refuse_word_count(Operation operation,
         return refuse(std::string(move_words_message), Channel::StandardError);
     if (operation == Operation::Sort && !all && words.size() <= upper_word)
         return refuse(std::string(sort_words_message), Channel::StandardError);
+    const std::size_t word_count = all ? range_word + 1 : destination_word + 1;
+    if (words.size() > word_count)
+        return refuse_word("extra word", words[word_count]);
     return std::nullopt;
 }
 

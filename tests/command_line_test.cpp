@@ -141,6 +141,23 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         {{"messages", "move", "all"}, banner, move_words, 1},
         {{"messages", "move", "all", "2", "3"}, banner, move_words, 1},
         {{"messages", "move", "1", "2"}, banner, move_words, 1},
+        // A word past the last one the command reads: past ALL, or past word 5. Words from
+        // word 4 on are quoted as given.
+        {{"messages", "sort", "all", "-n"}, banner, "Zelmor: extra word \"-n\"" + hint, 1},
+        {{"files", "SORT", "ALL", "ALL"}, banner, "Zelmor: extra word \"ALL\"" + hint, 1},
+        {{"messages", "sort", "all", ""}, banner, "Zelmor: extra word \"\"" + hint, 1},
+        {{"messages", "move", "1", "3", "10", "--dry-run"},
+         banner,
+         "Zelmor: extra word \"--dry-run\"" + hint,
+         1},
+        {{"messages", "sort", "1", "5", "9", "X", "Y"},
+         banner,
+         "Zelmor: extra word \"X\"" + hint,
+         1},
+        {{"messages", "sort", "5", "5", "5", "5"}, banner, "Zelmor: extra word \"5\"" + hint, 1},
+        {{"messages", "sort", "1", "x", "3", "4"}, banner, "Zelmor: extra word \"4\"" + hint, 1},
+        {{"messages", "areas", "all", "x"}, banner, "Zelmor: extra word \"x\"" + hint, 1},
+        {{"messages", "areas", "1", "2", "3", "4"}, banner, "Zelmor: extra word \"4\"" + hint, 1},
         // Number words: every range word must be an area number, SORT's word 5 included, and
         // the first that is not is quoted (word 3 folded, as it is read).
         {{"messages", "move", "5", "8", "65537"}, banner, not_a_number("65537"), 1},
@@ -222,6 +239,7 @@ TEST(ParseCommand, WordsThatNameACommand) {
         {{"messages", "areas", "7", "5"}, messages, Areas, {}, lower_above_upper},
         {{"messages", "areas", "5", "5"}, messages, Areas, {}, ""},
         {{"messages", "areas", "7", "5", "7"}, messages, Areas, {}, ""},
+        {{"messages", "areas", "1", "2", "3"}, messages, Areas, {1, 2, 3}, ""},
         {{"messages", "sort", "all"}, messages, Sort, {1, 65535, {}}, ""},
         {{"FILES", "Sort", "ALL"}, files, Sort, {1, 65535, {}}, ""},
         {{"messages", "sort", "3", "12"}, messages, Sort, {3, 12, {}}, ""},

@@ -73,6 +73,11 @@ TEST(EndToEnd, CommandWordsAndChecks) {
          "Zelmor: \"65537\" is not an area number; area numbers are whole numbers from 1 to "
          "65535, or -1 for the last area\n"},
         {{"messages", "areas", "x"}, 1, banner, "Zelmor: \"x\" is not an area number"},
+        {{"messages", "move", "1", "3", "10", "--dry-run"},
+         1,
+         banner,
+         "Zelmor: extra word \"--dry-run\"" + hint},
+        {{"messages", "areas", "all", "-v"}, 1, banner, "Zelmor: extra word \"-v\"" + hint},
     };
     for (const ConsoleCase& row : cases) {
         const Host host;
