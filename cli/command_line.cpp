@@ -201,12 +201,40 @@ static ParsedCommand parse_range(const AreaKind& kind, Operation operation,
     return checked;
 }
 
-ParsedCommand parse_command(const std::vector<std::string>& words) {
-    if (words.empty()) {
-        return {.outcome = ParseOutcome::ShowUsage,
-                .console = {.text = "\n" + std::string(usage_text)}};
+static ParsedCommand show_usage() {
+    return {.outcome = ParseOutcome::ShowUsage,
+            .console = {.text = "\n" + std::string(usage_text)}};
+}
+
+// Instead of a kind, word 1 may ask for the usage or for the version, which the banner gives.
+static std::optional<ParseOutcome> find_request(std::string_view word) {
+    static constexpr std::array<std::pair<std::string_view, ParseOutcome>, 4> requests = {{
+        {"--help", ParseOutcome::ShowUsage},
+        {"-h", ParseOutcome::ShowUsage},
+        {"/?", ParseOutcome::ShowUsage},
+        {"--version", ParseOutcome::ShowVersion},
+    }};
+    for (const auto& [name, request] : requests) {
+        if (name == word)
+            return request;
     }
+    return std::nullopt;
+}
+
+static ParsedCommand answer_request(ParseOutcome request, const std::vector<std::string>& words) {
+    if (words.size() > operation_word)
+        return refuse_word("extra word", words[operation_word]);
+    if (request == ParseOutcome::ShowVersion)
+        return {.outcome = ParseOutcome::ShowVersion};
+    return show_usage();
+}
+
+ParsedCommand parse_command(const std::vector<std::string>& words) {
+    if (words.empty())
+        return show_usage();
     const std::vector<std::string> folded = fold_command_words(words);
+    if (const std::optional<ParseOutcome> request = find_request(folded[kind_word]))
+        return answer_request(*request, folded);
     const AreaKind* kind = find_area_kind(folded[kind_word]);
     if (kind == nullptr)
         return refuse_word("unknown area kind", folded[kind_word]);

@@ -1,7 +1,7 @@
-// Reading the command words into one plain value: the usage screen, a refusal, nothing to do,
-// or the command to carry out. Folding, number reading and every check a command must pass
-// before any file is touched happen here, and all of it is pure, so the entry only prints and
-// dispatches.
+// Reading the command words into one plain value: the usage screen or the version, a refusal,
+// nothing to do, or the command to carry out. Folding, number reading and every check a command
+// must pass before any file is touched happen here, and all of it is pure, so the entry only prints
+// and dispatches.
 #pragma once
 
 #include "areas/area_file.h"
@@ -50,7 +50,8 @@ struct CommandLine {
     std::optional<ConsoleText> refusal_after_listing;
 };
 
-enum class ParseOutcome { ShowUsage, Refuse, StopSilently, Run };
+// ShowVersion: the banner line says it, so nothing follows it.
+enum class ParseOutcome { ShowUsage, ShowVersion, Refuse, StopSilently, Run };
 
 struct ParsedCommand {
     ParseOutcome outcome = ParseOutcome::StopSilently;

@@ -123,6 +123,20 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
     };
     const StopCase cases[] = {
         {{}, banner + "\n" + usage, "", 0},
+        // Asking for the usage or the version, in any case; nothing may follow.
+        {{"--help"}, banner + "\n" + usage, "", 0},
+        {{"--HELP"}, banner + "\n" + usage, "", 0},
+        {{"-h"}, banner + "\n" + usage, "", 0},
+        {{"-H"}, banner + "\n" + usage, "", 0},
+        {{"/?"}, banner + "\n" + usage, "", 0},
+        {{"--version"}, banner, "", 0},
+        {{"--Version"}, banner, "", 0},
+        {{"--help", "SORT"}, banner, "Zelmor: extra word \"sort\"" + hint, 1},
+        {{"--version", ""}, banner, "Zelmor: extra word \"\"" + hint, 1},
+        {{"-help"}, banner, "Zelmor: unknown area kind \"-help\"" + hint, 1},
+        {{"-v"}, banner, "Zelmor: unknown area kind \"-v\"" + hint, 1},
+        {{"/h"}, banner, "Zelmor: unknown area kind \"/h\"" + hint, 1},
+        {{"messages", "--help"}, banner, "Zelmor: unknown operation \"--help\"" + hint, 1},
         // The kind word.
         {{"messagesx", "areas"}, banner, "Zelmor: unknown area kind \"messagesx\"" + hint, 1},
         {{"", "areas"}, banner, "Zelmor: unknown area kind \"\"" + hint, 1},

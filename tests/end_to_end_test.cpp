@@ -51,6 +51,9 @@ TEST(EndToEnd, CommandWordsAndChecks) {
     const std::string hint = "; run Zelmor with no words to see the usage\n";
     const ConsoleCase cases[] = {
         {{}, 0, banner + "\n" + usage, ""},
+        {{"--help"}, 0, banner + "\n" + usage, ""},
+        {{"/?"}, 0, banner + "\n" + usage, ""},
+        {{"--version"}, 0, banner, ""},
         {{"messagesx", "areas"}, 1, banner, "Zelmor: unknown area kind \"messagesx\"" + hint},
         {{"messages"}, 1, banner, "Zelmor: AREAS, SORT or MOVE must follow the area kind" + hint},
         {{"Files", "LIST"}, 1, banner, "Zelmor: unknown operation \"list\"" + hint},
