@@ -43,7 +43,7 @@ struct ConsoleText {
 struct CommandLine {
     const AreaKind* kind = nullptr;
     Operation operation = Operation::Areas;
-    // Unused by AREAS without range words.
+    // AREAS is given its range words too, though its listing makes no use of them.
     AreaRange range;
     // AREAS writes its listing before its range is checked, so a range it refuses is reported
     // only once the listing is written.
