@@ -39,11 +39,11 @@ std::span<const AreaKind* const> area_kinds();
 // The kind whose command word equals the (already folded) word, or nullptr.
 const AreaKind* find_area_kind(std::string_view word);
 
-// Area numbers are 16-bit, and 65535 stands for "the last area", so a file holds at most this.
-constexpr std::size_t most_areas = 65534;
-
 // 65535 as an upper area stands for the last area of the file.
 constexpr std::uint16_t last_area_marker = 65535;
+
+// Area numbers are 16-bit, and 65535 stands for "the last area", so a file holds at most this.
+constexpr std::size_t most_areas = 65534;
 
 constexpr std::size_t largest_record_size = 224;
 constexpr std::size_t name_length_offset = 4;

@@ -1,21 +1,34 @@
-// Folding, number reading and the range checks of the command line.
+// Folding, number reading and the checks of the command words, ending in one parsed command.
 #include "cli/command_line.h"
 
+#include "cli/usage.h"
+
+#include <algorithm>
 #include <array>
 #include <utility>
 
 namespace {
 constexpr std::size_t folded_word_count = 3;
+constexpr std::size_t kind_word = 0;
+constexpr std::size_t operation_word = 1;
 constexpr std::size_t range_word = 2;
 constexpr std::size_t upper_word = 3;
 constexpr std::size_t destination_word = 4;
 
+constexpr std::string_view usage_hint = "; run Zelmor with no words to see the usage\n";
 constexpr std::string_view lower_before_upper_message = "Lower area less than upper\n";
 constexpr std::string_view sort_words_message =
     "Zelmor: SORT needs ALL, or a lower and an upper area number\n";
 constexpr std::string_view move_words_message =
     "Zelmor: MOVE needs a lower, an upper and a destination area number\n";
 constexpr std::string_view area_zero_message = "Zelmor: area numbers start at 1\n";
+
+// The numbers of words 3 to 5, where present.
+struct RangeNumbers {
+    std::uint16_t lower = 0;
+    std::optional<std::uint16_t> upper;
+    std::optional<std::uint16_t> destination;
+};
 } // namespace
 
 std::string fold_to_lower_case(std::string_view word) {
@@ -27,30 +40,37 @@ std::string fold_to_lower_case(std::string_view word) {
     return folded;
 }
 
-CommandLine read_command_line(int argument_count, const char* const* arguments) {
-    CommandLine command;
+std::vector<std::string> read_command_line(int argument_count, const char* const* arguments) {
+    std::vector<std::string> words;
     for (int index = 1; index < argument_count; ++index)
-        command.words.emplace_back(arguments[index]);
-    for (std::size_t index = 0; index < command.words.size() && index < folded_word_count; ++index)
-        command.words[index] = fold_to_lower_case(command.words[index]);
-    return command;
+        words.emplace_back(arguments[index]);
+    return words;
 }
 
-std::uint16_t read_area_number(std::string_view word) {
-    std::size_t position = 0;
+static std::size_t skip_blanks(std::string_view word, std::size_t position) {
     while (position < word.size() && (word[position] == ' ' || word[position] == '\t'))
         ++position;
-    bool negative = false;
-    if (position < word.size() && (word[position] == '+' || word[position] == '-')) {
-        negative = word[position] == '-';
+    return position;
+}
+
+std::optional<std::uint16_t> read_area_number(std::string_view word) {
+    std::size_t position = skip_blanks(word, 0);
+    const bool negative = position < word.size() && word[position] == '-';
+    if (position < word.size() && (word[position] == '+' || word[position] == '-'))
         ++position;
-    }
-    // Unsigned arithmetic wraps, which keeps exactly the low 16 bits of any length of digits.
-    std::uint16_t value = 0;
+    const std::size_t first_digit = position;
+    // Anything past the largest number reads as one more than it, however many digits follow.
+    std::uint32_t value = 0;
     for (; position < word.size() && word[position] >= '0' && word[position] <= '9'; ++position)
-        value =
-            static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(word[position] - '0'));
-    return negative ? static_cast<std::uint16_t>(0u - value) : value;
+        value = std::min<std::uint32_t>(value * 10u + static_cast<unsigned>(word[position] - '0'),
+                                        std::uint32_t{last_area_marker} + 1u);
+    if (position == first_digit || skip_blanks(word, position) != word.size())
+        return std::nullopt;
+    if (negative && value <= 1)
+        return value == 0 ? std::uint16_t{0} : last_area_marker;
+    if (negative || value > last_area_marker)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
 }
 
 std::optional<Operation> find_operation(std::string_view word) {
@@ -66,44 +86,165 @@ std::optional<Operation> find_operation(std::string_view word) {
     return std::nullopt;
 }
 
-static RangeVerdict refuse(std::string_view message, Channel channel) {
-    return {.check = RangeCheck::Refuse, .range = {}, .message = message, .channel = channel};
+static ParsedCommand refuse(std::string message, Channel channel) {
+    return {.outcome = ParseOutcome::Refuse,
+            .console = {.text = std::move(message), .channel = channel}};
 }
 
-// The words present from word 3 on, read as numbers; an absent word stays unset.
-static std::optional<std::uint16_t> number_word(const std::vector<std::string>& words,
-                                                std::size_t index) {
-    if (index >= words.size())
-        return std::nullopt;
-    return read_area_number(words[index]);
+static ParsedCommand refuse_word(std::string_view what, std::string_view word) {
+    std::string message = "Zelmor: ";
+    message += what;
+    message += " \"";
+    message += word;
+    message += '"';
+    message += usage_hint;
+    return refuse(std::move(message), Channel::StandardError);
 }
 
-static RangeVerdict check_numbers(Operation operation, const std::vector<std::string>& words) {
-    const std::uint16_t lower = read_area_number(words[range_word]);
-    const std::optional<std::uint16_t> upper = number_word(words, upper_word);
-    const std::optional<std::uint16_t> destination = number_word(words, destination_word);
+static ParsedCommand run(const AreaKind& kind, Operation operation, AreaRange range) {
+    return {.outcome = ParseOutcome::Run,
+            .command = {.kind = &kind, .operation = operation, .range = range}};
+}
+
+static std::vector<std::string> fold_command_words(const std::vector<std::string>& words) {
+    std::vector<std::string> folded = words;
+    for (std::size_t index = 0; index < folded.size() && index < folded_word_count; ++index)
+        folded[index] = fold_to_lower_case(folded[index]);
+    return folded;
+}
+
+static bool range_is_all(const std::vector<std::string>& words) {
+    return words.size() > range_word && words[range_word] == "all";
+}
+
+// SORT and MOVE need their range words, and no command reads past ALL or past word 5: a word
+// there is most likely an option the tool does not have, and must not be ignored.
+static std::optional<ParsedCommand> refuse_word_count(Operation operation,
+                                                      const std::vector<std::string>& words) {
+    const bool all = range_is_all(words);
+    if (operation == Operation::Move && (all || words.size() <= destination_word))
+        return refuse(std::string(move_words_message), Channel::StandardError);
+    if (operation == Operation::Sort && !all && words.size() <= upper_word)
+        return refuse(std::string(sort_words_message), Channel::StandardError);
+    const std::size_t word_count = all ? range_word + 1 : destination_word + 1;
+    if (words.size() > word_count)
+        return refuse_word("extra word", words[word_count]);
+    return std::nullopt;
+}
+
+static ParsedCommand refuse_number(std::string_view word) {
+    std::string message = "Zelmor: \"";
+    message += word;
+    message += "\" is not an area number; area numbers are whole numbers from 1 to 65535, or -1 "
+               "for the last area\n";
+    return refuse(std::move(message), Channel::StandardError);
+}
+
+// The range words are words 3 to 5, those present.
+static std::size_t range_word_end(const std::vector<std::string>& words) {
+    return std::min(words.size(), destination_word + 1);
+}
+
+static std::optional<std::string_view> first_non_number(const std::vector<std::string>& words) {
+    for (std::size_t index = range_word; index < range_word_end(words); ++index) {
+        if (!read_area_number(words[index]).has_value())
+            return words[index];
+    }
+    return std::nullopt;
+}
+
+// Only for words that first_non_number has let through.
+static RangeNumbers read_range_numbers(const std::vector<std::string>& words) {
+    std::array<std::optional<std::uint16_t>, 3> numbers{};
+    for (std::size_t index = range_word; index < range_word_end(words); ++index)
+        numbers[index - range_word] = read_area_number(words[index]);
+    return {.lower = numbers[0].value_or(0), .upper = numbers[1], .destination = numbers[2]};
+}
+
+static ParsedCommand check_numbers(const AreaKind& kind, Operation operation,
+                                   const RangeNumbers& numbers) {
+    const auto [lower, upper, destination] = numbers;
     const bool rebuilds = operation != Operation::Areas;
     if ((rebuilds && lower == 0) || (operation == Operation::Move && destination == 0))
-        return refuse(area_zero_message, Channel::StandardError);
+        return refuse(std::string(area_zero_message), Channel::StandardError);
     // A one-area move is still a move; a sort of one area has nothing to do.
     if ((operation != Operation::Move && upper == lower) || destination == lower)
-        return {.check = RangeCheck::StopSilently};
+        return {.outcome = ParseOutcome::StopSilently};
     if (upper.has_value() && lower > *upper)
-        return refuse(lower_before_upper_message, Channel::StandardOutput);
-    return {.check = RangeCheck::Proceed,
-            .range = {.lower = lower, .upper = upper.value_or(0), .destination = destination}};
+        return refuse(std::string(lower_before_upper_message), Channel::StandardOutput);
+    return run(kind, operation,
+               {.lower = lower, .upper = upper.value_or(0), .destination = destination});
 }
 
-RangeVerdict check_range(Operation operation, const std::vector<std::string>& words) {
-    const bool has_range_word = words.size() > range_word;
-    const bool all = has_range_word && words[range_word] == "all";
-    if (operation == Operation::Move && (all || words.size() <= destination_word))
-        return refuse(move_words_message, Channel::StandardError);
-    if (operation == Operation::Sort && !all && words.size() <= upper_word)
-        return refuse(sort_words_message, Channel::StandardError);
-    if (!has_range_word)
-        return {.check = RangeCheck::Proceed};
-    if (all)
-        return {.check = RangeCheck::Proceed, .range = {.lower = 1, .upper = last_area_marker}};
-    return check_numbers(operation, words);
+// The listing comes first whatever the range says; a refusal of the range follows it, and a
+// range that needs no work leaves nothing more to do once the listing is written.
+static ParsedCommand list_then_check(const AreaKind& kind, ParsedCommand checked) {
+    ParsedCommand listing = run(kind, Operation::Areas, checked.command.range);
+    if (checked.outcome == ParseOutcome::Refuse)
+        listing.command.refusal_after_listing = std::move(checked.console);
+    return listing;
+}
+
+static ParsedCommand parse_range(const AreaKind& kind, Operation operation,
+                                 const std::vector<std::string>& words) {
+    if (std::optional<ParsedCommand> refusal = refuse_word_count(operation, words))
+        return *std::move(refusal);
+    if (range_is_all(words))
+        return run(kind, operation, {.lower = 1, .upper = last_area_marker});
+    if (words.size() <= range_word)
+        return run(kind, operation, {});
+    if (const std::optional<std::string_view> word = first_non_number(words))
+        return refuse_number(*word);
+    ParsedCommand checked = check_numbers(kind, operation, read_range_numbers(words));
+    if (operation == Operation::Areas)
+        return list_then_check(kind, std::move(checked));
+    return checked;
+}
+
+static ParsedCommand show_usage() {
+    return {.outcome = ParseOutcome::ShowUsage,
+            .console = {.text = "\n" + std::string(usage_text)}};
+}
+
+// Instead of a kind, word 1 may ask for the usage or for the version, which the banner gives.
+static std::optional<ParseOutcome> find_request(std::string_view word) {
+    static constexpr std::array<std::pair<std::string_view, ParseOutcome>, 4> requests = {{
+        {"--help", ParseOutcome::ShowUsage},
+        {"-h", ParseOutcome::ShowUsage},
+        {"/?", ParseOutcome::ShowUsage},
+        {"--version", ParseOutcome::ShowVersion},
+    }};
+    for (const auto& [name, request] : requests) {
+        if (name == word)
+            return request;
+    }
+    return std::nullopt;
+}
+
+static ParsedCommand answer_request(ParseOutcome request, const std::vector<std::string>& words) {
+    if (words.size() > operation_word)
+        return refuse_word("extra word", words[operation_word]);
+    if (request == ParseOutcome::ShowVersion)
+        return {.outcome = ParseOutcome::ShowVersion};
+    return show_usage();
+}
+
+ParsedCommand parse_command(const std::vector<std::string>& words) {
+    if (words.empty())
+        return show_usage();
+    const std::vector<std::string> folded = fold_command_words(words);
+    if (const std::optional<ParseOutcome> request = find_request(folded[kind_word]))
+        return answer_request(*request, folded);
+    const AreaKind* kind = find_area_kind(folded[kind_word]);
+    if (kind == nullptr)
+        return refuse_word("unknown area kind", folded[kind_word]);
+    if (folded.size() <= operation_word) {
+        return refuse("Zelmor: AREAS, SORT or MOVE must follow the area kind" +
+                          std::string(usage_hint),
+                      Channel::StandardError);
+    }
+    const std::optional<Operation> operation = find_operation(folded[operation_word]);
+    if (!operation.has_value())
+        return refuse_word("unknown operation", folded[operation_word]);
+    return parse_range(*kind, *operation, folded);
 }

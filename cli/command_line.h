@@ -1,6 +1,7 @@
-// Reading the command words: folding the first three to lower case, reading area numbers the
-// way the host's tools always have, and the checks a range must pass before any file is
-// touched. All of it is pure, so the entry only prints and dispatches.
+// Reading the command words into one plain value: the usage screen or the version, a refusal,
+// nothing to do, or the command to carry out. Folding, number reading and every check a command
+// must pass before any file is touched happen here, and all of it is pure, so the entry only prints
+// and dispatches.
 #pragma once
 
 #include "areas/area_file.h"
@@ -12,19 +13,16 @@
 #include <string_view>
 #include <vector>
 
-struct CommandLine {
-    // The words after the program name; words 1 to 3 are folded to lower case.
-    std::vector<std::string> words;
-};
-
-CommandLine read_command_line(int argument_count, const char* const* arguments);
+// The words after the program name, exactly as given.
+std::vector<std::string> read_command_line(int argument_count, const char* const* arguments);
 
 // ASCII A to Z become a to z; every other byte stays as it is.
 std::string fold_to_lower_case(std::string_view word);
 
-// Leading blanks and tabs, an optional sign, then decimal digits up to the first non-digit; no
-// digits read as 0. The value wraps modulo 65536, so "-1" is 65535.
-std::uint16_t read_area_number(std::string_view word);
+// An area number is blanks or tabs, an optional sign, one or more decimal digits, blanks or
+// tabs, and nothing else, from 0 to 65535; "-1" stands for the last area and reads as 65535,
+// and "-0" is 0. Anything else is no area number: a typo must never become another area.
+std::optional<std::uint16_t> read_area_number(std::string_view word);
 
 enum class Operation { Areas, Sort, Move };
 
@@ -36,15 +34,33 @@ struct AreaRange {
     std::optional<std::uint16_t> destination;
 };
 
-enum class RangeCheck { Proceed, StopSilently, Refuse };
-
-struct RangeVerdict {
-    RangeCheck check = RangeCheck::Proceed;
-    AreaRange range;
-    // For a refusal: the message, with its line end, and where it goes.
-    std::string_view message;
+// A text the entry prints, with its line end, and where it goes.
+struct ConsoleText {
+    std::string text;
     Channel channel = Channel::StandardOutput;
 };
 
-// Reads and checks the range words (word 3 on) for the operation.
-RangeVerdict check_range(Operation operation, const std::vector<std::string>& words);
+struct CommandLine {
+    const AreaKind* kind = nullptr;
+    Operation operation = Operation::Areas;
+    // AREAS is given its range words too, though its listing makes no use of them.
+    AreaRange range;
+    // AREAS writes its listing before its range is checked, so a range it refuses is reported
+    // only once the listing is written.
+    std::optional<ConsoleText> refusal_after_listing;
+};
+
+// ShowVersion: the banner line says it, so nothing follows it.
+enum class ParseOutcome { ShowUsage, ShowVersion, Refuse, StopSilently, Run };
+
+struct ParsedCommand {
+    ParseOutcome outcome = ParseOutcome::StopSilently;
+    // What follows the banner when no operation runs: the usage screen, or the refusal. A
+    // refusal ends the program with a failure status; the other outcomes with success.
+    ConsoleText console;
+    // The command, for Run.
+    CommandLine command;
+};
+
+// Reads the words after the program name; words 1 to 3 are folded to lower case first.
+ParsedCommand parse_command(const std::vector<std::string>& words);

@@ -1,7 +1,6 @@
-// The entry: reads the command words, prints the banner, checks the words and the range, and
-// calls the chosen operation for the chosen area kind. Each operation reports its own failures
-// and stops there; reaching the end means the command succeeded.
-#include "areas/area_file.h"
+// The entry: prints the banner, parses the command words and either stops as the parse says or
+// calls the one operation they name. Each operation reports its own failures and stops there;
+// reaching the end means the command succeeded.
 #include "areas/list_areas.h"
 #include "cli/command_line.h"
 #include "cli/usage.h"
@@ -10,69 +9,41 @@
 #include "platform/system.h"
 #include "sorting/sort_areas.h"
 
-#include <string>
+#include <cstdio>
 
-namespace {
-constexpr std::string_view usage_hint = "; run Zelmor with no words to see the usage\n";
+[[noreturn]] static void stop_without_operation(const ParsedCommand& parsed) {
+    if (parsed.outcome == ParseOutcome::Refuse)
+        report_message(parsed.console.channel, parsed.console.text);
+    std::fwrite(parsed.console.text.data(), 1, parsed.console.text.size(), stdout);
+    stop_program(ExitStatus::Success);
 }
 
-[[noreturn]] static void refuse_word(std::string_view what, std::string_view word) {
-    std::string message = "Zelmor: ";
-    message += what;
-    message += " \"";
-    message += word;
-    message += '"';
-    message += usage_hint;
-    report_message(Channel::StandardError, message);
-}
-
-static const AreaKind& select_kind(const CommandLine& command) {
-    const AreaKind* kind = find_area_kind(command.words[0]);
-    if (kind == nullptr)
-        refuse_word("unknown area kind", command.words[0]);
-    return *kind;
-}
-
-static Operation select_operation(const CommandLine& command) {
-    if (command.words.size() < 2) {
-        const std::string message =
-            "Zelmor: AREAS, SORT or MOVE must follow the area kind" + std::string(usage_hint);
-        report_message(Channel::StandardError, message);
+static void run_command(const CommandLine& command) {
+    const AreaRange& range = command.range;
+    switch (command.operation) {
+    case Operation::Areas:
+        list_areas(*command.kind);
+        if (command.refusal_after_listing.has_value())
+            report_message(command.refusal_after_listing->channel,
+                           command.refusal_after_listing->text);
+        return;
+    case Operation::Sort:
+        sort_areas(*command.kind, range.lower, range.upper);
+        return;
+    case Operation::Move:
+        move_areas(*command.kind, range.lower, range.upper, range.destination.value_or(0));
+        return;
     }
-    const std::optional<Operation> operation = find_operation(command.words[1]);
-    if (!operation.has_value())
-        refuse_word("unknown operation", command.words[1]);
-    return *operation;
-}
-
-static AreaRange checked_range(Operation operation, const CommandLine& command) {
-    const RangeVerdict verdict = check_range(operation, command.words);
-    if (verdict.check == RangeCheck::StopSilently)
-        stop_program(ExitStatus::Success);
-    if (verdict.check == RangeCheck::Refuse)
-        report_message(verdict.channel, verdict.message);
-    return verdict.range;
 }
 
 int main(int argument_count, char** arguments) {
     prepare_standard_streams();
     report_exhausted_memory_on_allocation();
-    const CommandLine command = read_command_line(argument_count, arguments);
-    if (command.words.empty()) {
-        print_banner(BannerEnd::TwoNewlines);
-        print_usage();
-        stop_program(ExitStatus::Success);
-    }
-    print_banner(BannerEnd::OneNewline);
+    print_banner();
     flush_standard_output();
-    const AreaKind& kind = select_kind(command);
-    const Operation operation = select_operation(command);
-    if (operation == Operation::Areas)
-        list_areas(kind);
-    const AreaRange range = checked_range(operation, command);
-    if (operation == Operation::Sort)
-        sort_areas(kind, range.lower, range.upper);
-    if (operation == Operation::Move)
-        move_areas(kind, range.lower, range.upper, *range.destination);
+    const ParsedCommand parsed = parse_command(read_command_line(argument_count, arguments));
+    if (parsed.outcome != ParseOutcome::Run)
+        stop_without_operation(parsed);
+    run_command(parsed.command);
     stop_program(ExitStatus::Success);
 }

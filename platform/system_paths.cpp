@@ -14,8 +14,11 @@ std::string form_path(std::string_view directory, std::string_view file_name) {
 
 std::string system_file_path(std::string_view file_name) {
     const char* directory = std::getenv("RA");
-    if (directory == nullptr || *directory == '\0')
+    if (directory == nullptr)
         report_message(Channel::StandardError,
                        "Zelmor: RA is not set; set RA to the host's system directory\n");
+    if (*directory == '\0')
+        report_message(Channel::StandardError,
+                       "Zelmor: RA is empty; set RA to the host's system directory\n");
     return form_path(directory, file_name);
 }

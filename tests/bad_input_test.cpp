@@ -124,6 +124,10 @@ const std::string area_zero = "Zelmor: area numbers start at 1\n";
 const std::string lower_above_upper = "Lower area less than upper\n";
 const std::string upper_too_large = "Upper too large\n";
 
+std::string not_a_number(const std::string& word) {
+    return "Zelmor: \"" + word + "\" is not an area number";
+}
+
 ResultCheck names_are(std::vector<std::string> names) {
     return [names](const BadHost& host, const std::string&) {
         EXPECT_EQ(area_names_of(host.kind, read_file_bytes(host.area_path)), names);
@@ -230,14 +234,15 @@ std::vector<BadInputCase> areas_cases() {
              };
          }))
         cases.push_back(std::move(row));
-    cases.push_back({"a word after AREAS that is no number",
-                     {"areas", "x"},
-                     {},
-                     0,
-                     "",
-                     listing_is(host_listing)});
-    cases.push_back({"negative and huge numbers after AREAS (the listing is made first)",
+    cases.push_back(
+        {"a word after AREAS that is no number", {"areas", "x"}, {}, 1, not_a_number("x")});
+    cases.push_back({"negative and huge numbers after AREAS",
                      {"areas", "-5", "99999999999"},
+                     {},
+                     1,
+                     not_a_number("-5")});
+    cases.push_back({"a range after AREAS refused once the listing is made",
+                     {"areas", "5", "2"},
                      {},
                      1,
                      lower_above_upper});
@@ -266,9 +271,9 @@ std::vector<BadInputCase> sort_cases() {
     const std::vector<BadInputCase> more = {
         {"a control character in a name", words, control_character, 1,
          "area 2 has a control character in its name"},
-        {"a lower that is no number", {"sort", "x", "5"}, {}, 1, area_zero},
-        {"an upper that is no number", {"sort", "1", "x"}, {}, 1, lower_above_upper},
-        {"empty words", {"sort", "", ""}, {}, 1, area_zero},
+        {"a lower that is no number", {"sort", "x", "5"}, {}, 1, not_a_number("x")},
+        {"an upper that is no number", {"sort", "1", "x"}, {}, 1, not_a_number("x")},
+        {"empty words", {"sort", "", ""}, {}, 1, not_a_number("")},
         {"a negative lower", {"sort", "-1", "5"}, {}, 1, lower_above_upper},
         {"a negative upper, the last area",
          {"sort", "2", "-1"},
@@ -282,13 +287,20 @@ std::vector<BadInputCase> sort_cases() {
          1,
          "Message area out of range: Error 0\n"},
         {"an upper two past the last area", {"sort", "1", "8"}, {}, 1, upper_too_large},
-        {"a huge upper", {"sort", "1", "70000"}, {}, 1, upper_too_large},
+        {"a huge upper", {"sort", "1", "70000"}, {}, 1, not_a_number("70000")},
+        {"an upper a letter off a number", {"sort", "1", "1O"}, {}, 1, not_a_number("1O")},
         {"numbers with blanks around them",
          {"sort", " 2", "4 "},
          {},
          0,
          "",
          names_are({"General", "Local Sales", "zeta", "", "Alpha", ""})},
+        {"a word after ALL", {"sort", "all", "-n"}, {}, 1, "Zelmor: extra word \"-n\""},
+        {"a word after word 5",
+         {"sort", "2", "4", "6", "--dry-run"},
+         {},
+         1,
+         "Zelmor: extra word \"--dry-run\""},
         {"the word ALL with a blank",
          {"sort", "all "},
          {},
@@ -319,25 +331,30 @@ std::vector<BadInputCase> move_cases() {
         cases.push_back(std::move(row));
     const std::string past_the_last = "past area 65534; nothing was changed";
     const std::vector<BadInputCase> more = {
-        {"a lower that is no number", {"move", "x", "2", "4"}, {}, 1, area_zero},
-        {"a destination that is no number", {"move", "1", "2", "x"}, {}, 1, area_zero},
-        {"an empty lower", {"move", "", "2", "4"}, {}, 1, area_zero},
+        {"a lower that is no number", {"move", "x", "2", "4"}, {}, 1, not_a_number("x")},
+        {"a destination that is no number", {"move", "1", "2", "x"}, {}, 1, not_a_number("x")},
+        {"an empty lower", {"move", "", "2", "4"}, {}, 1, not_a_number("")},
+        {"a destination of 0", {"move", "1", "2", "0"}, {}, 1, area_zero},
         {"a negative lower", {"move", "-1", "2", "4"}, {}, 1, lower_above_upper},
         {"a negative upper", {"move", "1", "-1", "4"}, {}, 1, upper_too_large},
         {"a negative destination", {"move", "1", "2", "-1"}, {}, 1, past_the_last},
+        {"a word after the destination",
+         {"move", "1", "2", "4", "--dry-run"},
+         {},
+         1,
+         "Zelmor: extra word \"--dry-run\""},
         {"a block that would end past area 65534",
          {"move", "1", "2", "65534"},
          {},
          1,
          past_the_last},
         {"an upper past the last area", {"move", "5", "7", "1"}, {}, 1, upper_too_large},
-        {"a huge upper", {"move", "1", "70000", "4"}, {}, 1, upper_too_large},
-        {"a huge destination, kept modulo 65536",
+        {"a huge upper", {"move", "1", "70000", "4"}, {}, 1, not_a_number("70000")},
+        {"a huge destination, which would wrap to area 1",
          {"move", "2", "3", "4294967297"},
          {},
-         0,
-         "",
-         names_are({"", "Local Sales", "", "zeta", "Alpha", ""})},
+         1,
+         not_a_number("4294967297")},
         {"numbers with blanks around them",
          {"move", " 2", "3 ", "\t1"},
          {},
@@ -347,9 +364,8 @@ std::vector<BadInputCase> move_cases() {
         {"a number word with a blank inside",
          {"move", "1", "2 5", "4"},
          {},
-         0,
-         "",
-         names_are({"", "", "Local Sales", "General", "", ""})},
+         1,
+         not_a_number("2 5")},
     };
     cases.insert(cases.end(), more.begin(), more.end());
     return cases;

@@ -1,23 +1,80 @@
-// Number reading, word folding and the range checks, as tables of cases.
+// Number reading, word folding and the parse of the command words, as tables of cases: one for
+// every way the words end the run before any operation, with what the console shows and the
+// exit status, and one for the commands they name.
 #include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+const std::string banner = "Zelmor 1.01 Area maintenance for message and file areas\n";
+
+const std::string usage = "Syntax: Zelmor MESSAGES SORT ALL\n"
+                          "        Zelmor MESSAGES SORT lower upper\n"
+                          "        Zelmor MESSAGES MOVE lower upper destination\n"
+                          "        Zelmor MESSAGES AREAS\n"
+                          "\n"
+                          "        Zelmor FILES SORT ALL\n"
+                          "        Zelmor FILES SORT lower upper\n"
+                          "        Zelmor FILES MOVE lower upper destination\n"
+                          "        Zelmor FILES AREAS\n";
+
+const std::string hint = "; run Zelmor with no words to see the usage\n";
+
+std::string described(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words)
+        text += "[" + word + "]";
+    return text;
+}
+
 struct NumberCase {
     const char* word;
-    std::uint16_t expected;
+    std::optional<std::uint16_t> expected;
 };
 
-TEST(ReadAreaNumber, ReadsLikeTheDecimalConversionAndKeepsTheLow16Bits) {
+TEST(ReadAreaNumber, ReadsWholeNumbersAndNothingElse) {
+    const std::optional<std::uint16_t> none;
     const NumberCase cases[] = {
-        {"12", 12},    {" +7", 7},        {"\t 3", 3},
-        {"-1", 65535}, {"abc", 0},        {"", 0},
-        {"12abc", 12}, {"70000", 4464},   {"65535", 65535},
-        {"65536", 0},  {"-65535", 1},     {"+-3", 0},
-        {"1 2", 1},    {"4294967297", 1}, {"99999999999999999999", 65535},
-        {"-0", 0},     {" -2", 65534},    {"0x10", 0},
+        {"12", 12},
+        {"0", 0},
+        {"65535", 65535},
+        {" +7", 7},
+        {"\t 3", 3},
+        {" 4 \t", 4},
+        {"+0", 0},
+        {"000000000000000000012", 12},
+        // -1 is the last area and -0 is 0; no other negative number is an area number.
+        {"-1", 65535},
+        {"\t-1\t", 65535},
+        {"-000001", 65535},
+        {"-0", 0},
+        {"-2", none},
+        {" -2", none},
+        {"-65535", none},
+        // Past the largest area number, however far: nothing wraps round to a smaller one.
+        {"65536", none},
+        {"65537", none},
+        {"70000", none},
+        {"4294967297", none},
+        {"99999999999999999999", none},
+        // Typos and other notations.
+        {"2O", none},
+        {"1e3", none},
+        {"0x10", none},
+        {"1.0", none},
+        {"12abc", none},
+        {"abc", none},
+        {"1 2", none},
+        {"1-", none},
+        {"- 1", none},
+        {"+-3", none},
+        {"+", none},
+        {"-", none},
+        {"", none},
+        {" ", none},
+        {"5\n", none},
+        {"\v5", none},
     };
     for (const NumberCase& row : cases)
         EXPECT_EQ(read_area_number(row.word), row.expected) << "word \"" << row.word << '"';
@@ -29,93 +86,189 @@ TEST(FoldToLowerCase, FoldsOnlyAsciiCapitals) {
     EXPECT_EQ(fold_to_lower_case("\xC4\xD6"), "\xC4\xD6");
 }
 
-TEST(ReadCommandLine, FoldsTheFirstThreeWordsOnly) {
-    const char* const arguments[] = {"zelmor", "FILES", "Sort", "ALL", "UPPER"};
-    const CommandLine command = read_command_line(5, arguments);
-    EXPECT_EQ(command.words, (std::vector<std::string>{"files", "sort", "all", "UPPER"}));
+TEST(ReadCommandLine, TakesTheWordsAfterTheProgramNameAsGiven) {
+    const char* const arguments[] = {"zelmor", "FILES", "Sort", "", "UPPER"};
+    EXPECT_EQ(read_command_line(5, arguments),
+              (std::vector<std::string>{"FILES", "Sort", "", "UPPER"}));
+    EXPECT_EQ(read_command_line(1, arguments), std::vector<std::string>{});
 }
 
-struct RangeCase {
-    Operation operation;
+struct StopCase {
     std::vector<std::string> words;
-    RangeCheck check;
-    AreaRange range;
-    std::string_view message;
+    std::string output;
+    std::string error;
+    int status;
 };
 
-TEST(CheckRange, AppliesTheChecksInOrder) {
-    using enum Operation;
-    using enum RangeCheck;
-    const RangeCase cases[] = {
-        {Areas, {"messages", "areas"}, Proceed, {}, ""},
-        {Areas, {"messages", "areas", "all"}, Proceed, {1, 65535, {}}, ""},
-        {Areas, {"messages", "areas", "7", "5"}, Refuse, {}, "Lower area less than upper\n"},
-        {Areas, {"messages", "areas", "5", "5"}, StopSilently, {}, ""},
-        {Areas, {"messages", "areas", "0"}, Proceed, {0, 0, {}}, ""},
-        {Sort, {"messages", "sort", "all"}, Proceed, {1, 65535, {}}, ""},
-        {Sort, {"messages", "sort", "3", "12"}, Proceed, {3, 12, {}}, ""},
-        {Sort, {"messages", "sort", "3", "-1"}, Proceed, {3, 65535, {}}, ""},
-        {Sort, {"messages", "sort", "5", "5"}, StopSilently, {}, ""},
-        {Sort, {"messages", "sort", "3", "12", "3"}, StopSilently, {}, ""},
-        {Sort, {"messages", "sort", "3", "12", "0"}, Proceed, {3, 12, 0}, ""},
-        {Sort, {"messages", "sort", "7", "5"}, Refuse, {}, "Lower area less than upper\n"},
-        {Sort, {"messages", "sort", "0", "5"}, Refuse, {}, "Zelmor: area numbers start at 1\n"},
-        {Sort, {"messages", "sort", "0", "0"}, Refuse, {}, "Zelmor: area numbers start at 1\n"},
-        {Sort,
-         {"messages", "sort"},
-         Refuse,
-         {},
-         "Zelmor: SORT needs ALL, or a lower and an upper area number\n"},
-        {Sort,
-         {"messages", "sort", "3"},
-         Refuse,
-         {},
-         "Zelmor: SORT needs ALL, or a lower and an upper area number\n"},
-        {Move, {"messages", "move", "5", "6", "2"}, Proceed, {5, 6, 2}, ""},
-        {Move, {"messages", "move", "4", "6", "4"}, StopSilently, {}, ""},
-        {Move, {"messages", "move", "4", "4", "9"}, Proceed, {4, 4, 9}, ""},
-        {Move, {"messages", "move", "4", "4", "4"}, StopSilently, {}, ""},
-        {Move, {"messages", "move", "5", "4", "4"}, Refuse, {}, "Lower area less than upper\n"},
-        {Move, {"messages", "move", "7", "5", "9"}, Refuse, {}, "Lower area less than upper\n"},
-        {Move,
-         {"messages", "move", "0", "5", "9"},
-         Refuse,
-         {},
-         "Zelmor: area numbers start at 1\n"},
-        {Move,
-         {"messages", "move", "1", "5", "0"},
-         Refuse,
-         {},
-         "Zelmor: area numbers start at 1\n"},
-        {Move,
-         {"messages", "move", "all"},
-         Refuse,
-         {},
-         "Zelmor: MOVE needs a lower, an upper and a destination area number\n"},
-        {Move,
-         {"messages", "move", "all", "2", "3"},
-         Refuse,
-         {},
-         "Zelmor: MOVE needs a lower, an upper and a destination area number\n"},
-        {Move,
-         {"messages", "move", "1", "2"},
-         Refuse,
-         {},
-         "Zelmor: MOVE needs a lower, an upper and a destination area number\n"},
+// The entry prints the banner, then the parse's text on its channel, and a refusal fails.
+void expect_stop(const StopCase& row) {
+    const ParsedCommand parsed = parse_command(row.words);
+    ASSERT_NE(parsed.outcome, ParseOutcome::Run) << described(row.words);
+    const bool on_output = parsed.console.channel == Channel::StandardOutput;
+    EXPECT_EQ(banner + (on_output ? parsed.console.text : ""), row.output) << described(row.words);
+    EXPECT_EQ(on_output ? "" : parsed.console.text, row.error) << described(row.words);
+    EXPECT_EQ(parsed.outcome == ParseOutcome::Refuse ? 1 : 0, row.status) << described(row.words);
+}
+
+TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
+    const std::string sort_words = "Zelmor: SORT needs ALL, or a lower and an upper area number\n";
+    const std::string move_words =
+        "Zelmor: MOVE needs a lower, an upper and a destination area number\n";
+    const std::string area_zero = "Zelmor: area numbers start at 1\n";
+    const std::string lower_above_upper = "Lower area less than upper\n";
+    const auto not_a_number = [](const std::string& word) {
+        return "Zelmor: \"" + word +
+               "\" is not an area number; area numbers are whole numbers from 1 to 65535, or -1 "
+               "for the last area\n";
     };
-    for (const RangeCase& row : cases) {
-        std::string described;
-        for (const std::string& word : row.words)
-            described += word + " ";
-        const RangeVerdict verdict = check_range(row.operation, row.words);
-        EXPECT_EQ(verdict.check, row.check) << described;
-        EXPECT_EQ(verdict.message, row.message) << described;
-        if (row.check != Proceed)
-            continue;
-        EXPECT_EQ(verdict.range.lower, row.range.lower) << described;
-        EXPECT_EQ(verdict.range.upper, row.range.upper) << described;
-        EXPECT_EQ(verdict.range.destination, row.range.destination) << described;
+    const StopCase cases[] = {
+        {{}, banner + "\n" + usage, "", 0},
+        // Asking for the usage or the version, in any case; nothing may follow.
+        {{"--help"}, banner + "\n" + usage, "", 0},
+        {{"--HELP"}, banner + "\n" + usage, "", 0},
+        {{"-h"}, banner + "\n" + usage, "", 0},
+        {{"-H"}, banner + "\n" + usage, "", 0},
+        {{"/?"}, banner + "\n" + usage, "", 0},
+        {{"--version"}, banner, "", 0},
+        {{"--Version"}, banner, "", 0},
+        {{"--help", "SORT"}, banner, "Zelmor: extra word \"sort\"" + hint, 1},
+        {{"--version", ""}, banner, "Zelmor: extra word \"\"" + hint, 1},
+        {{"-help"}, banner, "Zelmor: unknown area kind \"-help\"" + hint, 1},
+        {{"-v"}, banner, "Zelmor: unknown area kind \"-v\"" + hint, 1},
+        {{"/h"}, banner, "Zelmor: unknown area kind \"/h\"" + hint, 1},
+        {{"messages", "--help"}, banner, "Zelmor: unknown operation \"--help\"" + hint, 1},
+        // The kind word.
+        {{"messagesx", "areas"}, banner, "Zelmor: unknown area kind \"messagesx\"" + hint, 1},
+        {{"", "areas"}, banner, "Zelmor: unknown area kind \"\"" + hint, 1},
+        {{"MESSAGES "}, banner, "Zelmor: unknown area kind \"messages \"" + hint, 1},
+        {{"help"}, banner, "Zelmor: unknown area kind \"help\"" + hint, 1},
+        // The operation word.
+        {{"messages"}, banner, "Zelmor: AREAS, SORT or MOVE must follow the area kind" + hint, 1},
+        {{"Files", "LIST"}, banner, "Zelmor: unknown operation \"list\"" + hint, 1},
+        {{"messages", "areas x"}, banner, "Zelmor: unknown operation \"areas x\"" + hint, 1},
+        {{"messages", ""}, banner, "Zelmor: unknown operation \"\"" + hint, 1},
+        // How many range words SORT and MOVE need.
+        {{"messages", "sort"}, banner, sort_words, 1},
+        {{"messages", "sort", "3"}, banner, sort_words, 1},
+        {{"messages", "sort", "all "}, banner, sort_words, 1},
+        {{"files", "move"}, banner, move_words, 1},
+        {{"messages", "move", "all"}, banner, move_words, 1},
+        {{"messages", "move", "all", "2", "3"}, banner, move_words, 1},
+        {{"messages", "move", "1", "2"}, banner, move_words, 1},
+        // A word past the last one the command reads: past ALL, or past word 5. Words from
+        // word 4 on are quoted as given.
+        {{"messages", "sort", "all", "-n"}, banner, "Zelmor: extra word \"-n\"" + hint, 1},
+        {{"files", "SORT", "ALL", "ALL"}, banner, "Zelmor: extra word \"ALL\"" + hint, 1},
+        {{"messages", "sort", "all", ""}, banner, "Zelmor: extra word \"\"" + hint, 1},
+        {{"messages", "move", "1", "3", "10", "--dry-run"},
+         banner,
+         "Zelmor: extra word \"--dry-run\"" + hint,
+         1},
+        {{"messages", "sort", "1", "5", "9", "X", "Y"},
+         banner,
+         "Zelmor: extra word \"X\"" + hint,
+         1},
+        {{"messages", "sort", "5", "5", "5", "5"}, banner, "Zelmor: extra word \"5\"" + hint, 1},
+        {{"messages", "sort", "1", "x", "3", "4"}, banner, "Zelmor: extra word \"4\"" + hint, 1},
+        {{"messages", "areas", "all", "x"}, banner, "Zelmor: extra word \"x\"" + hint, 1},
+        {{"messages", "areas", "1", "2", "3", "4"}, banner, "Zelmor: extra word \"4\"" + hint, 1},
+        // Number words: every range word must be an area number, SORT's word 5 included, and
+        // the first that is not is quoted (word 3 folded, as it is read).
+        {{"messages", "move", "5", "8", "65537"}, banner, not_a_number("65537"), 1},
+        {{"messages", "move", "1", "5", "2O"}, banner, not_a_number("2O"), 1},
+        {{"messages", "sort", "1", "1e3"}, banner, not_a_number("1e3"), 1},
+        {{"messages", "sort", "1", "-2"}, banner, not_a_number("-2"), 1},
+        {{"messages", "sort", "1", "70000"}, banner, not_a_number("70000"), 1},
+        {{"messages", "sort", "", "5"}, banner, not_a_number(""), 1},
+        {{"messages", "sort", "1", " "}, banner, not_a_number(" "), 1},
+        {{"messages", "sort", "abc", "x"}, banner, not_a_number("abc"), 1},
+        {{"messages", "sort", "ABC", "5"}, banner, not_a_number("abc"), 1},
+        {{"messages", "sort", "1", "ABC"}, banner, not_a_number("ABC"), 1},
+        {{"messages", "sort", "3", "12", "x"}, banner, not_a_number("x"), 1},
+        {{"messages", "sort", "3", "3", "x"}, banner, not_a_number("x"), 1},
+        {{"messages", "sort", "0", "x"}, banner, not_a_number("x"), 1},
+        {{"messages", "move", "1", "2 5", "4"}, banner, not_a_number("2 5"), 1},
+        {{"messages", "move", "2", "3", "4294967297"}, banner, not_a_number("4294967297"), 1},
+        // AREAS reads its range words before it writes anything.
+        {{"messages", "areas", "x"}, banner, not_a_number("x"), 1},
+        {{"files", "areas", "-5", "99999999999"}, banner, not_a_number("-5"), 1},
+        {{"files", "areas", "7", "5", "x"}, banner, not_a_number("x"), 1},
+        // The range checks, in their order.
+        {{"messages", "sort", "0", "5"}, banner, area_zero, 1},
+        {{"messages", "sort", "0", "0"}, banner, area_zero, 1},
+        {{"messages", "move", "0", "5", "9"}, banner, area_zero, 1},
+        {{"messages", "move", "1", "5", "0"}, banner, area_zero, 1},
+        {{"messages", "sort", "-0", "5"}, banner, area_zero, 1},
+        {{"messages", "move", "2", "3", " -0"}, banner, area_zero, 1},
+        {{"MESSAGES", "SORT", "5", "5"}, banner, "", 0},
+        {{"messages", "sort", "3", "12", "3"}, banner, "", 0},
+        {{"messages", "move", "4", "6", "4"}, banner, "", 0},
+        {{"messages", "move", "4", "4", "4"}, banner, "", 0},
+        {{"messages", "sort", "7", "5"}, banner + lower_above_upper, "", 1},
+        {{"messages", "sort", "3", "0"}, banner + lower_above_upper, "", 1},
+        {{"messages", "sort", "-1", "5"}, banner + lower_above_upper, "", 1},
+        {{"MESSAGES", "MOVE", "7", "5", "9"}, banner + lower_above_upper, "", 1},
+        {{"messages", "move", "5", "4", "4"}, banner + lower_above_upper, "", 1},
+    };
+    for (const StopCase& row : cases)
+        expect_stop(row);
+}
+
+struct RunCase {
+    std::vector<std::string> words;
+    const AreaKind* kind;
+    Operation operation;
+    AreaRange range;
+    // What AREAS reports once its listing is written; empty for nothing.
+    std::string after_listing;
+};
+
+void expect_command(const RunCase& row) {
+    const ParsedCommand parsed = parse_command(row.words);
+    ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << described(row.words);
+    const CommandLine& command = parsed.command;
+    EXPECT_EQ(command.kind, row.kind) << described(row.words);
+    EXPECT_EQ(command.operation, row.operation) << described(row.words);
+    EXPECT_EQ(command.range.lower, row.range.lower) << described(row.words);
+    EXPECT_EQ(command.range.upper, row.range.upper) << described(row.words);
+    EXPECT_EQ(command.range.destination, row.range.destination) << described(row.words);
+    const std::optional<ConsoleText>& refusal = command.refusal_after_listing;
+    EXPECT_EQ(refusal.has_value() ? refusal->text : "", row.after_listing) << described(row.words);
+    if (refusal.has_value()) {
+        EXPECT_EQ(refusal->channel, Channel::StandardOutput) << described(row.words);
     }
+}
+
+TEST(ParseCommand, WordsThatNameACommand) {
+    using enum Operation;
+    const AreaKind* const messages = &message_areas;
+    const AreaKind* const files = &file_areas;
+    const std::string lower_above_upper = "Lower area less than upper\n";
+    const RunCase cases[] = {
+        {{"messages", "areas"}, messages, Areas, {}, ""},
+        {{"MESSAGES", "AREAS"}, messages, Areas, {}, ""},
+        {{"Files", "Areas", "All"}, files, Areas, {1, 65535, {}}, ""},
+        {{"messages", "areas", "0"}, messages, Areas, {0, 0, {}}, ""},
+        // The range of AREAS is checked after the listing; a range with nothing to do ends there.
+        {{"messages", "areas", "7", "5"}, messages, Areas, {}, lower_above_upper},
+        {{"messages", "areas", "5", "5"}, messages, Areas, {}, ""},
+        {{"messages", "areas", "7", "5", "7"}, messages, Areas, {}, ""},
+        {{"messages", "areas", "1", "2", "3"}, messages, Areas, {1, 2, 3}, ""},
+        {{"messages", "sort", "all"}, messages, Sort, {1, 65535, {}}, ""},
+        {{"FILES", "Sort", "ALL"}, files, Sort, {1, 65535, {}}, ""},
+        {{"messages", "sort", "3", "12"}, messages, Sort, {3, 12, {}}, ""},
+        {{"messages", "sort", "3", "-1"}, messages, Sort, {3, 65535, {}}, ""},
+        {{"messages", "sort", "3", "65535"}, messages, Sort, {3, 65535, {}}, ""},
+        {{"messages", "sort", "3", "12", "0"}, messages, Sort, {3, 12, 0}, ""},
+        {{"files", "sort", " 2", "4 "}, files, Sort, {2, 4, {}}, ""},
+        {{"messages", "move", "5", "6", "2"}, messages, Move, {5, 6, 2}, ""},
+        {{"messages", "move", "4", "4", "9"}, messages, Move, {4, 4, 9}, ""},
+        {{"files", "MOVE", "\t+2", "3\t", "-1"}, files, Move, {2, 3, 65535}, ""},
+        {{"messages", "move", "1", "0002", "65535"}, messages, Move, {1, 2, 65535}, ""},
+        {{"messages", "sort", "1", "-0001"}, messages, Sort, {1, 65535, {}}, ""},
+    };
+    for (const RunCase& row : cases)
+        expect_command(row);
 }
 
 } // namespace

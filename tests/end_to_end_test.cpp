@@ -51,6 +51,9 @@ TEST(EndToEnd, CommandWordsAndChecks) {
     const std::string hint = "; run Zelmor with no words to see the usage\n";
     const ConsoleCase cases[] = {
         {{}, 0, banner + "\n" + usage, ""},
+        {{"--help"}, 0, banner + "\n" + usage, ""},
+        {{"/?"}, 0, banner + "\n" + usage, ""},
+        {{"--version"}, 0, banner, ""},
         {{"messagesx", "areas"}, 1, banner, "Zelmor: unknown area kind \"messagesx\"" + hint},
         {{"messages"}, 1, banner, "Zelmor: AREAS, SORT or MOVE must follow the area kind" + hint},
         {{"Files", "LIST"}, 1, banner, "Zelmor: unknown operation \"list\"" + hint},
@@ -66,7 +69,18 @@ TEST(EndToEnd, CommandWordsAndChecks) {
         {{"files", "move", "1", "2"}, 1, banner, "MOVE needs a lower, an upper and a destination"},
         {{"messages", "sort", "0", "5"}, 1, banner, "Zelmor: area numbers start at 1\n"},
         {{"messages", "move", "1", "2", "0"}, 1, banner, "Zelmor: area numbers start at 1\n"},
-        {{"messages", "sort", "abc", "5"}, 1, banner, "Zelmor: area numbers start at 1\n"},
+        {{"messages", "sort", "abc", "5"}, 1, banner, "Zelmor: \"abc\" is not an area number"},
+        {{"messages", "move", "5", "8", "65537"},
+         1,
+         banner,
+         "Zelmor: \"65537\" is not an area number; area numbers are whole numbers from 1 to "
+         "65535, or -1 for the last area\n"},
+        {{"messages", "areas", "x"}, 1, banner, "Zelmor: \"x\" is not an area number"},
+        {{"messages", "move", "1", "3", "10", "--dry-run"},
+         1,
+         banner,
+         "Zelmor: extra word \"--dry-run\"" + hint},
+        {{"messages", "areas", "all", "-v"}, 1, banner, "Zelmor: extra word \"-v\"" + hint},
     };
     for (const ConsoleCase& row : cases) {
         const Host host;
@@ -159,6 +173,23 @@ TEST(EndToEnd, ListingFailuresAreReportedAndLeaveAnEarlierListing) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, banner);
     EXPECT_EQ(result.error, "Zelmor: RA is not set; set RA to the host's system directory\n");
+}
+
+// Only a POSIX environment readily holds an empty variable: on Windows, "set RA=" removes it.
+TEST(ToolOnLinux, EmptyRaIsToldApartFromAnUnsetOne) {
+    const Host host;
+    const std::string before = read_file_bytes(host.system.path / "MESSAGES.RA");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"messages", "areas"}, {"messages", "move", "1", "2", "4"}}) {
+        const ToolResult result = run_tool(
+            {.words = words, .raw_system_directory = "", .working_directory = host.working.path});
+        EXPECT_EQ(result.status, 1) << words[1];
+        EXPECT_EQ(result.output, banner) << words[1];
+        EXPECT_EQ(result.error, "Zelmor: RA is empty; set RA to the host's system directory\n")
+            << words[1];
+    }
+    EXPECT_EQ(read_file_bytes(host.system.path / "MESSAGES.RA"), before);
+    EXPECT_FALSE(std::filesystem::exists(host.working.path / "MAREAS.RA"));
 }
 
 // A file size limit stands for a full disk; only Linux has one to set.

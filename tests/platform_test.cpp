@@ -159,7 +159,7 @@ TEST(Paths, SystemFilesLieInTheDirectoryRaNames) {
     ::unsetenv("RA");
     EXPECT_EXIT(system_file_path("MESSAGES.RA"), testing::ExitedWithCode(1), "RA is not set");
     ::setenv("RA", "", 1);
-    EXPECT_EXIT(system_file_path("MESSAGES.RA"), testing::ExitedWithCode(1), "RA is not set");
+    EXPECT_EXIT(system_file_path("MESSAGES.RA"), testing::ExitedWithCode(1), "RA is empty");
     ::unsetenv("RA");
 }
 
