@@ -68,6 +68,33 @@ static void forget_in_progress(const std::string& path) {
     report_message(Channel::StandardError, message);
 }
 
+// Where RA itself is missing or no folder, the operator is told so: a typo in RA and a missing
+// area file read alike otherwise.
+static std::string system_folder_problem() {
+    const std::string folder = native_path(system_directory());
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "Zelmor: RA names " + folder + ", which does not exist\n";
+    if (!error && status.type() != std::filesystem::file_type::directory)
+        return "Zelmor: RA names " + folder + ", which is not a folder\n";
+    return {};
+}
+
+static std::string full_path(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+// The report of a failed open, then the full path that was tried.
+[[noreturn]] static void report_open_failure(std::string_view text, const std::string& path) {
+    report_warning(text);
+    show_warning("Zelmor: the path tried was " + full_path(path) + "\n");
+    show_warning(system_folder_problem());
+    stop_program(ExitStatus::Failure);
+}
+
 [[noreturn]] static void report_out_of_memory(const AreaKind& kind) {
     refuse(kind, "does not fit in the memory there is");
 }
@@ -93,7 +120,7 @@ static void open_regular_file(const AreaKind& kind, const std::string& path, Sys
                               FileIdentity& identity) {
     errno = 0;
     if (!open_for_reading(path, file))
-        report_error(kind.open_error_text);
+        report_open_failure(kind.open_error_text, path);
     if (!identify_file(file, identity))
         report_error(kind.read_error_text);
     if (identity.type != FileType::Regular)
@@ -119,7 +146,7 @@ static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
     for (int attempt = 0; attempt < lock_attempts; ++attempt) {
         errno = 0;
         if (!resolve_path(area_path, update.target_path))
-            report_error(kind.open_error_text);
+            report_open_failure(kind.open_error_text, area_path);
         FileIdentity named;
         if (identify_path(update.target_path, named) && named.type != FileType::Regular)
             refuse(kind, "is not a regular file");
@@ -183,7 +210,7 @@ void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
     update.kind = &kind;
     hold_area_file(kind, update);
     if (!may_write(update.target_path, update.old_identity))
-        report_error(kind.open_error_text);
+        report_open_failure(kind.open_error_text, update.target_path);
     refuse_own_name(kind, update);
     remove_leftovers(kind, update);
     read_content(kind, update.old_file, update.old_identity.size, update.areas);
@@ -227,7 +254,7 @@ void start_file(const std::string& final_path, NewFileAccess access,
         if (outcome == CreateOutcome::Created)
             break;
         if (outcome == CreateOutcome::Failed)
-            report_error(open_error_text);
+            report_open_failure(open_error_text, made.path);
     }
     note_in_progress(made.path);
 }
@@ -248,7 +275,7 @@ void finish_file(FileInProgress& made, std::string_view rename_error_text) {
     close_file_in_progress(made);
     errno = 0;
     if (!rename_file(made.path, made.final_path))
-        report_error(rename_error_text);
+        report_open_failure(rename_error_text, made.final_path);
     forget_in_progress(made.path);
 }
 

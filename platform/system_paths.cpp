@@ -12,7 +12,7 @@ std::string form_path(std::string_view directory, std::string_view file_name) {
     return path;
 }
 
-std::string system_file_path(std::string_view file_name) {
+std::string system_directory() {
     const char* directory = std::getenv("RA");
     if (directory == nullptr)
         report_message(Channel::StandardError,
@@ -20,5 +20,9 @@ std::string system_file_path(std::string_view file_name) {
     if (*directory == '\0')
         report_message(Channel::StandardError,
                        "Zelmor: RA is empty; set RA to the host's system directory\n");
-    return form_path(directory, file_name);
+    return directory;
+}
+
+std::string system_file_path(std::string_view file_name) {
+    return form_path(system_directory(), file_name);
 }

@@ -151,6 +151,45 @@ TEST(EndToEnd, RangeWordsAfterTheListingAreCheckedOnceItIsWritten) {
     EXPECT_EQ(read_file_bytes(host.working.path / "MAREAS.RA"), sample_listing);
 }
 
+// The line that follows a failed open: the full path the tool tried.
+std::string tried(const std::filesystem::path& path) {
+    return "Zelmor: the path tried was " + path_for_tool(path) + "\n";
+}
+
+// A missing area file and a mistyped RA read alike in the report of the open; the lines after
+// it tell them apart.
+TEST(EndToEnd, FailedOpensNameThePathTriedAndWhatIsWrongWithRa) {
+    const Host host;
+    const std::filesystem::path missing = host.system.path / "missing";
+    const std::filesystem::path a_file = host.system.path / "MESSAGES.RA";
+    struct Row {
+        std::filesystem::path ra;
+        std::string error;
+    };
+    const std::string not_found = "Error opening MESSAGES.RA: No such file or directory\n";
+    const std::string not_a_folder =
+        tool_runs_on_windows() ? not_found : "Error opening MESSAGES.RA: Not a directory\n";
+    const Row rows[] = {
+        {missing, not_found + tried(missing / "MESSAGES.RA") + "Zelmor: RA names " +
+                      path_for_tool(missing) + ", which does not exist\n"},
+        {a_file, not_a_folder + tried(a_file / "MESSAGES.RA") + "Zelmor: RA names " +
+                     path_for_tool(a_file) + ", which is not a folder\n"},
+    };
+    for (const Row& row : rows) {
+        for (const std::vector<std::string>& words : {std::vector<std::string>{"messages", "areas"},
+                                                      {"messages", "sort", "all"},
+                                                      {"messages", "move", "1", "2", "4"}}) {
+            const ToolResult result = run_tool({.words = words,
+                                                .system_directory = row.ra,
+                                                .working_directory = host.working.path});
+            EXPECT_EQ(result.status, 1) << words[1];
+            EXPECT_EQ(result.output, banner) << words[1];
+            EXPECT_EQ(result.error, row.error) << words[1];
+        }
+    }
+    EXPECT_EQ(names_in(host.working.path), std::vector<std::string>{});
+}
+
 TEST(EndToEnd, ListingFailuresAreReportedAndLeaveAnEarlierListing) {
     const Host host;
     std::filesystem::remove(host.system.path / "MESSAGES.RA");
@@ -158,7 +197,8 @@ TEST(EndToEnd, ListingFailuresAreReportedAndLeaveAnEarlierListing) {
     ToolResult result = host.run({"messages", "areas"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, banner);
-    EXPECT_EQ(result.error, "Error opening MESSAGES.RA: No such file or directory\n");
+    EXPECT_EQ(result.error, "Error opening MESSAGES.RA: No such file or directory\n" +
+                                tried(host.system.path / "MESSAGES.RA"));
     EXPECT_EQ(read_file_bytes(host.working.path / "MAREAS.RA"), "1 Kept\r\n");
 
     std::filesystem::create_directory(host.working.path / "FAREAS.RA");
@@ -167,7 +207,8 @@ TEST(EndToEnd, ListingFailuresAreReportedAndLeaveAnEarlierListing) {
     // Windows refuses to open a directory as a file with access denied, not "is a directory".
     const std::string directory_failure =
         tool_runs_on_windows() ? "Permission denied" : "Is a directory";
-    EXPECT_EQ(result.error, "Error opening FAREAS.RA: " + directory_failure + "\n");
+    EXPECT_EQ(result.error, "Error opening FAREAS.RA: " + directory_failure + "\n" +
+                                tried(host.working.path / "FAREAS.RA"));
 
     result = run_tool({.words = {"files", "areas"}, .working_directory = host.working.path});
     EXPECT_EQ(result.status, 1);

@@ -336,7 +336,8 @@ TEST(EndToEndSafeReplacement, ReadOnlyAreaFileIsRefused) {
             const ToolResult result = host.run(command.words);
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.error, "Error opening " + std::string(kind->area_file_name) +
-                                        ": Permission denied\n");
+                                        ": Permission denied\nZelmor: the path tried was " +
+                                        path_for_tool(host.area_file()) + "\n");
             EXPECT_EQ(read_file_bytes(host.area_file()), host.old_content);
             EXPECT_EQ(names_in(host.system.path),
                       std::vector<std::string>{std::string(kind->area_file_name)});
