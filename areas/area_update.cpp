@@ -463,6 +463,7 @@ void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
     const RenameOutcome outcome = rename_over(new_file.path, update.target_path);
     if (outcome == RenameOutcome::NotRenamed)
         report_error(update.kind->replace_error_text);
+    forget_in_progress(new_file.path);
     mark_work_done();
     warn_after_commit(update, outcome, ownership);
 }

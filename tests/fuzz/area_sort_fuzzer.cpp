@@ -72,13 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 static_cast<std::uint16_t>(lower + 1), static_cast<std::uint16_t>(count));
     }
     write_fuzz_file(kind.area_file_name, old_file);
+    remove_fuzz_file(kind.work_file_name);
     sort_areas(kind, lower, upper);
 
     const std::vector<std::string> now = records_of(kind, read_fuzz_file(kind.area_file_name));
     if (now.size() * kind.record_size != old_file.size())
         invariant_failed("the area file keeps its size");
-    if (fuzz_file_exists(kind.work_file_name) || fuzz_file_exists(kind.sorted_list_file_name))
-        invariant_failed("no temporary file is left");
+    if (read_fuzz_file(kind.work_file_name) != old_file)
+        invariant_failed("the work file holds the old area file");
+    if (fuzz_file_exists(kind.sorted_list_file_name))
+        invariant_failed("no sorted list is left");
     if (count == 0)
         return 0;
     const std::size_t first = lower - 1u;
