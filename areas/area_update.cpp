@@ -28,9 +28,8 @@ constexpr std::string_view leftover_removal_error_text = "Error removing a file 
 // What a failure must remove: the files this run is making.
 std::array<std::string, 3> paths_in_progress;
 
-// Pieces of the new file are gathered here, so that a layout of many small pieces costs a few
-// large writes.
-constexpr std::size_t write_buffer_size = 1024 * 1024;
+// The size of the buffer the new file is gathered in.
+constexpr std::size_t write_buffer_size = 256 * 1024;
 
 } // namespace
 
@@ -100,19 +99,21 @@ static std::string full_path(const std::string& path) {
 }
 
 std::span<const unsigned char> record_at(const AreaFileContent& areas, std::size_t index) {
-    return {areas.bytes.items + index * areas.record_size, areas.record_size};
+    return {areas.bytes.data + index * areas.record_size, areas.record_size};
 }
 
 static void read_content(const AreaKind& kind, SystemFile& file, std::uint64_t size,
                          AreaFileContent& areas) {
-    if (size > SIZE_MAX || !reserve_items(areas.bytes, static_cast<std::size_t>(size)))
+    if (size > SIZE_MAX)
         report_out_of_memory(kind);
     errno = 0;
-    if (!read_exactly(file, areas.bytes.items, static_cast<std::size_t>(size)))
+    if (!map_file(file, static_cast<std::size_t>(size), areas.bytes)) {
+        if (errno == ENOMEM)
+            report_out_of_memory(kind);
         report_error(kind.read_error_text);
-    areas.bytes.count = static_cast<std::size_t>(size);
+    }
     areas.record_size = kind.record_size;
-    areas.count = areas.bytes.count / kind.record_size;
+    areas.count = areas.bytes.size / kind.record_size;
 }
 
 // Opened without waiting, so that a FIFO is refused rather than read without end.
@@ -214,13 +215,23 @@ void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
     refuse_own_name(kind, update);
     remove_leftovers(kind, update);
     read_content(kind, update.old_file, update.old_identity.size, update.areas);
-    if (update.areas.bytes.count % kind.record_size != 0)
+    if (update.areas.bytes.size % kind.record_size != 0)
         refuse(kind,
                "is not a whole number of " + std::to_string(kind.record_size) + "-byte records");
     if (update.areas.count > most_areas)
         refuse(kind, "holds more than " + std::to_string(most_areas) + " areas");
 }
 
+[[noreturn]] static void report_layout_out_of_memory() {
+    report_message(Channel::StandardError, "Zelmor: not enough memory; nothing was changed\n");
+}
+
+void reserve_layout(AreaLayout& layout, std::size_t most_pieces) {
+    if (!reserve_items(layout.pieces, most_pieces))
+        report_layout_out_of_memory();
+}
+
+// Area files hold at most most_areas records, so every number fits the piece's fields.
 void add_to_layout(AreaLayout& layout, std::size_t first, std::size_t count, Naming naming) {
     if (count == 0)
         return;
@@ -228,12 +239,14 @@ void add_to_layout(AreaLayout& layout, std::size_t first, std::size_t count, Nam
     if (pieces.count > 0) {
         LayoutPiece& last = pieces.items[pieces.count - 1];
         if (last.naming == naming && last.first + last.count == first) {
-            last.count += count;
+            last.count += static_cast<std::uint32_t>(count);
             return;
         }
     }
-    if (!append_item(pieces, LayoutPiece{first, count, naming}))
-        report_message(Channel::StandardError, "Zelmor: not enough memory; nothing was changed\n");
+    const LayoutPiece piece = {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
+                               naming};
+    if (!append_item(pieces, piece))
+        report_layout_out_of_memory();
 }
 
 static std::string private_name_for(const std::string& final_path) {
@@ -279,61 +292,50 @@ void finish_file(FileInProgress& made, std::string_view rename_error_text) {
     forget_in_progress(made.path);
 }
 
-static void write_buffered(FileInProgress& made, const unsigned char* data, std::size_t size,
-                           std::span<unsigned char> buffer, std::size_t& filled) {
-    while (size > 0) {
-        if (filled == buffer.size()) {
-            write_to_file(made, buffer.data(), filled);
-            filled = 0;
-        }
-        const std::size_t part = std::min(size, buffer.size() - filled);
-        std::memcpy(buffer.data() + filled, data, part);
-        filled += part;
-        data += part;
-        size -= part;
-    }
+// The new file is gathered in a buffer that is reused once written: the kernel takes a few large
+// writes much faster than many small ones. A long run of unchanged records goes out straight
+// from the old file's bytes.
+struct WriteBuffer {
+    std::array<unsigned char, write_buffer_size> bytes;
+    std::size_t filled = 0;
+};
+
+static void flush_buffer(FileInProgress& made, WriteBuffer& buffer) {
+    write_to_file(made, buffer.bytes.data(), buffer.filled);
+    buffer.filled = 0;
 }
 
-// A record with its name cleared is changed in the buffer, so it must lie there whole.
-static void write_cleared(FileInProgress& made, const unsigned char* record,
-                          std::size_t record_size, std::span<unsigned char> buffer,
-                          std::size_t& filled) {
-    if (buffer.size() - filled < record_size) {
-        write_to_file(made, buffer.data(), filled);
-        filled = 0;
-    }
-    std::memcpy(buffer.data() + filled, record, record_size);
-    buffer[filled + name_length_offset] = 0;
-    filled += record_size;
-}
-
-static void write_piece(FileInProgress& made, const AreaFileContent& areas,
-                        const LayoutPiece& piece, std::span<unsigned char> buffer,
-                        std::size_t& filled) {
-    const unsigned char* start = areas.bytes.items + piece.first * areas.record_size;
-    const std::size_t size = piece.count * areas.record_size;
-    if (piece.naming == Naming::Cleared) {
-        for (std::size_t offset = 0; offset < size; offset += areas.record_size)
-            write_cleared(made, start + offset, areas.record_size, buffer, filled);
+static void add_bytes(FileInProgress& made, WriteBuffer& buffer, const unsigned char* data,
+                      std::size_t size) {
+    if (size >= buffer.bytes.size() / 4) {
+        flush_buffer(made, buffer);
+        write_to_file(made, data, size);
         return;
     }
-    // A long run goes out straight from the old file's bytes.
-    if (size >= buffer.size()) {
-        write_to_file(made, buffer.data(), filled);
-        filled = 0;
-        write_to_file(made, start, size);
-        return;
-    }
-    write_buffered(made, start, size, buffer, filled);
+    if (buffer.bytes.size() - buffer.filled < size)
+        flush_buffer(made, buffer);
+    std::memcpy(buffer.bytes.data() + buffer.filled, data, size);
+    buffer.filled += size;
 }
 
 static void write_layout(FileInProgress& made, const AreaFileContent& areas,
                          const AreaLayout& layout) {
-    static std::array<unsigned char, write_buffer_size> buffer;
-    std::size_t filled = 0;
-    for (std::size_t index = 0; index < layout.pieces.count; ++index)
-        write_piece(made, areas, layout.pieces.items[index], buffer, filled);
-    write_to_file(made, buffer.data(), filled);
+    static WriteBuffer buffer;
+    const std::size_t record_size = areas.record_size;
+    for (std::size_t index = 0; index < layout.pieces.count; ++index) {
+        const LayoutPiece& piece = layout.pieces.items[index];
+        const unsigned char* start = areas.bytes.data + std::size_t{piece.first} * record_size;
+        if (piece.naming == Naming::Kept) {
+            add_bytes(made, buffer, start, std::size_t{piece.count} * record_size);
+            continue;
+        }
+        // Each record lands whole in the buffer, where its name is cleared.
+        for (std::size_t record = 0; record < piece.count; ++record) {
+            add_bytes(made, buffer, start + record * record_size, record_size);
+            buffer.bytes[buffer.filled - record_size + name_length_offset] = 0;
+        }
+    }
+    flush_buffer(made, buffer);
 }
 
 static Ownership give_old_metadata(FileInProgress& made, const FileIdentity& old) {
@@ -389,7 +391,7 @@ static void make_undo_copy(const AreaUpdate& update, FileInProgress& undo) {
     }
     start_file(work_path, NewFileAccess::OwnerOnly, work_file_open_error_text,
                work_file_write_error_text, undo);
-    write_to_file(undo, update.areas.bytes.items, update.areas.bytes.count);
+    write_to_file(undo, update.areas.bytes.data, update.areas.bytes.size);
     give_old_metadata(undo, update.old_identity);
     close_file_in_progress(undo);
 }

@@ -16,14 +16,14 @@
 #include "platform/system.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
-// The area file as read: its bytes in one block, of which the first `count` whole records are
-// its areas.
+// The area file as read: its bytes, of which the first `count` whole records are its areas.
 struct AreaFileContent {
-    MemoryBlock<unsigned char> bytes;
+    FileBytes bytes;
     std::size_t count = 0;
     std::size_t record_size = 0;
 };
@@ -54,9 +54,10 @@ enum class Naming { Kept, Cleared };
 
 // `count` old areas that follow one another from `first` (counted from 0), written with their
 // names kept, or each with its name length set to 0.
+// Held in 32 bits, which hold every area number: a layout of single areas is large.
 struct LayoutPiece {
-    std::size_t first = 0;
-    std::size_t count = 0;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
     Naming naming = Naming::Kept;
 };
 
@@ -64,6 +65,10 @@ struct LayoutPiece {
 struct AreaLayout {
     MemoryBlock<LayoutPiece> pieces;
 };
+
+// Makes room for as many pieces as the operation will add at most, so that the layout is laid
+// out once rather than grown and copied.
+void reserve_layout(AreaLayout& layout, std::size_t most_pieces);
 
 // Adds a piece, joining it to the last one where they make one run.
 void add_to_layout(AreaLayout& layout, std::size_t first, std::size_t count, Naming naming);

@@ -2,8 +2,6 @@
 // can say in its own words that memory ran out instead of ending abruptly.
 #pragma once
 
-#include "platform/system.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -33,8 +31,7 @@ template <typename Item>
     if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(Item))
         return false;
     const std::size_t size = capacity * sizeof(Item);
-    void* grown = block.items == nullptr ? allocate_block(size)
-                                         : std::realloc(static_cast<void*>(block.items), size);
+    void* grown = std::realloc(static_cast<void*>(block.items), size);
     if (grown == nullptr)
         return false;
     block.items = static_cast<Item*>(grown);

@@ -6,6 +6,10 @@
 // the command, so that a fast wrong answer cannot pass.
 //
 // Usage: zelmor_ratio_bench ZELMOR WORK_FOLDER [ROUNDS]
+//
+// The peak memory of a run is measured by a fresh, small copy of this program that starts the
+// tool (zelmor_ratio_bench --peak RA COMMAND...): a child started from this large process would
+// count this process's memory as its own.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -86,16 +90,15 @@ std::vector<std::string> records_of(const std::string& file, std::size_t record_
 
 std::string sorted_model(const std::string& file, std::size_t record_size) {
     std::vector<std::string> records = records_of(file, record_size);
-    std::stable_sort(records.begin(), records.end(),
-                     [](const std::string& first, const std::string& second) {
-                         const std::string a = sort_key(first);
-                         const std::string b = sort_key(second);
-                         return std::lexicographical_compare(
-                             a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-                                 return static_cast<unsigned char>(x) <
-                                        static_cast<unsigned char>(y);
-                             });
-                     });
+    std::stable_sort(
+        records.begin(), records.end(), [](const std::string& first, const std::string& second) {
+            const std::string a = sort_key(first);
+            const std::string b = sort_key(second);
+            return std::lexicographical_compare(
+                a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+                });
+        });
     std::string sorted;
     for (const std::string& record : records)
         sorted += record;
@@ -131,7 +134,6 @@ void write_durably(const fs::path& path, const std::string& bytes) {
 
 struct Finished {
     double milliseconds = 0;
-    long peak_kib = 0;
 };
 
 pid_t spawn(const std::vector<std::string>& words, const std::string& ra) {
@@ -168,11 +170,10 @@ long wait_for(pid_t child, const std::string& what) {
 Finished timed(const std::vector<std::vector<std::string>>& jobs, const std::string& ra) {
     ::sync();
     const auto start = std::chrono::steady_clock::now();
-    long peak = 0;
     for (const std::vector<std::string>& job : jobs)
-        peak = std::max(peak, wait_for(spawn(job, ra), job[0]));
+        wait_for(spawn(job, ra), job[0]);
     const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::milli>(end - start).count(), peak};
+    return {std::chrono::duration<double, std::milli>(end - start).count()};
 }
 
 struct Case {
@@ -189,22 +190,41 @@ struct Case {
     long peak_kib = 0;
 };
 
+fs::path self_path;
+
+// The peak of one untimed run, from a small process of its own.
+long measured_peak(const std::string& zelmor, const Case& row) {
+    const fs::path peak_file = row.folder / "peak";
+    std::vector<std::string> job = {self_path.string(), "--peak", (row.folder / "host").string(),
+                                    peak_file.string(), zelmor};
+    job.insert(job.end(), row.words.begin(), row.words.end());
+    wait_for(spawn(job, ""), "the peak measurement");
+    return std::atol(read_bytes(peak_file).c_str());
+}
+
+int measure_peak(int argument_count, char** arguments) {
+    std::vector<std::string> job(arguments + 4, arguments + argument_count);
+    const long peak = wait_for(spawn(job, arguments[2]), "the tool");
+    std::ofstream(arguments[3]) << peak;
+    return 0;
+}
+
 void run_tool_once(const std::string& zelmor, Case& row, bool keep) {
-    const fs::path area = row.folder / "host" / (row.record_size == message_record_size
-                                                     ? "MESSAGES.RA"
-                                                     : "FILES.RA");
+    const fs::path area =
+        row.folder / "host" / (row.record_size == message_record_size ? "MESSAGES.RA" : "FILES.RA");
     write_durably(area, row.input);
-    fs::remove(row.folder / "host" / (row.record_size == message_record_size ? "MESSAGES.TMP"
-                                                                            : "FILES.TMP"));
+    fs::remove(row.folder / "host" /
+               (row.record_size == message_record_size ? "MESSAGES.TMP" : "FILES.TMP"));
     std::vector<std::string> job = {zelmor};
     job.insert(job.end(), row.words.begin(), row.words.end());
     const Finished finished = timed({job}, (row.folder / "host").string());
     if (read_bytes(area) != row.expected)
         fail(row.name + ": the tool's result differs from the model");
-    if (keep) {
-        row.tool_times.push_back(finished.milliseconds);
-        row.peak_kib = std::max(row.peak_kib, finished.peak_kib);
-    }
+    if (!keep)
+        return;
+    row.tool_times.push_back(finished.milliseconds);
+    write_durably(area, row.input);
+    row.peak_kib = std::max(row.peak_kib, measured_peak(zelmor, row));
 }
 
 void run_floor_once(Case& row, bool keep) {
@@ -229,8 +249,11 @@ std::vector<Case> cases(const fs::path& work) {
     std::vector<Case> rows = {
         {"MESSAGES SORT ALL", message_record_size, 65534, {"MESSAGES", "SORT", "ALL"}, 1.5},
         {"FILES SORT ALL", file_record_size, 65534, {"FILES", "SORT", "ALL"}, 1.5},
-        {"MESSAGES MOVE 1 30000 30001", message_record_size, 65534,
-         {"MESSAGES", "MOVE", "1", "30000", "30001"}, 1.6},
+        {"MESSAGES MOVE 1 30000 30001",
+         message_record_size,
+         65534,
+         {"MESSAGES", "MOVE", "1", "30000", "30001"},
+         1.6},
         {"MESSAGES SORT ALL of 8192", message_record_size, 8192, {"MESSAGES", "SORT", "ALL"}, 0},
     };
     for (std::size_t index = 0; index < rows.size(); ++index) {
@@ -252,7 +275,8 @@ void print_results(const std::vector<Case>& rows, int rounds) {
         const double floor = median(row.floor_times);
         std::printf("  %-30s %9.2f %9.2f %7.2f", row.name.c_str(), tool, floor, tool / floor);
         if (row.limit > 0)
-            std::printf("   limit %.1f: %s", row.limit, tool / floor <= row.limit ? "within" : "OVER");
+            std::printf("   limit %.1f: %s", row.limit,
+                        tool / floor <= row.limit ? "within" : "OVER");
         std::printf("\n");
     }
     const double scaling = median(rows[0].tool_times) / median(rows[3].tool_times);
@@ -266,6 +290,9 @@ void print_results(const std::vector<Case>& rows, int rounds) {
 } // namespace
 
 int main(int argument_count, char** arguments) {
+    self_path = fs::canonical("/proc/self/exe");
+    if (argument_count > 4 && std::string(arguments[1]) == "--peak")
+        return measure_peak(argument_count, arguments);
     if (argument_count < 3)
         fail("usage: zelmor_ratio_bench ZELMOR WORK_FOLDER [ROUNDS]");
     const std::string zelmor = fs::absolute(arguments[1]).string();

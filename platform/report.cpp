@@ -20,6 +20,11 @@ void set_failure_clean_up(void (*clean_up)()) {
     failure_clean_up = clean_up;
 }
 
+void run_failure_clean_up() {
+    if (failure_clean_up != nullptr)
+        std::exchange(failure_clean_up, nullptr)();
+}
+
 void mark_work_done() {
     work_done = true;
     failure_clean_up = nullptr;
@@ -35,8 +40,8 @@ void stop_program(ExitStatus status) {
         if (!work_done)
             status = ExitStatus::Failure;
     }
-    if (status != ExitStatus::Success && failure_clean_up != nullptr)
-        std::exchange(failure_clean_up, nullptr)();
+    if (status != ExitStatus::Success)
+        run_failure_clean_up();
     std::exit(static_cast<int>(status));
 }
 

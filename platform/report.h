@@ -32,6 +32,9 @@ void show_warning(std::string_view text);
 // nullptr takes it away.
 void set_failure_clean_up(void (*clean_up)());
 
+// Runs the registered clean-up, if any, once: for a stop that bypasses stop_program.
+void run_failure_clean_up();
+
 // From here on the command's work is done: no later trouble may turn the run into a failure.
 void mark_work_done();
 

@@ -86,6 +86,23 @@ bool release_before_rename(SystemFile& file);
 // Reads exactly `size` bytes; false with errno 0 when the file ends first.
 bool read_exactly(SystemFile& file, void* data, std::size_t size);
 
+// The first `size` bytes of an open file, in memory for reading: mapped where the system can,
+// so that they are neither copied nor laid out in fresh pages, else read. Released when dropped.
+struct FileBytes {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes();
+};
+
+// False with errno set (ENOMEM when there is no room for them). Should another program cut the
+// file short while its bytes are in use, the run stops with a report and its clean-up rather
+// than on a fault.
+bool map_file(SystemFile& file, std::size_t size, FileBytes& bytes);
+
 enum class CreateOutcome { Created, NameTaken, Failed };
 
 // Who may reach a new file: the running user alone, or whom the user's usual settings let in.
@@ -129,8 +146,3 @@ bool remove_file(const std::string& path);
 
 // A number that differs between runs and between calls, for names of the tool's own making.
 std::uint64_t name_salt();
-
-// A new block from the C allocator (free and realloc take it); a large one is laid out so that
-// the system may back it with large pages, which spares a fault for every small page of it.
-// Null when memory ran out.
-void* allocate_block(std::size_t size);

@@ -3,6 +3,8 @@
 // that no link is followed where a name is made and no FIFO is waited on.
 #include "platform/system.h"
 
+#include "platform/report.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -142,6 +144,35 @@ bool release_before_rename(SystemFile&) {
     return false;
 }
 
+// Cutting a mapped file short turns every later look at the lost pages into a fault: the run
+// reports it and removes what it made, as for any failure before its commit.
+static void stop_on_lost_bytes(int) {
+    static const char message[] = "Zelmor: another program cut short a file that Zelmor was "
+                                  "reading; nothing was changed\n";
+    static_cast<void>(!::write(2, message, sizeof message - 1));
+    run_failure_clean_up();
+    ::_exit(1);
+}
+
+FileBytes::~FileBytes() {
+    if (data != nullptr)
+        ::munmap(const_cast<unsigned char*>(data), size);
+}
+
+bool map_file(SystemFile& file, std::size_t size, FileBytes& bytes) {
+    if (size == 0)
+        return true;
+    std::signal(SIGBUS, stop_on_lost_bytes);
+    // Populated at once: one call makes the whole mapping instead of a fault per page.
+    void* mapped =
+        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor_of(file), 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    bytes.data = static_cast<const unsigned char*>(mapped);
+    bytes.size = size;
+    return true;
+}
+
 bool read_exactly(SystemFile& file, void* data, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(data);
     while (size > 0) {
@@ -272,18 +303,4 @@ std::uint64_t name_salt() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     return (static_cast<std::uint64_t>(::getpid()) << 40) ^ static_cast<std::uint64_t>(now) ^
            (++calls * 0x9E3779B97F4A7C15u);
-}
-
-void* allocate_block(std::size_t size) {
-    constexpr std::size_t large_page = 2 * 1024 * 1024;
-    if (size < 4 * large_page)
-        return std::malloc(size);
-    const std::size_t rounded = (size + large_page - 1) / large_page * large_page;
-    void* block = std::aligned_alloc(large_page, rounded);
-#ifdef MADV_HUGEPAGE
-    // Only advice: where the system has no large pages the block is simply made of small ones.
-    if (block != nullptr)
-        ::madvise(block, rounded, MADV_HUGEPAGE);
-#endif
-    return block;
 }

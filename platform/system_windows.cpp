@@ -325,6 +325,29 @@ bool read_exactly(SystemFile& file, void* data, std::size_t size) {
     return true;
 }
 
+FileBytes::~FileBytes() {
+    std::free(const_cast<unsigned char*>(data));
+}
+
+// Read into memory of the tool's own: a mapping would keep the host's programs from replacing
+// or cutting the file while it is in use.
+bool map_file(SystemFile& file, std::size_t size, FileBytes& bytes) {
+    if (size == 0)
+        return true;
+    auto* block = static_cast<unsigned char*>(std::malloc(size));
+    if (block == nullptr) {
+        errno = ENOMEM;
+        return false;
+    }
+    if (!read_exactly(file, block, size)) {
+        std::free(block);
+        return false;
+    }
+    bytes.data = block;
+    bytes.size = size;
+    return true;
+}
+
 CreateOutcome create_new_file(const std::string& path, NewFileAccess, SystemFile& file) {
     const HANDLE handle = ::CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -415,8 +438,4 @@ std::uint64_t name_salt() {
     ::QueryPerformanceCounter(&counter);
     return (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40) ^
            static_cast<std::uint64_t>(counter.QuadPart) ^ (++calls * 0x9E3779B97F4A7C15u);
-}
-
-void* allocate_block(std::size_t size) {
-    return std::malloc(size);
 }

@@ -1,16 +1,15 @@
-// The area sort. The area file is read once into memory and every check that can refuse the
-// sort is made before any file is written. The named areas of the range make the name list
-// (blanks as underscores, one line each), the line sorter orders it into the sorted list, and
-// each sorted line is matched back to the range's own record whose line it is. Both lists stay
-// in memory; the new order goes to the replacement, which keeps the old file as the work file.
+// The area sort. The area file is read once and every check that can refuse the sort is made
+// before any file is written. The names of the range's named areas are the name list, one line
+// each in area order, read where they lie in the records with each blank taken as the
+// underscore that stands for it; the line sorter puts them in its order, and since it keeps
+// lines that compare equal in their input order, each sorted line stands for its own area. The
+// new order goes to the replacement, which keeps the old file as the work file.
 #include "sorting/sort_areas.h"
 
 #include "areas/area_update.h"
 #include "areas/memory_block.h"
 #include "platform/report.h"
-#include "platform/text_stream.h"
 #include "sorting/sort_text_lines.h"
-#include "sorting/whole_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,40 +19,10 @@
 
 namespace {
 
-constexpr char blank = ' ';
-constexpr char blank_stand_in = '_';
-
 // Positions of areas counted from 0; the range is [first, end).
 struct AreaSpan {
     std::size_t first;
     std::size_t end;
-};
-
-constexpr std::size_t no_line = static_cast<std::size_t>(-1);
-
-// One line of the name list: its text in the list's block and the area it came from. The lines
-// of one text form a chain in area order; the chain's first line also keeps the next line of
-// the chain that has not been matched yet.
-struct NameLine {
-    std::size_t offset;
-    std::size_t length;
-    std::size_t area_index;
-    std::size_t next_same;
-    std::size_t unmatched;
-};
-
-// A slot of the hash table: the first line of a text's chain (or no_line) and the text's hash,
-// which spares most probes a look at the text itself.
-struct Slot {
-    std::size_t first_line;
-    std::size_t hash;
-};
-
-// The lines, and a hash table of their distinct texts.
-struct NameList {
-    MemoryBlock<char> text;
-    MemoryBlock<NameLine> lines;
-    MemoryBlock<Slot> slots;
 };
 
 } // namespace
@@ -86,117 +55,18 @@ static void refuse_control_characters(const AreaKind& kind, const AreaFileConten
     }
 }
 
-static void add_name_line(NameList& list, std::string_view name, std::size_t area_index) {
-    char* line = list.text.items + list.text.count;
-    std::replace_copy(name.begin(), name.end(), line, blank, blank_stand_in);
-    list.lines.items[list.lines.count++] = {list.text.count, name.size(), area_index, no_line,
-                                            no_line};
-    list.text.count += name.size();
-}
-
-// The list's blocks are taken at their final sizes, so that it needs no more memory than it
-// holds.
+// The lines of the name list lie in the records themselves: the name of area k starts at
+// k times the record size plus the name's offset.
 static void build_name_list(const AreaKind& kind, const AreaFileContent& records, AreaSpan range,
-                            NameList& list) {
-    std::size_t line_count = 0;
-    std::size_t text_size = 0;
-    for (std::size_t index = range.first; index < range.end; ++index) {
-        if (is_empty_area(record_at(records, index)))
-            continue;
-        ++line_count;
-        text_size += area_name_view(kind, record_at(records, index)).size();
-    }
-    if (!reserve_items(list.lines, line_count) || !reserve_items(list.text, text_size))
+                            MemoryBlock<TextLine>& lines) {
+    if (!reserve_items(lines, range.end - range.first))
         report_out_of_memory();
     for (std::size_t index = range.first; index < range.end; ++index) {
-        if (!is_empty_area(record_at(records, index)))
-            add_name_line(list, area_name_view(kind, record_at(records, index)), index);
+        const std::span<const unsigned char> record = record_at(records, index);
+        if (!is_empty_area(record))
+            lines.items[lines.count++] = {index * records.record_size + name_offset,
+                                          area_name_view(kind, record).size()};
     }
-}
-
-static std::string_view line_text(const NameList& list, const NameLine& line) {
-    return {list.text.items + line.offset, line.length};
-}
-
-static void lay_out_name_list(const NameList& list, MemoryBlock<char>& content) {
-    if (!reserve_items(content, list.text.count + 2 * list.lines.count))
-        report_out_of_memory();
-    for (std::size_t index = 0; index < list.lines.count; ++index) {
-        if (!append_text_line(content, line_text(list, list.lines.items[index])))
-            report_out_of_memory();
-    }
-}
-
-[[noreturn]] static void refuse_mismatch(const AreaKind& kind) {
-    refuse(kind, "does not match its sorted name list");
-}
-
-static std::size_t hash_of(std::string_view text) {
-    std::uint64_t hash = 14695981039346656037u;
-    for (const char letter : text)
-        hash = (hash ^ static_cast<unsigned char>(letter)) * 1099511628211u;
-    return static_cast<std::size_t>(hash);
-}
-
-// The chain of the text: the slot holding it, or the empty one where it belongs.
-static std::size_t& slot_of(NameList& list, std::string_view text) {
-    const std::size_t mask = list.slots.count - 1;
-    const std::size_t hash = hash_of(text);
-    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
-        Slot& slot = list.slots.items[index];
-        if (slot.first_line == no_line) {
-            slot.hash = hash;
-            return slot.first_line;
-        }
-        if (slot.hash == hash && line_text(list, list.lines.items[slot.first_line]) == text)
-            return slot.first_line;
-    }
-}
-
-// Chains the lines of each text in area order; walking backwards leaves every chain starting
-// at its first area.
-static void chain_equal_lines(NameList& list) {
-    std::size_t slot_count = 1;
-    while (slot_count < 2 * list.lines.count)
-        slot_count *= 2;
-    if (!reserve_items(list.slots, slot_count))
-        report_out_of_memory();
-    list.slots.count = slot_count;
-    std::fill(list.slots.items, list.slots.items + slot_count, Slot{no_line, 0});
-    for (std::size_t index = list.lines.count; index-- > 0;) {
-        NameLine& line = list.lines.items[index];
-        std::size_t& first = slot_of(list, line_text(list, line));
-        line.next_same = first;
-        line.unmatched = index;
-        first = index;
-    }
-}
-
-// The area a sorted line stands for: the first area of the range with that line not yet placed.
-static std::size_t match_line(const AreaKind& kind, NameList& list, std::string_view sorted) {
-    const std::size_t first = slot_of(list, sorted);
-    if (first == no_line || list.lines.items[first].unmatched == no_line)
-        refuse_mismatch(kind);
-    NameLine& chain = list.lines.items[first];
-    const NameLine& matched = list.lines.items[chain.unmatched];
-    chain.unmatched = matched.next_same;
-    return matched.area_index;
-}
-
-// Reads the sorted list back as the areas, in their new order, of the range's named areas.
-static void read_placement(const AreaKind& kind, NameList& list, const MemoryBlock<char>& sorted,
-                           MemoryBlock<std::size_t>& placement) {
-    if (!reserve_items(placement, list.lines.count))
-        report_out_of_memory();
-    std::size_t position = 0;
-    std::string_view line;
-    while (next_text_line(view_of(sorted), position, line)) {
-        if (placement.count == list.lines.count)
-            refuse_mismatch(kind);
-        placement.items[placement.count++] = match_line(kind, list, line);
-    }
-    if (placement.count != list.lines.count)
-        refuse_mismatch(kind);
 }
 
 static std::size_t first_empty_area(const AreaFileContent& records) {
@@ -210,6 +80,7 @@ static std::size_t first_empty_area(const AreaFileContent& records) {
 // many copies of the file's first empty area as the range had empty areas, then the rest.
 static void describe_sorted_file(const AreaFileContent& records, AreaSpan range,
                                  const MemoryBlock<std::size_t>& placement, AreaLayout& layout) {
+    reserve_layout(layout, range.end - range.first + 2);
     add_to_layout(layout, 0, range.first, Naming::Kept);
     for (std::size_t index = 0; index < placement.count; ++index)
         add_to_layout(layout, placement.items[index], 1, Naming::Kept);
@@ -252,23 +123,23 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper) 
     begin_area_update(kind, update);
     const AreaFileContent& records = update.areas;
     const AreaSpan range = checked_range(kind, records, lower, upper);
-    NameList list;
-    build_name_list(kind, records, range, list);
-    MemoryBlock<char> name_list;
-    lay_out_name_list(list, name_list);
+    MemoryBlock<TextLine> lines;
+    build_name_list(kind, records, range, lines);
 
     show_progress(kind.sorting_progress_text);
-    MemoryBlock<char> sorted;
+    const std::string_view names(reinterpret_cast<const char*>(records.bytes.data),
+                                 records.bytes.size);
+    MemoryBlock<std::size_t> order;
     // The sorter has reported exhausted memory without a line end; the area file stays as it is.
-    if (sort_text_in_memory(view_of(name_list), sorted) != SortStatus::Sorted)
+    if (order_lines(names, {lines.items, lines.count}, Blanks::AsUnderscores, order) !=
+        SortStatus::Sorted)
         report_message(Channel::StandardError, "\n");
+    for (std::size_t index = 0; index < order.count; ++index)
+        order.items[index] = lines.items[order.items[index]].offset / records.record_size;
 
     show_progress(kind.writing_progress_text);
-    chain_equal_lines(list);
-    MemoryBlock<std::size_t> placement;
-    read_placement(kind, list, sorted, placement);
     AreaLayout layout;
-    describe_sorted_file(records, range, placement, layout);
+    describe_sorted_file(records, range, order, layout);
     commit_area_update(update, layout);
     std::printf("done\n");
 }

@@ -4,6 +4,8 @@
 
 #include "areas/memory_block.h"
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 enum class SortStatus : int {
@@ -19,9 +21,20 @@ inline constexpr std::string_view out_of_memory_text = "Zelmor: Insufficent memo
 // line end. Lines that compare equal keep their input order.
 SortStatus sort_text_lines(std::string_view input_formed_path, std::string_view output_formed_path);
 
-// The same sort on a text held in memory: appends its lines, in order and each with CR LF, to
-// `sorted`. On OutOfMemory the report has been written and `sorted` must not be used.
-SortStatus sort_text_in_memory(std::string_view content, MemoryBlock<char>& sorted);
+// A line of a text held in memory: where it starts and how long it is, without its line end.
+struct TextLine {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// How a blank compares: as itself, or as the underscore that stands for it in a list of names
+// (which spares the caller a copy of the names with their blanks replaced).
+enum class Blanks { AsBlanks, AsUnderscores };
+
+// The sorter's order of lines held in memory: `order` receives the places of the lines in
+// `lines`, first to last. On OutOfMemory the report has been written.
+SortStatus order_lines(std::string_view content, std::span<const TextLine> lines, Blanks blanks,
+                       MemoryBlock<std::size_t>& order);
 
 // Compares two lines, given without their line ends, as stored with one line end each: byte by
 // byte, A to Z folded to a to z, bytes unsigned. So a line sorts before every longer line it

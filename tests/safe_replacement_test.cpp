@@ -518,6 +518,8 @@ TEST(EndToEndSafeReplacement, ConsoleThatCannotBeWrittenStopsTheRunBeforeAnyFile
     }
 }
 
+// A block moved past its end leaves 599 empty copies of the area before it, a piece of the new
+// layout each: more than a few KiB of memory hold.
 TEST(SafeReplacementDeathTest, MoveOutOfMemoryIsReportedWithNothingChanged) {
     const Host host(message_areas);
     const std::string bigger = make_area_file(message_areas, many_names(1000));
@@ -527,12 +529,11 @@ TEST(SafeReplacementDeathTest, MoveOutOfMemoryIsReportedWithNothingChanged) {
         {
             ::setenv("RA", system_directory.c_str(), 1);
             report_exhausted_memory_on_allocation();
-            limit_allocations(64 * 1024);
-            move_areas(message_areas, 1, 10, 20);
+            limit_allocations(4 * 1024);
+            move_areas(message_areas, 2, 600, 700);
             std::_Exit(0);
         },
-        testing::ExitedWithCode(1),
-        "^Zelmor: MESSAGES.RA does not fit in the memory there is; nothing was changed\n$");
+        testing::ExitedWithCode(1), "^Zelmor: not enough memory; nothing was changed\n$");
     EXPECT_EQ(read_file_bytes(host.area_file()), bigger);
     EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"MESSAGES.RA"});
 }

@@ -254,9 +254,9 @@ TEST(SortFailures, RebuildThatCannotBeWrittenLeavesTheAreaFileAsItWas) {
     host.expect_area_file_alone("files sort all under a file size limit");
 }
 
-// The sort's own blocks for a thousand long names (the area file, the names and the name list
-// laid out as text) take about 480 KiB and the sorter's about 270 KiB more, so a budget between
-// the two stops the sorter and nothing before it.
+// The sort's own block for a thousand names (the lines of the name list) takes about 16 KB and
+// the sorter's about 40 KB more, so a budget between the two stops the sorter and nothing
+// before it.
 TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
     std::vector<std::string> names;
     for (std::size_t area = 1; area <= 1000; ++area)
@@ -269,7 +269,7 @@ TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
             ::setenv("RA", system_directory.c_str(), 1);
             if (std::freopen("/dev/null", "w", stdout) == nullptr)
                 std::abort();
-            limit_allocations(600 * 1024);
+            limit_allocations(32 * 1024);
             sort_areas(message_areas, 1, 65535);
             std::_Exit(0);
         },
