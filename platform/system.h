@@ -144,5 +144,13 @@ RenameOutcome rename_over(const std::string& from_path, const std::string& to_pa
 // Removes a name; a link is removed, never what it leads to.
 bool remove_file(const std::string& path);
 
+// How many threads the machine runs at once; 1 where it cannot tell.
+std::size_t processor_count();
+
+// Runs work(context, part) for every part from 0 to parts - 1, each on a thread of its own
+// where the system gives one (else on the calling thread), and returns when all are done.
+void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t part),
+                     void* context);
+
 // A number that differs between runs and between calls, for names of the tool's own making.
 std::uint64_t name_salt();

@@ -6,12 +6,14 @@
 #include "platform/report.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -296,6 +298,45 @@ RenameOutcome rename_over(const std::string& from_path, const std::string& to_pa
 
 bool remove_file(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
+}
+
+std::size_t processor_count() {
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
+
+namespace {
+struct ThreadTask {
+    void (*work)(void*, std::size_t);
+    void* context;
+    std::size_t part;
+};
+
+void* run_task(void* task) {
+    const ThreadTask& to_do = *static_cast<ThreadTask*>(task);
+    to_do.work(to_do.context, to_do.part);
+    return nullptr;
+}
+} // namespace
+
+void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t part),
+                     void* context) {
+    constexpr std::size_t most_threads = 64;
+    std::array<pthread_t, most_threads> threads{};
+    std::array<ThreadTask, most_threads> tasks{};
+    std::array<bool, most_threads> started{};
+    for (std::size_t part = 1; part < parts && part < most_threads; ++part) {
+        tasks[part] = {work, context, part};
+        started[part] = ::pthread_create(&threads[part], nullptr, run_task, &tasks[part]) == 0;
+    }
+    for (std::size_t part = 0; part < parts; ++part) {
+        if (part == 0 || part >= most_threads || !started[part])
+            work(context, part);
+    }
+    for (std::size_t part = 1; part < parts && part < most_threads; ++part) {
+        if (started[part])
+            ::pthread_join(threads[part], nullptr);
+    }
 }
 
 std::uint64_t name_salt() {

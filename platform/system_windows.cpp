@@ -7,6 +7,7 @@
 #include "platform/system.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -430,6 +431,47 @@ RenameOutcome rename_over(const std::string& from_path, const std::string& to_pa
 
 bool remove_file(const std::string& path) {
     return ::DeleteFileW(wide_path(path).c_str()) != 0 || fail_with_system_error();
+}
+
+std::size_t processor_count() {
+    SYSTEM_INFO information{};
+    ::GetSystemInfo(&information);
+    return information.dwNumberOfProcessors > 0 ? information.dwNumberOfProcessors : 1;
+}
+
+namespace {
+struct ThreadTask {
+    void (*work)(void*, std::size_t);
+    void* context;
+    std::size_t part;
+};
+
+DWORD WINAPI run_task(void* task) {
+    const ThreadTask& to_do = *static_cast<ThreadTask*>(task);
+    to_do.work(to_do.context, to_do.part);
+    return 0;
+}
+} // namespace
+
+void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t part),
+                     void* context) {
+    constexpr std::size_t most_threads = 64;
+    std::array<HANDLE, most_threads> threads{};
+    std::array<ThreadTask, most_threads> tasks{};
+    for (std::size_t part = 1; part < parts && part < most_threads; ++part) {
+        tasks[part] = {work, context, part};
+        threads[part] = ::CreateThread(nullptr, 0, run_task, &tasks[part], 0, nullptr);
+    }
+    for (std::size_t part = 0; part < parts; ++part) {
+        if (part == 0 || part >= most_threads || threads[part] == nullptr)
+            work(context, part);
+    }
+    for (std::size_t part = 1; part < parts && part < most_threads; ++part) {
+        if (threads[part] != nullptr) {
+            ::WaitForSingleObject(threads[part], INFINITE);
+            ::CloseHandle(threads[part]);
+        }
+    }
 }
 
 std::uint64_t name_salt() {

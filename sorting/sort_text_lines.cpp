@@ -6,6 +6,7 @@
 
 #include "areas/memory_block.h"
 #include "platform/report.h"
+#include "platform/system.h"
 #include "platform/text_stream.h"
 #include "sorting/whole_file.h"
 
@@ -133,6 +134,87 @@ static bool sorts_before(const SortInput& input, const LineEntry& first, const L
     return order != 0 ? order < 0 : first.number < second.number;
 }
 
+namespace {
+
+// Large inputs are cut into parts that threads sort each on their own, every entry of a part
+// sorting before every entry of the next: on a machine with several processors this more than
+// halves the sort of a full area file. Small inputs are not worth a thread.
+constexpr std::size_t most_parts = 8;
+constexpr std::size_t smallest_part = 8192;
+
+struct PartedSort {
+    const SortInput* input;
+    LineEntry* entries;
+    std::size_t count;
+    std::size_t parts;
+    // Part p runs from bounds[p] to bounds[p + 1].
+    std::array<std::size_t, most_parts + 1> bounds;
+    // While the parts are cut: how many pieces the entries are in so far.
+    std::size_t pieces;
+};
+
+} // namespace
+
+static std::size_t part_count(std::size_t count) {
+    std::size_t parts = 1;
+    while (parts * 2 <= most_parts && parts * 2 <= processor_count() &&
+           count / (parts * 2) >= smallest_part)
+        parts *= 2;
+    return parts;
+}
+
+static void build_keys(void* context, std::size_t part) {
+    PartedSort& sort = *static_cast<PartedSort*>(context);
+    const std::size_t end = sort.count * (part + 1) / sort.parts;
+    for (std::size_t number = sort.count * part / sort.parts; number < end; ++number)
+        sort.entries[number] = entry_of(*sort.input, number);
+}
+
+// Cuts a piece in two around the middle entry of a sample of it.
+static void cut_piece(void* context, std::size_t piece) {
+    PartedSort& sort = *static_cast<PartedSort*>(context);
+    const std::size_t step = sort.parts / sort.pieces;
+    const std::size_t first = sort.bounds[piece * step];
+    const std::size_t end = sort.bounds[(piece + 1) * step];
+    const auto before = [&sort](const LineEntry& one, const LineEntry& other) {
+        return sorts_before(*sort.input, one, other);
+    };
+    std::array<LineEntry, 31> sample;
+    const std::size_t taken = std::min(sample.size(), end - first);
+    for (std::size_t index = 0; index < taken; ++index)
+        sample[index] = sort.entries[first + (end - first) * index / taken];
+    std::size_t middle = first;
+    if (taken > 0) {
+        std::nth_element(sample.begin(), sample.begin() + taken / 2, sample.begin() + taken,
+                         before);
+        const LineEntry pivot = sample[taken / 2];
+        middle = static_cast<std::size_t>(
+            std::partition(sort.entries + first, sort.entries + end,
+                           [&](const LineEntry& entry) { return before(entry, pivot); }) -
+            sort.entries);
+    }
+    sort.bounds[piece * step + step / 2] = middle;
+}
+
+static void sort_part(void* context, std::size_t part) {
+    PartedSort& sort = *static_cast<PartedSort*>(context);
+    std::sort(sort.entries + sort.bounds[part], sort.entries + sort.bounds[part + 1],
+              [&sort](const LineEntry& one, const LineEntry& other) {
+                  return sorts_before(*sort.input, one, other);
+              });
+}
+
+// Every entry has its own number, so no two compare equal: the order is the one a stable sort
+// would give, however the parts were cut.
+static void sort_entries(const SortInput& input, LineEntry* entries, std::size_t count) {
+    PartedSort sort = {&input, entries, count, part_count(count), {}, 1};
+    run_in_parallel(sort.parts, build_keys, &sort);
+    sort.bounds[sort.parts] = count;
+    for (; sort.pieces < sort.parts; sort.pieces *= 2)
+        run_in_parallel(sort.pieces, cut_piece, &sort);
+    run_in_parallel(sort.parts, sort_part, &sort);
+}
+
 static void report_exhausted_memory() {
     std::fflush(stdout);
     std::fwrite(out_of_memory_text.data(), 1, out_of_memory_text.size(), stderr);
@@ -147,13 +229,8 @@ SortStatus order_lines(std::string_view content, std::span<const TextLine> lines
         report_exhausted_memory();
         return SortStatus::OutOfMemory;
     }
-    for (std::size_t number = 0; number < lines.size(); ++number)
-        entries.items[number] = entry_of(input, number);
     entries.count = lines.size();
-    std::sort(entries.items, entries.items + entries.count,
-              [&input](const LineEntry& first, const LineEntry& second) {
-                  return sorts_before(input, first, second);
-              });
+    sort_entries(input, entries.items, entries.count);
     for (std::size_t index = 0; index < entries.count; ++index)
         order.items[index] = entries.items[index].number;
     order.count = entries.count;

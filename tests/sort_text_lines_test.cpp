@@ -58,10 +58,12 @@ struct FileCase {
     std::string output;
 };
 
+// Enough lines that a machine with several processors sorts them in parts on threads of their
+// own: equal lines must keep their order across the parts too.
 std::string many_lines_equal_but_for_case() {
     const char* variants[] = {"ab\r\n", "aB\r\n", "Ab\r\n", "AB\r\n"};
     std::string lines;
-    for (unsigned index = 0; index < 3000; ++index)
+    for (unsigned index = 0; index < 40000; ++index)
         lines += variants[(index * 7u + index / 5u) % 4u];
     return lines;
 }
