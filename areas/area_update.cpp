@@ -28,8 +28,11 @@ constexpr std::string_view leftover_removal_error_text = "Error removing a file 
 // What a failure must remove: the files this run is making.
 std::array<std::string, 3> paths_in_progress;
 
-// The size of the buffer the new file is gathered in.
-constexpr std::size_t write_buffer_size = 256 * 1024;
+// The new file is written in at most this many shares, none smaller than the next figure,
+// each gathered through a buffer of the last size.
+constexpr std::size_t most_shares = 4;
+constexpr std::uint64_t smallest_share = 2 * 1024 * 1024;
+constexpr std::size_t share_buffer_size = 128 * 1024;
 
 } // namespace
 
@@ -292,50 +295,127 @@ void finish_file(FileInProgress& made, std::string_view rename_error_text) {
     forget_in_progress(made.path);
 }
 
-// The new file is gathered in a buffer that is reused once written: the kernel takes a few large
-// writes much faster than many small ones. A long run of unchanged records goes out straight
-// from the old file's bytes.
-struct WriteBuffer {
-    std::array<unsigned char, write_buffer_size> bytes;
-    std::size_t filled = 0;
+// The new file is written in shares, each a run of consecutive pieces of the layout gathered
+// through a buffer of its own (the kernel takes a few large writes much faster than many small
+// ones) and written at its place in the file. Gathering the records that a sort scattered over
+// the old file costs as much as writing them, so on a machine with several processors the
+// shares of a large file are gathered on threads of their own.
+struct Share {
+    std::size_t first_piece = 0;
+    std::size_t end_piece = 0;
+    std::uint64_t offset = 0;
+    // The error code of a failed write, or 0.
+    int error = 0;
 };
 
-static void flush_buffer(FileInProgress& made, WriteBuffer& buffer) {
-    write_to_file(made, buffer.bytes.data(), buffer.filled);
+struct ShareBuffer {
+    std::array<unsigned char, share_buffer_size> bytes;
+    std::size_t filled = 0;
+    std::uint64_t offset = 0;
+};
+
+struct SharedWrite {
+    const AreaFileContent* areas = nullptr;
+    const AreaLayout* layout = nullptr;
+    SystemFile* file = nullptr;
+    std::array<Share, most_shares> shares;
+    std::size_t share_count = 0;
+};
+
+static std::array<ShareBuffer, most_shares> share_buffers;
+
+static bool flush_share(SystemFile& file, ShareBuffer& buffer) {
+    const bool written = write_at(file, buffer.offset, buffer.bytes.data(), buffer.filled);
+    buffer.offset += buffer.filled;
     buffer.filled = 0;
+    return written;
 }
 
-static void add_bytes(FileInProgress& made, WriteBuffer& buffer, const unsigned char* data,
+// A long run of unchanged records goes out straight from the old file's bytes.
+static bool add_bytes(SystemFile& file, ShareBuffer& buffer, const unsigned char* data,
                       std::size_t size) {
     if (size >= buffer.bytes.size() / 4) {
-        flush_buffer(made, buffer);
-        write_to_file(made, data, size);
-        return;
+        if (!flush_share(file, buffer) || !write_at(file, buffer.offset, data, size))
+            return false;
+        buffer.offset += size;
+        return true;
     }
-    if (buffer.bytes.size() - buffer.filled < size)
-        flush_buffer(made, buffer);
+    if (buffer.bytes.size() - buffer.filled < size && !flush_share(file, buffer))
+        return false;
     std::memcpy(buffer.bytes.data() + buffer.filled, data, size);
     buffer.filled += size;
+    return true;
+}
+
+static bool write_piece(SystemFile& file, ShareBuffer& buffer, const AreaFileContent& areas,
+                        const LayoutPiece& piece) {
+    const std::size_t record_size = areas.record_size;
+    const unsigned char* start = areas.bytes.data + std::size_t{piece.first} * record_size;
+    if (piece.naming == Naming::Kept)
+        return add_bytes(file, buffer, start, std::size_t{piece.count} * record_size);
+    // Each record lands whole in the buffer, where its name is cleared.
+    for (std::size_t record = 0; record < piece.count; ++record) {
+        if (!add_bytes(file, buffer, start + record * record_size, record_size))
+            return false;
+        buffer.bytes[buffer.filled - record_size + name_length_offset] = 0;
+    }
+    return true;
+}
+
+static void write_share(void* context, std::size_t part) {
+    SharedWrite& write = *static_cast<SharedWrite*>(context);
+    Share& share = write.shares[part];
+    ShareBuffer& buffer = share_buffers[part];
+    buffer.filled = 0;
+    buffer.offset = share.offset;
+    errno = 0;
+    for (std::size_t index = share.first_piece; index < share.end_piece; ++index) {
+        if (!write_piece(*write.file, buffer, *write.areas, write.layout->pieces.items[index])) {
+            share.error = errno;
+            return;
+        }
+    }
+    if (!flush_share(*write.file, buffer))
+        share.error = errno;
+}
+
+static std::uint64_t piece_size(const SharedWrite& write, std::size_t index) {
+    return std::uint64_t{write.layout->pieces.items[index].count} * write.areas->record_size;
+}
+
+// Cuts the layout into shares of about equal size, at most one for each processor.
+static void plan_shares(SharedWrite& write) {
+    const std::size_t piece_count = write.layout->pieces.count;
+    std::uint64_t total = 0;
+    for (std::size_t index = 0; index < piece_count; ++index)
+        total += piece_size(write, index);
+    write.share_count = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+        total / smallest_share, 1, std::min(most_shares, processor_count())));
+    std::uint64_t offset = 0;
+    std::size_t index = 0;
+    for (std::size_t part = 0; part < write.share_count; ++part) {
+        const std::uint64_t share_end = total * (part + 1) / write.share_count;
+        write.shares[part].first_piece = index;
+        write.shares[part].offset = offset;
+        while (index < piece_count && (offset < share_end || part + 1 == write.share_count))
+            offset += piece_size(write, index++);
+        write.shares[part].end_piece = index;
+    }
 }
 
 static void write_layout(FileInProgress& made, const AreaFileContent& areas,
                          const AreaLayout& layout) {
-    static WriteBuffer buffer;
-    const std::size_t record_size = areas.record_size;
-    for (std::size_t index = 0; index < layout.pieces.count; ++index) {
-        const LayoutPiece& piece = layout.pieces.items[index];
-        const unsigned char* start = areas.bytes.data + std::size_t{piece.first} * record_size;
-        if (piece.naming == Naming::Kept) {
-            add_bytes(made, buffer, start, std::size_t{piece.count} * record_size);
-            continue;
-        }
-        // Each record lands whole in the buffer, where its name is cleared.
-        for (std::size_t record = 0; record < piece.count; ++record) {
-            add_bytes(made, buffer, start + record * record_size, record_size);
-            buffer.bytes[buffer.filled - record_size + name_length_offset] = 0;
-        }
+    SharedWrite write;
+    write.areas = &areas;
+    write.layout = &layout;
+    write.file = &made.file;
+    plan_shares(write);
+    run_in_parallel(write.share_count, write_share, &write);
+    for (std::size_t part = 0; part < write.share_count; ++part) {
+        errno = write.shares[part].error;
+        if (errno != 0)
+            report_error(made.write_error_text);
     }
-    flush_buffer(made, buffer);
 }
 
 static Ownership give_old_metadata(FileInProgress& made, const FileIdentity& old) {

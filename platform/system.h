@@ -114,6 +114,10 @@ CreateOutcome create_new_file(const std::string& path, NewFileAccess access, Sys
 
 bool write_exactly(SystemFile& file, const void* data, std::size_t size);
 
+// Writes all the bytes at the given place in the file; threads may write other places of the
+// same file at once.
+bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size);
+
 enum class Ownership { Kept, GroupKept, NotKept };
 
 // Gives a new file the owner, group and permission bits of the old one, in an order that never

@@ -216,6 +216,21 @@ bool write_exactly(SystemFile& file, const void* data, std::size_t size) {
     return true;
 }
 
+bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::pwrite(descriptor_of(file), bytes, size, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return false;
+        bytes += put;
+        offset += static_cast<std::uint64_t>(put);
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
 // Whose the file is to be: the old owner and group where the running user may give them,
 // else the old group alone, else the file stays the running user's.
 static bool give_owner(int descriptor, const FileIdentity& old, Ownership& ownership) {

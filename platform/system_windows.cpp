@@ -376,6 +376,23 @@ bool write_exactly(SystemFile& file, const void* data, std::size_t size) {
     return true;
 }
 
+bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        OVERLAPPED place{};
+        place.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+        place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD put = 0;
+        if (::WriteFile(handle_of(file), bytes, piece, &put, &place) == 0)
+            return fail_with_system_error();
+        bytes += put;
+        offset += put;
+        size -= put;
+    }
+    return true;
+}
+
 // The replacement carries the old file's attributes and security over itself.
 bool give_metadata(SystemFile&, const FileIdentity&, Ownership& ownership) {
     ownership = Ownership::Kept;

@@ -413,6 +413,26 @@ ssize_t write(int descriptor, const void* data, std::size_t size) {
     return next_definition<Function>("write")(descriptor, data, size);
 }
 
+ssize_t pwrite(int descriptor, const void* data, std::size_t size, off_t offset) {
+    using Function = ssize_t (*)(int, const void*, std::size_t, off_t);
+    const Watched* entry = find_descriptor(descriptor);
+    if (entry == nullptr)
+        return next_definition<Function>("pwrite")(descriptor, data, size, offset);
+    if (operation("write", entry->name.text)) {
+        if (size > 1)
+            next_definition<Function>("pwrite")(descriptor, data, size / 2, offset);
+        mark_dirty(entry->name.text, true);
+        errno = ENOSPC;
+        return -1;
+    }
+    mark_dirty(entry->name.text, true);
+    return next_definition<Function>("pwrite")(descriptor, data, size, offset);
+}
+
+ssize_t pwrite64(int descriptor, const void* data, std::size_t size, off_t offset) {
+    return pwrite(descriptor, data, size, offset);
+}
+
 int fchmod(int descriptor, mode_t mode) {
     using Function = int (*)(int, mode_t);
     const Watched* entry = find_descriptor(descriptor);
