@@ -34,6 +34,9 @@ constexpr std::size_t most_shares = 4;
 constexpr std::uint64_t smallest_share = 2 * 1024 * 1024;
 constexpr std::size_t share_buffer_size = 128 * 1024;
 
+// The disk is asked to start writing a share's bytes in steps of about this size.
+constexpr std::uint64_t write_back_size = 1024 * 1024;
+
 } // namespace
 
 static void remove_files_in_progress() {
@@ -312,6 +315,8 @@ struct ShareBuffer {
     std::array<unsigned char, share_buffer_size> bytes;
     std::size_t filled = 0;
     std::uint64_t offset = 0;
+    // Where the disk has been asked to take the bytes up to.
+    std::uint64_t written_back = 0;
 };
 
 struct SharedWrite {
@@ -325,10 +330,17 @@ struct SharedWrite {
 static std::array<ShareBuffer, most_shares> share_buffers;
 
 static bool flush_share(SystemFile& file, ShareBuffer& buffer) {
-    const bool written = write_at(file, buffer.offset, buffer.bytes.data(), buffer.filled);
+    if (!write_at(file, buffer.offset, buffer.bytes.data(), buffer.filled))
+        return false;
     buffer.offset += buffer.filled;
     buffer.filled = 0;
-    return written;
+    // The disk starts on what is written while the rest is gathered, so that the sync before
+    // the rename has less left to wait for.
+    if (buffer.offset - buffer.written_back >= write_back_size) {
+        start_writing_back(file, buffer.written_back, buffer.offset - buffer.written_back);
+        buffer.written_back = buffer.offset;
+    }
+    return true;
 }
 
 // A long run of unchanged records goes out straight from the old file's bytes.
@@ -338,6 +350,8 @@ static bool add_bytes(SystemFile& file, ShareBuffer& buffer, const unsigned char
         if (!flush_share(file, buffer) || !write_at(file, buffer.offset, data, size))
             return false;
         buffer.offset += size;
+        start_writing_back(file, buffer.written_back, buffer.offset - buffer.written_back);
+        buffer.written_back = buffer.offset;
         return true;
     }
     if (buffer.bytes.size() - buffer.filled < size && !flush_share(file, buffer))
@@ -368,6 +382,7 @@ static void write_share(void* context, std::size_t part) {
     ShareBuffer& buffer = share_buffers[part];
     buffer.filled = 0;
     buffer.offset = share.offset;
+    buffer.written_back = share.offset;
     errno = 0;
     for (std::size_t index = share.first_piece; index < share.end_piece; ++index) {
         if (!write_piece(*write.file, buffer, *write.areas, write.layout->pieces.items[index])) {

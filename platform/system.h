@@ -118,6 +118,10 @@ bool write_exactly(SystemFile& file, const void* data, std::size_t size);
 // same file at once.
 bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size);
 
+// Asks the system to start writing the bytes to the disk and returns at once; only advice, which
+// flush_file_to_disk makes good. Where the system has no such call it does nothing.
+void start_writing_back(SystemFile& file, std::uint64_t offset, std::uint64_t size);
+
 enum class Ownership { Kept, GroupKept, NotKept };
 
 // Gives a new file the owner, group and permission bits of the old one, in an order that never

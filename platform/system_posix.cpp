@@ -231,6 +231,18 @@ bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::siz
     return true;
 }
 
+// Linux starts the writing with sync_file_range; other systems leave it to the sync.
+void start_writing_back(SystemFile& file, std::uint64_t offset, std::uint64_t size) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(descriptor_of(file), static_cast<off_t>(offset), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    static_cast<void>(file);
+    static_cast<void>(offset);
+    static_cast<void>(size);
+#endif
+}
+
 // Whose the file is to be: the old owner and group where the running user may give them,
 // else the old group alone, else the file stays the running user's.
 static bool give_owner(int descriptor, const FileIdentity& old, Ownership& ownership) {

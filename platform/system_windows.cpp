@@ -393,6 +393,9 @@ bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::siz
     return true;
 }
 
+// Windows has no call that only starts the writing; the sync does it all.
+void start_writing_back(SystemFile&, std::uint64_t, std::uint64_t) {}
+
 // The replacement carries the old file's attributes and security over itself.
 bool give_metadata(SystemFile&, const FileIdentity&, Ownership& ownership) {
     ownership = Ownership::Kept;

@@ -27,10 +27,6 @@ struct AreaSpan {
 
 } // namespace
 
-[[noreturn]] static void report_out_of_memory() {
-    report_message(Channel::StandardError, std::string(out_of_memory_text) + "\n");
-}
-
 [[noreturn]] static void refuse(const AreaKind& kind, const std::string& problem) {
     report_message(Channel::StandardError, "Zelmor: " + std::string(kind.area_file_name) + " " +
                                                problem + "; nothing was changed\n");
@@ -55,18 +51,45 @@ static void refuse_control_characters(const AreaKind& kind, const AreaFileConten
     }
 }
 
-// The lines of the name list lie in the records themselves: the name of area k starts at
-// k times the record size plus the name's offset.
-static void build_name_list(const AreaKind& kind, const AreaFileContent& records, AreaSpan range,
-                            MemoryBlock<TextLine>& lines) {
-    if (!reserve_items(lines, range.end - range.first))
-        report_out_of_memory();
-    for (std::size_t index = range.first; index < range.end; ++index) {
-        const std::span<const unsigned char> record = record_at(records, index);
-        if (!is_empty_area(record))
-            lines.items[lines.count++] = {index * records.record_size + name_offset,
-                                          area_name_view(kind, record).size()};
-    }
+namespace {
+// The name list as the sorter reads it: a line for every area of the range, read where the
+// name lies in its record. An empty area's line is empty; empty lines sort before every name,
+// since names hold no control characters, so the range's empty areas come first in the order
+// and are left out of the sorted names.
+struct RangeNames {
+    const AreaKind* kind;
+    const AreaFileContent* records;
+    std::size_t first;
+};
+} // namespace
+
+static TextLine name_line(const void* context, std::size_t number) {
+    const RangeNames& names = *static_cast<const RangeNames*>(context);
+    const std::size_t index = names.first + number;
+    const std::span<const unsigned char> record = record_at(*names.records, index);
+    return {index * names.records->record_size + name_offset,
+            area_name_view(*names.kind, record).size()};
+}
+
+// The range's named areas in sorted order.
+static void order_names(const AreaKind& kind, const AreaFileContent& records, AreaSpan range,
+                        MemoryBlock<std::size_t>& order) {
+    const RangeNames names = {&kind, &records, range.first};
+    const LineSource source = {
+        {reinterpret_cast<const char*>(records.bytes.data), records.bytes.size},
+        range.end - range.first,
+        name_line,
+        &names};
+    // The sorter has reported exhausted memory without a line end; the area file stays as it is.
+    if (order_lines(source, Blanks::AsUnderscores, order) != SortStatus::Sorted)
+        report_message(Channel::StandardError, "\n");
+    std::size_t empty = 0;
+    while (empty < order.count &&
+           is_empty_area(record_at(records, range.first + order.items[empty])))
+        ++empty;
+    for (std::size_t index = empty; index < order.count; ++index)
+        order.items[index - empty] = range.first + order.items[index];
+    order.count -= empty;
 }
 
 static std::size_t first_empty_area(const AreaFileContent& records) {
@@ -123,20 +146,9 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper) 
     begin_area_update(kind, update);
     const AreaFileContent& records = update.areas;
     const AreaSpan range = checked_range(kind, records, lower, upper);
-    MemoryBlock<TextLine> lines;
-    build_name_list(kind, records, range, lines);
-
     show_progress(kind.sorting_progress_text);
-    const std::string_view names(reinterpret_cast<const char*>(records.bytes.data),
-                                 records.bytes.size);
     MemoryBlock<std::size_t> order;
-    // The sorter has reported exhausted memory without a line end; the area file stays as it is.
-    if (order_lines(names, {lines.items, lines.count}, Blanks::AsUnderscores, order) !=
-        SortStatus::Sorted)
-        report_message(Channel::StandardError, "\n");
-    for (std::size_t index = 0; index < order.count; ++index)
-        order.items[index] = lines.items[order.items[index]].offset / records.record_size;
-
+    order_names(kind, records, range, order);
     show_progress(kind.writing_progress_text);
     AreaLayout layout;
     describe_sorted_file(records, range, order, layout);

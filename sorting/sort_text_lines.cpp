@@ -89,15 +89,18 @@ int compare_text_lines(std::string_view first, std::string_view second) {
 namespace {
 // What the comparison of two entries needs to look at their lines.
 struct SortInput {
-    std::string_view content;
-    std::span<const TextLine> lines;
+    const LineSource& lines;
     const FoldTable& table;
 };
 } // namespace
 
+static std::string_view text_of(const SortInput& input, std::size_t number, std::size_t from) {
+    const TextLine line = input.lines.line_at(input.lines.context, number);
+    return input.lines.content.substr(line.offset + from, line.length - from);
+}
+
 static LineEntry entry_of(const SortInput& input, std::size_t number) {
-    const TextLine line = input.lines[number];
-    const std::string_view text = input.content.substr(line.offset, line.length);
+    const std::string_view text = text_of(input, number, 0);
     LineEntry entry = {{}, number};
     for (std::size_t position = 0; position < key_size; ++position) {
         const int byte = stored_byte(input.table, text, position);
@@ -125,12 +128,10 @@ static bool sorts_before(const SortInput& input, const LineEntry& first, const L
             return first.key[word] < second.key[word];
     }
     // Equal keys: both lines reach past the key, or they are the same length and equal.
-    const TextLine one = input.lines[first.number];
-    const TextLine other = input.lines[second.number];
-    const std::size_t rest = std::min(key_size, std::min(one.length, other.length));
-    const int order =
-        compare_folded(input.table, input.content.substr(one.offset + rest, one.length - rest),
-                       input.content.substr(other.offset + rest, other.length - rest));
+    const std::string_view one = text_of(input, first.number, 0);
+    const std::string_view other = text_of(input, second.number, 0);
+    const std::size_t rest = std::min(key_size, std::min(one.size(), other.size()));
+    const int order = compare_folded(input.table, one.substr(rest), other.substr(rest));
     return order != 0 ? order < 0 : first.number < second.number;
 }
 
@@ -220,16 +221,15 @@ static void report_exhausted_memory() {
     std::fwrite(out_of_memory_text.data(), 1, out_of_memory_text.size(), stderr);
 }
 
-SortStatus order_lines(std::string_view content, std::span<const TextLine> lines, Blanks blanks,
-                       MemoryBlock<std::size_t>& order) {
-    const SortInput input = {content, lines,
+SortStatus order_lines(const LineSource& lines, Blanks blanks, MemoryBlock<std::size_t>& order) {
+    const SortInput input = {lines,
                              blanks == Blanks::AsBlanks ? folded_bytes : folded_with_underscores};
     MemoryBlock<LineEntry> entries;
-    if (!reserve_items(entries, lines.size()) || !reserve_items(order, lines.size())) {
+    if (!reserve_items(entries, lines.count) || !reserve_items(order, lines.count)) {
         report_exhausted_memory();
         return SortStatus::OutOfMemory;
     }
-    entries.count = lines.size();
+    entries.count = lines.count;
     sort_entries(input, entries.items, entries.count);
     for (std::size_t index = 0; index < entries.count; ++index)
         order.items[index] = entries.items[index].number;
@@ -251,6 +251,10 @@ static bool lay_out_lines(std::string_view content, const MemoryBlock<TextLine>&
     return true;
 }
 
+static TextLine listed_line(const void* context, std::size_t number) {
+    return static_cast<const MemoryBlock<TextLine>*>(context)->items[number];
+}
+
 SortStatus sort_text_lines(std::string_view input_formed_path,
                            std::string_view output_formed_path) {
     MemoryBlock<char> content;
@@ -262,8 +266,8 @@ SortStatus sort_text_lines(std::string_view input_formed_path,
         report_exhausted_memory();
         return SortStatus::OutOfMemory;
     }
-    if (order_lines(view_of(content), {lines.items, lines.count}, Blanks::AsBlanks, order) !=
-        SortStatus::Sorted)
+    const LineSource source = {view_of(content), lines.count, listed_line, &lines};
+    if (order_lines(source, Blanks::AsBlanks, order) != SortStatus::Sorted)
         return SortStatus::OutOfMemory;
     if (!lay_out_lines(view_of(content), lines, order, sorted)) {
         report_exhausted_memory();

@@ -5,7 +5,6 @@
 #include "areas/memory_block.h"
 
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 enum class SortStatus : int {
@@ -31,10 +30,19 @@ struct TextLine {
 // (which spares the caller a copy of the names with their blanks replaced).
 enum class Blanks { AsBlanks, AsUnderscores };
 
-// The sorter's order of lines held in memory: `order` receives the places of the lines in
-// `lines`, first to last. On OutOfMemory the report has been written.
-SortStatus order_lines(std::string_view content, std::span<const TextLine> lines, Blanks blanks,
-                       MemoryBlock<std::size_t>& order);
+// Lines held in memory: `count` of them, line `number` being where line_at says it lies in
+// `content`. A caller whose lines lie at known places (the names in an area file's records)
+// need not lay them out in a list first.
+struct LineSource {
+    std::string_view content;
+    std::size_t count = 0;
+    TextLine (*line_at)(const void* context, std::size_t number) = nullptr;
+    const void* context = nullptr;
+};
+
+// The sorter's order of lines held in memory: `order` receives the numbers of the lines, first
+// to last. On OutOfMemory the report has been written.
+SortStatus order_lines(const LineSource& lines, Blanks blanks, MemoryBlock<std::size_t>& order);
 
 // Compares two lines, given without their line ends, as stored with one line end each: byte by
 // byte, A to Z folded to a to z, bytes unsigned. So a line sorts before every longer line it

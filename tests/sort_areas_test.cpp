@@ -254,9 +254,8 @@ TEST(SortFailures, RebuildThatCannotBeWrittenLeavesTheAreaFileAsItWas) {
     host.expect_area_file_alone("files sort all under a file size limit");
 }
 
-// The sort's own block for a thousand names (the lines of the name list) takes about 16 KB and
-// the sorter's about 40 KB more, so a budget between the two stops the sorter and nothing
-// before it.
+// The sort reads the names where they lie, and the sorter's blocks for a thousand of them take
+// about 40 KB, so this budget stops the sorter and nothing before it.
 TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
     std::vector<std::string> names;
     for (std::size_t area = 1; area <= 1000; ++area)
