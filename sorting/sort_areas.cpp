@@ -9,9 +9,11 @@
 #include "areas/area_update.h"
 #include "areas/memory_block.h"
 #include "platform/report.h"
+#include "platform/system.h"
 #include "sorting/sort_text_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -38,17 +40,49 @@ static void show_progress(std::string_view text) {
 }
 
 // The name list is a text file, so a name holding a control character cannot pass through it.
+namespace {
+// The search runs in parts on threads of their own, each finding its first such area: it is a
+// pass over the whole file, which on a large one costs as much as a part of the sort.
+constexpr std::size_t most_search_parts = 8;
+constexpr std::size_t smallest_search_part = 4096;
+
+struct ControlSearch {
+    const AreaKind* kind;
+    const AreaFileContent* records;
+    AreaSpan range;
+    std::size_t parts;
+    std::array<std::size_t, most_search_parts> first_found;
+};
+} // namespace
+
+static bool has_control_character(const AreaKind& kind, std::span<const unsigned char> record) {
+    const std::string_view name = area_name_view(kind, record);
+    return std::any_of(name.begin(), name.end(),
+                       [](char letter) { return static_cast<unsigned char>(letter) < 32; });
+}
+
+static void search_part(void* context, std::size_t part) {
+    ControlSearch& search = *static_cast<ControlSearch*>(context);
+    const std::size_t size = search.range.end - search.range.first;
+    const std::size_t end = search.range.first + size * (part + 1) / search.parts;
+    std::size_t index = search.range.first + size * part / search.parts;
+    while (index < end && !has_control_character(*search.kind, record_at(*search.records, index)))
+        ++index;
+    search.first_found[part] = index < end ? index : search.range.end;
+}
+
 static void refuse_control_characters(const AreaKind& kind, const AreaFileContent& records,
                                       AreaSpan range) {
-    for (std::size_t index = range.first; index < range.end; ++index) {
-        const std::string_view name = area_name_view(kind, record_at(records, index));
-        const bool control = std::any_of(name.begin(), name.end(), [](char letter) {
-            return static_cast<unsigned char>(letter) < 32;
-        });
-        if (control)
-            refuse(kind, "area " + std::to_string(index + 1) +
-                             " has a control character in its name, which SORT cannot order");
-    }
+    ControlSearch search = {&kind, &records, range, 1, {}};
+    while (search.parts * 2 <= std::min(most_search_parts, processor_count()) &&
+           (range.end - range.first) / (search.parts * 2) >= smallest_search_part)
+        search.parts *= 2;
+    run_in_parallel(search.parts, search_part, &search);
+    const std::size_t first =
+        *std::min_element(search.first_found.begin(), search.first_found.begin() + search.parts);
+    if (first < range.end)
+        refuse(kind, "area " + std::to_string(first + 1) +
+                         " has a control character in its name, which SORT cannot order");
 }
 
 namespace {

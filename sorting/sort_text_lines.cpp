@@ -141,7 +141,7 @@ namespace {
 // sorting before every entry of the next: on a machine with several processors this more than
 // halves the sort of a full area file. Small inputs are not worth a thread.
 constexpr std::size_t most_parts = 8;
-constexpr std::size_t smallest_part = 8192;
+constexpr std::size_t smallest_part = 4096;
 
 struct PartedSort {
     const SortInput* input;

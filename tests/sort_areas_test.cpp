@@ -149,6 +149,16 @@ struct RefusalCase {
     std::string error;
 };
 
+// Names of a file large enough to be searched in parts, two of them with a control character:
+// the first of the two is the one reported.
+std::string large_file_with_control_characters(const AreaKind& kind) {
+    std::vector<std::string> names;
+    for (std::size_t area = 1; area <= 40000; ++area)
+        names.push_back(area == 30001 || area == 35001 ? "bad\x01"
+                                                       : "Area " + std::to_string(area));
+    return make_area_file(kind, names);
+}
+
 std::vector<RefusalCase> refusal_cases(const AreaKind& kind) {
     const std::string file(kind.area_file_name);
     const std::string size = std::to_string(kind.record_size);
@@ -176,6 +186,12 @@ std::vector<RefusalCase> refusal_cases(const AreaKind& kind) {
          "",
          "Zelmor: " + file +
              " area 2 has a control character in its name, which SORT cannot order; "
+             "nothing was changed\n"},
+        {large_file_with_control_characters(kind),
+         {"20000", "-1"},
+         "",
+         "Zelmor: " + file +
+             " area 30001 has a control character in its name, which SORT cannot order; "
              "nothing was changed\n"},
         {two_areas + "x",
          {"all"},
