@@ -1,6 +1,6 @@
 // An interposing library for the fault tests, loaded into the real executable with LD_PRELOAD.
 // It numbers every file operation on a path in one directory (opens, reads, writes, seeks,
-// flushes, syncs, closes, locks, owner and mode changes, links, renames, deletes), logs each one
+// flushes, syncs, closes, maps, locks, owner and mode changes, links, renames, deletes), logs each
 // before it happens, and makes the chosen one fail with a plausible error code, or kills the
 // process just before it. A rename of a file that was written after its last sync is logged
 // with the word "unsynced", so that a test can prove the new content reached the disk first.
@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -431,6 +432,23 @@ ssize_t pwrite(int descriptor, const void* data, std::size_t size, off_t offset)
 
 ssize_t pwrite64(int descriptor, const void* data, std::size_t size, off_t offset) {
     return pwrite(descriptor, data, size, offset);
+}
+
+// A mapping that cannot be made fails as on a machine whose memory ran out.
+void* mmap(void* address, std::size_t size, int protection, int flags, int descriptor,
+           off_t offset) {
+    using Function = void* (*)(void*, std::size_t, int, int, int, off_t);
+    const Watched* entry = find_descriptor(descriptor);
+    if (entry != nullptr && operation("map", entry->name.text)) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
+    return next_definition<Function>("mmap")(address, size, protection, flags, descriptor, offset);
+}
+
+void* mmap64(void* address, std::size_t size, int protection, int flags, int descriptor,
+             off_t offset) {
+    return mmap(address, size, protection, flags, descriptor, offset);
 }
 
 int fchmod(int descriptor, mode_t mode) {
