@@ -1,8 +1,8 @@
 // The safe replacement of an area file, and the reads that come before it.
 #include "areas/area_update.h"
 
+#include "areas/system_folder.h"
 #include "platform/report.h"
-#include "platform/system_paths.h"
 
 #include <algorithm>
 #include <array>

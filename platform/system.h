@@ -83,6 +83,9 @@ LockOutcome lock_for_update(SystemFile& file);
 // that is held open. False where the lock is kept to the end (the file then stays open).
 bool release_before_rename(SystemFile& file);
 
+// Reads what there is, up to `size` bytes, into `got`; 0 at the end of the file.
+bool read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got);
+
 // Reads exactly `size` bytes; false with errno 0 when the file ends first.
 bool read_exactly(SystemFile& file, void* data, std::size_t size);
 

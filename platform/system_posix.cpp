@@ -175,6 +175,18 @@ bool map_file(SystemFile& file, std::size_t size, FileBytes& bytes) {
     return true;
 }
 
+bool read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got) {
+    for (;;) {
+        const ssize_t read = ::read(descriptor_of(file), data, size);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return false;
+        got = static_cast<std::size_t>(read);
+        return true;
+    }
+}
+
 bool read_exactly(SystemFile& file, void* data, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(data);
     while (size > 0) {

@@ -309,6 +309,15 @@ bool release_before_rename(SystemFile& file) {
     return true;
 }
 
+bool read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got) {
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD read = 0;
+    if (::ReadFile(handle_of(file), data, piece, &read, nullptr) == 0)
+        return fail_with_system_error();
+    got = read;
+    return true;
+}
+
 bool read_exactly(SystemFile& file, void* data, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(data);
     while (size > 0) {

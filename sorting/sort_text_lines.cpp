@@ -7,7 +7,6 @@
 #include "areas/memory_block.h"
 #include "platform/report.h"
 #include "platform/system.h"
-#include "platform/text_stream.h"
 #include "sorting/whole_file.h"
 
 #include <algorithm>
@@ -18,8 +17,8 @@
 
 namespace {
 
-constexpr FailureTexts input_texts = {"Error opening sort input", "Error reading sort input"};
-constexpr FailureTexts output_texts = {"Error creating sorted list", "Error writing sorted list"};
+constexpr TextFileTexts input_texts = {"Error opening sort input", "Error reading sort input"};
+constexpr TextFileTexts output_texts = {"Error creating sorted list", "Error writing sorted list"};
 constexpr int stored_line_end = '\n';
 constexpr int stored_string_end = -1;
 

@@ -1,34 +1,67 @@
-// One read into a block taken at the file's size, grown only if the file grows meanwhile; one
-// write of a block laid out with its line ends.
+// One read into a block taken at the file's size, grown only if the file grows meanwhile; the
+// DOS line rules over text held in memory; one write of a block laid out with its line ends.
 #include "sorting/whole_file.h"
 
+#include "areas/area_update.h"
 #include "platform/report.h"
+#include "platform/system.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 constexpr std::size_t read_piece_size = 64 * 1024;
-}
+constexpr char end_of_file_mark = 26;
+constexpr char carriage_return = '\r';
+constexpr char line_feed = '\n';
+} // namespace
 
-bool read_whole_file(std::string_view formed_path, FailureTexts texts, MemoryBlock<char>& content) {
-    FileHandle input = open_file(formed_path, OpenMode::Read, texts);
+bool read_whole_file(std::string_view formed_path, TextFileTexts texts,
+                     MemoryBlock<char>& content) {
+    SystemFile input;
+    FileIdentity identity;
+    errno = 0;
+    if (!open_for_reading(native_path(formed_path), input))
+        report_error(texts.open_failure);
+    if (!identify_file(input, identity))
+        report_error(texts.access_failure);
     // One byte more than the size, so that the read that finds the end needs no new block.
-    if (!reserve_more_items(content, file_size_in_bytes(input) + 1))
+    if (!reserve_more_items(content, static_cast<std::size_t>(identity.size) + 1))
         return false;
     for (;;) {
-        errno = 0;
         const std::size_t room = content.capacity - content.count;
-        const std::size_t got = std::fread(content.items + content.count, 1, room, input.stream);
-        content.count += got;
-        if (got < room && std::ferror(input.stream) != 0)
+        std::size_t got = 0;
+        errno = 0;
+        if (!read_some(input, content.items + content.count, room, got))
             report_error(texts.access_failure);
-        if (got < room)
+        content.count += got;
+        if (got == 0)
             return true;
-        if (!reserve_more_items(content, read_piece_size))
+        if (content.count == content.capacity && !reserve_more_items(content, read_piece_size))
             return false;
     }
+}
+
+bool next_text_line(std::string_view content, std::size_t& position, std::string_view& line) {
+    if (position >= content.size())
+        return false;
+    const std::size_t start = position;
+    const std::size_t feed = std::min(content.find(line_feed, start), content.size());
+    const std::size_t mark = content.substr(0, feed).find(end_of_file_mark, start);
+    if (mark != std::string_view::npos) {
+        // The mark ends the file; what stands before it on its line is the last line.
+        position = content.size();
+        line = content.substr(start, mark - start);
+        return mark > start;
+    }
+    std::size_t length = feed - start;
+    // A CR ends the line only together with the LF that follows it.
+    if (feed < content.size() && length > 0 && content[feed - 1] == carriage_return)
+        --length;
+    line = content.substr(start, length);
+    position = std::min(feed + 1, content.size());
+    return true;
 }
 
 bool append_text_line(MemoryBlock<char>& content, std::string_view line) {
@@ -36,14 +69,16 @@ bool append_text_line(MemoryBlock<char>& content, std::string_view line) {
         return false;
     std::memcpy(content.items + content.count, line.data(), line.size());
     content.count += line.size();
-    content.items[content.count++] = '\r';
-    content.items[content.count++] = '\n';
+    content.items[content.count++] = carriage_return;
+    content.items[content.count++] = line_feed;
     return true;
 }
 
-void write_whole_file(std::string_view formed_path, FailureTexts texts,
+void write_whole_file(std::string_view formed_path, TextFileTexts texts,
                       const MemoryBlock<char>& content) {
-    FileHandle output = open_file(formed_path, OpenMode::Write, texts);
-    write_bytes(output, content.items, content.count);
-    close_file(output);
+    FileInProgress output;
+    start_file(native_path(formed_path), NewFileAccess::Usual, texts.open_failure,
+               texts.access_failure, output);
+    write_to_file(output, content.items, content.count);
+    finish_file(output, texts.open_failure);
 }

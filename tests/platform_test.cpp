@@ -1,10 +1,9 @@
-// The contracts the operations rely on: DOS text lines, the record stream's end-of-file rule,
-// path forming, and the wording of error reports.
-#include "platform/record_stream.h"
+// The contracts the operations rely on: DOS text lines, whole text files, path forming, and
+// the wording of error reports.
+#include "areas/system_folder.h"
 #include "platform/report.h"
 #include "platform/system.h"
-#include "platform/system_paths.h"
-#include "platform/text_stream.h"
+#include "sorting/whole_file.h"
 #include "tests/support/temporary_directory.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +13,7 @@
 
 namespace {
 
-constexpr FailureTexts test_texts = {"Error opening test file", "Error using test file"};
-
-std::vector<std::string> read_all_lines(const std::filesystem::path& path) {
-    TextStream text = open_text_stream(path.string(), OpenMode::Read, test_texts);
-    std::vector<std::string> lines;
-    std::string line;
-    while (read_text_line(text, line))
-        lines.push_back(line);
-    close_text(text);
-    return lines;
-}
+constexpr TextFileTexts test_texts = {"Error opening test file", "Error using test file"};
 
 std::vector<std::string> split_lines_in_memory(std::string_view content) {
     std::vector<std::string> lines;
@@ -40,7 +29,7 @@ struct TextCase {
     std::vector<std::string> lines;
 };
 
-TEST(TextStream, ReadsDosLineEndsFromFilesAndFromMemory) {
+TEST(TextLines, FollowTheDosLineRules) {
     const std::string long_line(200000, 'q');
     const TextCase cases[] = {
         {"", {}},
@@ -62,87 +51,25 @@ TEST(TextStream, ReadsDosLineEndsFromFilesAndFromMemory) {
         {"a\r\n\r", {"a", "\r"}},
         {long_line + "\r\nz", {long_line, "z"}},
     };
-    const TemporaryDirectory directory;
     for (const TextCase& row : cases) {
-        write_file_bytes(directory.path / "in.txt", row.bytes);
-        EXPECT_EQ(read_all_lines(directory.path / "in.txt"), row.lines)
-            << "input of " << row.bytes.size() << " bytes";
         EXPECT_EQ(split_lines_in_memory(row.bytes), row.lines)
-            << "input of " << row.bytes.size() << " bytes held in memory";
+            << "input of " << row.bytes.size() << " bytes";
     }
 }
 
-TEST(TextStream, WritesEveryLineEndAsCrLf) {
+TEST(WholeFile, IsReadWholeAndReplacedWhole) {
     const TemporaryDirectory directory;
-    const std::string path = (directory.path / "out.txt").string();
-    TextStream text = open_text_stream(path, OpenMode::Write, test_texts);
-    write_text_line(text, "1 General");
-    write_text(text, "two\nlines\n");
-    write_text_line(text, "");
-    close_text(text);
-    EXPECT_EQ(read_file_bytes(path), "1 General\r\ntwo\r\nlines\r\n\r\n");
-}
-
-TEST(RecordStream, SetsEndOfFileOnlyWithTheReadThatFindsNothing) {
-    const TemporaryDirectory directory;
-    const std::string path = (directory.path / "records").string();
-    write_file_bytes(path, "AAAABBBBCC");
-    RecordStream records = open_record_stream(path, 4, OpenMode::Read, test_texts);
-    std::array<unsigned char, 4> buffer{'x', 'x', 'x', 'x'};
-    const auto as_text = [&] { return std::string(buffer.begin(), buffer.end()); };
-    EXPECT_EQ(file_size_in_bytes(records), 10u);
-    EXPECT_TRUE(read_record(records, buffer));
-    EXPECT_EQ(as_text(), "AAAA");
-    EXPECT_FALSE(at_end_of_file(records));
-    EXPECT_TRUE(read_record(records, buffer));
-    EXPECT_EQ(as_text(), "BBBB");
-    EXPECT_FALSE(at_end_of_file(records));
-    // The two bytes of a cut record must not reach the buffer.
-    EXPECT_FALSE(read_record(records, buffer));
-    EXPECT_EQ(as_text(), "BBBB");
-    EXPECT_TRUE(at_end_of_file(records));
-    rewind_records(records);
-    EXPECT_FALSE(at_end_of_file(records));
-    EXPECT_TRUE(read_record(records, buffer));
-    EXPECT_EQ(as_text(), "AAAA");
-    close_records(records);
-}
-
-TEST(RecordStream, EmptyFileEndsWithTheFirstRead) {
-    const TemporaryDirectory directory;
-    const std::string path = (directory.path / "records").string();
-    write_file_bytes(path, "");
-    RecordStream records = open_record_stream(path, 4, OpenMode::Read, test_texts);
-    std::array<unsigned char, 4> buffer{'k', 'e', 'e', 'p'};
-    EXPECT_FALSE(at_end_of_file(records));
-    EXPECT_FALSE(read_record(records, buffer));
-    EXPECT_TRUE(at_end_of_file(records));
-    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "keep");
-    close_records(records);
-}
-
-TEST(RecordStream, WritesWholeRecords) {
-    const TemporaryDirectory directory;
-    const std::string path = (directory.path / "records").string();
-    RecordStream records = open_record_stream(path, 3, OpenMode::Write, test_texts);
-    const std::array<unsigned char, 3> buffer{'a', 0, 'c'};
-    write_record(records, buffer);
-    write_record(records, buffer);
-    close_records(records);
-    EXPECT_EQ(read_file_bytes(path), std::string("a\0ca\0c", 6));
-}
-
-TEST(RecordStream, ReadsManyRecordsInOneGoOnlyWhenAllAreThere) {
-    const TemporaryDirectory directory;
-    const std::string path = (directory.path / "records").string();
-    write_file_bytes(path, "AAAABBBBCC");
-    RecordStream records = open_record_stream(path, 4, OpenMode::Read, test_texts);
-    std::array<unsigned char, 8> buffer{};
-    EXPECT_TRUE(read_records(records, buffer));
-    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "AAAABBBB");
-    EXPECT_FALSE(at_end_of_file(records));
-    EXPECT_FALSE(read_records(records, std::span(buffer).first(4)));
-    EXPECT_TRUE(at_end_of_file(records));
+    const std::string path = (directory.path / "text.txt").string();
+    const std::string long_text(300000, 'x');
+    write_file_bytes(path, long_text);
+    MemoryBlock<char> content;
+    ASSERT_TRUE(read_whole_file(path, test_texts, content));
+    EXPECT_EQ(view_of(content), long_text);
+    MemoryBlock<char> lines;
+    ASSERT_TRUE(append_text_line(lines, "1 General") && append_text_line(lines, ""));
+    write_whole_file(path, test_texts, lines);
+    EXPECT_EQ(read_file_bytes(path), "1 General\r\n\r\n");
+    EXPECT_EQ(names_in(directory.path), std::vector<std::string>{"text.txt"});
 }
 
 TEST(Paths, AreTheDirectoryABackslashAndTheName) {
@@ -180,21 +107,15 @@ TEST(ReportError, DescribesTheCurrentCodeWithCodeZeroAsError0) {
         testing::ExitedWithCode(1), "^Error opening MESSAGES.RA: No such file or directory\n$");
 }
 
-TEST(FileHandle, FailedOpenIsReportedWithItsText) {
+TEST(WholeFile, FailuresAreReportedWithTheirTexts) {
     const TemporaryDirectory directory;
     const std::string missing = (directory.path / "missing" / "file").string();
-    EXPECT_EXIT(open_text_stream(missing, OpenMode::Write, test_texts), testing::ExitedWithCode(1),
-                "^Error opening test file: No such file or directory\n$");
-}
-
-TEST(FileHandle, FailedWriteIsReportedWhenTheDataCannotReachTheDevice) {
-    EXPECT_EXIT(
-        {
-            TextStream text = open_text_stream("/dev/full", OpenMode::Write, test_texts);
-            write_text_line(text, "no room");
-            close_text(text);
-        },
-        testing::ExitedWithCode(1), "^Error using test file: No space left on device\n$");
+    MemoryBlock<char> content;
+    EXPECT_EXIT(static_cast<void>(read_whole_file(missing, test_texts, content)),
+                testing::ExitedWithCode(1),
+                "^Error opening test file: No such file or directory\n");
+    EXPECT_EXIT(write_whole_file(missing, test_texts, content), testing::ExitedWithCode(1),
+                "^Error opening test file: No such file or directory\n");
 }
 
 } // namespace

@@ -2,16 +2,14 @@
 // file: the reader must give exactly the lines a plain model of the line-end rules gives, and
 // the sorter must write those lines, each with CR LF, in the order of a stable sort by the
 // folded comparison.
-#include "platform/text_stream.h"
 #include "sorting/sort_text_lines.h"
+#include "sorting/whole_file.h"
 #include "tests/fuzz/fuzz_host.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace {
-
-constexpr FailureTexts text_texts = {"Error opening fuzz text", "Error reading fuzz text"};
 
 // CR LF or a bare LF ends a line, a lone CR is an ordinary character, Ctrl-Z ends the file, and
 // a last line without a line end is still a line.
@@ -48,12 +46,11 @@ std::string sort_key(const std::string& line) {
     return key + '\n';
 }
 
-std::vector<std::string> read_back_lines(const std::string& path) {
-    TextStream text = open_text_stream(path, OpenMode::Read, text_texts);
+std::vector<std::string> read_lines(std::string_view bytes) {
     std::vector<std::string> lines;
-    for (std::string line; read_text_line(text, line);)
-        lines.push_back(line);
-    close_text(text);
+    std::size_t position = 0;
+    for (std::string_view line; next_text_line(bytes, position, line);)
+        lines.emplace_back(line);
     return lines;
 }
 
@@ -63,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     write_fuzz_file("LINES.TXT", bytes);
     std::vector<std::string> lines = model_lines(bytes);
-    if (read_back_lines(fuzz_file_path("LINES.TXT")) != lines)
+    if (read_lines(bytes) != lines)
         invariant_failed("the reader gives the lines of the line-end rules");
     if (sort_text_lines(fuzz_file_path("LINES.TXT"), fuzz_file_path("LINES.SRT")) !=
         SortStatus::Sorted)

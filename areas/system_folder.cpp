@@ -1,5 +1,5 @@
 // Forming paths in the host's system directory from RA.
-#include "platform/system_paths.h"
+#include "areas/system_folder.h"
 
 #include "platform/report.h"
 
