@@ -65,12 +65,8 @@ static void forget_in_progress(const std::string& path) {
 }
 
 [[noreturn]] static void refuse(const AreaKind& kind, std::string_view problem) {
-    std::string message = "Zelmor: ";
-    message += kind.area_file_name;
-    message += ' ';
-    message += problem;
-    message += "; nothing was changed\n";
-    report_message(Channel::StandardError, message);
+    report_refusal(std::string(kind.area_file_name) + " " + std::string(problem) +
+                   "; nothing was changed");
 }
 
 // Where RA itself is missing or no folder, the operator is told so: a typo in RA and a missing
@@ -80,9 +76,9 @@ static std::string system_folder_problem() {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(folder, error);
     if (status.type() == std::filesystem::file_type::not_found)
-        return "Zelmor: RA names " + folder + ", which does not exist\n";
+        return "RA names " + folder + ", which does not exist";
     if (!error && status.type() != std::filesystem::file_type::directory)
-        return "Zelmor: RA names " + folder + ", which is not a folder\n";
+        return "RA names " + folder + ", which is not a folder";
     return {};
 }
 
@@ -95,8 +91,10 @@ static std::string full_path(const std::string& path) {
 // The report of a failed open, then the full path that was tried.
 [[noreturn]] static void report_open_failure(std::string_view text, const std::string& path) {
     report_warning(text);
-    show_warning("Zelmor: the path tried was " + full_path(path) + "\n");
-    show_warning(system_folder_problem());
+    report_note("the path tried was " + full_path(path));
+    const std::string problem = system_folder_problem();
+    if (!problem.empty())
+        report_note(problem);
     stop_program(ExitStatus::Failure);
 }
 
@@ -229,7 +227,7 @@ void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
 }
 
 [[noreturn]] static void report_layout_out_of_memory() {
-    report_message(Channel::StandardError, "Zelmor: not enough memory; nothing was changed\n");
+    report_refusal("not enough memory; nothing was changed");
 }
 
 void reserve_layout(AreaLayout& layout, std::size_t most_pieces) {
@@ -447,13 +445,12 @@ static std::string ownership_warning(const AreaKind& kind, const FileInProgress&
     FileIdentity now;
     if (ownership == Ownership::Kept || !identify_file(made.file, now))
         return {};
-    std::string warning = "Zelmor: warning: " + std::string(kind.area_file_name) +
-                          " now belongs to " + owner_name(now.owner) + ", not to " +
-                          owner_name(old.owner);
+    std::string warning = "warning: " + std::string(kind.area_file_name) + " now belongs to " +
+                          owner_name(now.owner) + ", not to " + owner_name(old.owner);
     warning += ownership == Ownership::GroupKept
-                   ? "; its group and mode are kept\n"
+                   ? "; its group and mode are kept"
                    : "; its group could not be kept either, so the group's permissions are "
-                     "no wider than everyone's\n";
+                     "no wider than everyone's";
     return warning;
 }
 
@@ -538,12 +535,14 @@ static void warn_after_commit(const AreaUpdate& update, RenameOutcome outcome,
     // The new content is in place: a failure report would have the operator run the command a
     // second time, which for a move would move the block again.
     if (outcome == RenameOutcome::RenamedNotDurable)
-        report_warning("Zelmor: " + update.target_path +
-                       " is replaced, but the system could not confirm that it reached the disk");
+        report_system_note(
+            update.target_path +
+            " is replaced, but the system could not confirm that it reached the disk");
     if (update.old_identity.links > 1)
-        show_warning("Zelmor: warning: " + std::string(update.kind->area_file_name) +
-                     " had other hard links; those names keep the old content\n");
-    show_warning(ownership);
+        report_note("warning: " + std::string(update.kind->area_file_name) +
+                    " had other hard links; those names keep the old content");
+    if (!ownership.empty())
+        report_note(ownership);
 }
 
 void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {

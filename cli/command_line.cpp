@@ -15,13 +15,13 @@ constexpr std::size_t range_word = 2;
 constexpr std::size_t upper_word = 3;
 constexpr std::size_t destination_word = 4;
 
-constexpr std::string_view usage_hint = "; run Zelmor with no words to see the usage\n";
+constexpr std::string_view usage_hint = "; run Zelmor with no words to see the usage";
 constexpr std::string_view lower_before_upper_message = "Lower area less than upper\n";
 constexpr std::string_view sort_words_message =
-    "Zelmor: SORT needs ALL, or a lower and an upper area number\n";
+    "SORT needs ALL, or a lower and an upper area number";
 constexpr std::string_view move_words_message =
-    "Zelmor: MOVE needs a lower, an upper and a destination area number\n";
-constexpr std::string_view area_zero_message = "Zelmor: area numbers start at 1\n";
+    "MOVE needs a lower, an upper and a destination area number";
+constexpr std::string_view area_zero_message = "area numbers start at 1";
 
 // The numbers of words 3 to 5, where present.
 struct RangeNumbers {
@@ -86,14 +86,18 @@ std::optional<Operation> find_operation(std::string_view word) {
     return std::nullopt;
 }
 
+// A refusal of the tool's own goes to standard error as the tool's message; the two range
+// refusals go to standard output with their own line end, where operators' scripts written for
+// the host's earlier tools look for them.
 static ParsedCommand refuse(std::string message, Channel channel) {
+    std::string text =
+        channel == Channel::StandardError ? tool_message(message) : std::move(message);
     return {.outcome = ParseOutcome::Refuse,
-            .console = {.text = std::move(message), .channel = channel}};
+            .console = {.text = std::move(text), .channel = channel}};
 }
 
 static ParsedCommand refuse_word(std::string_view what, std::string_view word) {
-    std::string message = "Zelmor: ";
-    message += what;
+    std::string message(what);
     message += " \"";
     message += word;
     message += '"';
@@ -133,10 +137,10 @@ static std::optional<ParsedCommand> refuse_word_count(Operation operation,
 }
 
 static ParsedCommand refuse_number(std::string_view word) {
-    std::string message = "Zelmor: \"";
+    std::string message = "\"";
     message += word;
     message += "\" is not an area number; area numbers are whole numbers from 1 to 65535, or -1 "
-               "for the last area\n";
+               "for the last area";
     return refuse(std::move(message), Channel::StandardError);
 }
 
@@ -239,8 +243,7 @@ ParsedCommand parse_command(const std::vector<std::string>& words) {
     if (kind == nullptr)
         return refuse_word("unknown area kind", folded[kind_word]);
     if (folded.size() <= operation_word) {
-        return refuse("Zelmor: AREAS, SORT or MOVE must follow the area kind" +
-                          std::string(usage_hint),
+        return refuse("AREAS, SORT or MOVE must follow the area kind" + std::string(usage_hint),
                       Channel::StandardError);
     }
     const std::optional<Operation> operation = find_operation(folded[operation_word]);

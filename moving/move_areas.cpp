@@ -38,10 +38,9 @@ static void check_block(const Block& block, std::size_t area_count) {
     if (block.upper > area_count)
         report_message(Channel::StandardOutput, "Upper too large\n");
     if (block.last_destination() > most_areas)
-        report_message(Channel::StandardError, "Zelmor: the moved areas would end at area " +
-                                                   std::to_string(block.last_destination()) +
-                                                   ", past area " + std::to_string(most_areas) +
-                                                   "; nothing was changed\n");
+        report_refusal("the moved areas would end at area " +
+                       std::to_string(block.last_destination()) + ", past area " +
+                       std::to_string(most_areas) + "; nothing was changed");
 }
 
 static Source source_of(std::size_t position, const Block& block, std::size_t old_count) {
@@ -52,7 +51,9 @@ static Source source_of(std::size_t position, const Block& block, std::size_t ol
     if (left_behind && block.destination < block.lower)
         return {position, Naming::Cleared};
     // Towards the end they carry the bytes of the area before the block, or of the last area
-    // when the block starts at area 1, as the host's files have always had them.
+    // when the block starts at area 1: the record last read before the gap is made, whose
+    // other bytes the host's own tools, which reuse one record buffer, leave in such a gap, and
+    // which the host's programs may read.
     if (left_behind)
         return {block.lower == 1 ? old_count : block.lower - 1, Naming::Cleared};
     // The gap between the old end and a block moved past it is filled with copies of the last

@@ -34,8 +34,9 @@ void stop_program(ExitStatus status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         // The console lost part of what we said; before the work is done no success may be
         // claimed after that, and afterwards the work must not be mistaken for undone.
-        std::fputs(work_done ? "Zelmor: warning: standard output could not be written\n"
-                             : "Zelmor: error writing standard output\n",
+        std::fputs(tool_message(work_done ? "warning: standard output could not be written"
+                                          : "error writing standard output")
+                       .c_str(),
                    stderr);
         if (!work_done)
             status = ExitStatus::Failure;
@@ -59,6 +60,33 @@ void report_error(std::string_view text) {
     stop_program(ExitStatus::Failure);
 }
 
+std::string tool_message(std::string_view text) {
+    std::string message = "Zelmor: ";
+    message += text;
+    message += '\n';
+    return message;
+}
+
+void report_refusal(std::string_view text) {
+    report_message(Channel::StandardError, tool_message(text));
+}
+
+void report_note(std::string_view text) {
+    show_warning(tool_message(text));
+}
+
+void report_system_note(std::string_view text) {
+    report_warning(std::string("Zelmor: ") + std::string(text));
+}
+
+void stop_on_lost_file() {
+    std::fputs("Zelmor: another program cut short a file that Zelmor was reading; nothing was "
+               "changed\n",
+               stderr);
+    run_failure_clean_up();
+    std::_Exit(static_cast<int>(ExitStatus::Failure));
+}
+
 void show_warning(std::string_view text) {
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -77,7 +105,7 @@ void flush_standard_output() {
 }
 
 [[noreturn]] static void report_exhausted_memory() {
-    report_message(Channel::StandardError, "Zelmor: not enough memory; nothing was changed\n");
+    report_refusal("not enough memory; nothing was changed");
 }
 
 void report_exhausted_memory_on_allocation() {

@@ -6,6 +6,7 @@
 
 #include "platform/exit_status.h"
 
+#include <string>
 #include <string_view>
 
 enum class Channel { StandardOutput, StandardError };
@@ -27,6 +28,23 @@ void report_warning(std::string_view text);
 
 // Writes the text as given on standard error and lets the program go on.
 void show_warning(std::string_view text);
+
+// A plain message of the tool's own as it is shown: "Zelmor: ", the text and a line end.
+std::string tool_message(std::string_view text);
+
+// Writes the tool's own message on standard error and stops with a failure status.
+[[noreturn]] void report_refusal(std::string_view text);
+
+// Writes the tool's own message on standard error and lets the program go on.
+void report_note(std::string_view text);
+
+// Writes the tool's own message, a colon and the description of the current error code on
+// standard error, and lets the program go on.
+void report_system_note(std::string_view text);
+
+// For a fault that another program caused under the tool's feet, taken in a signal handler:
+// says so, removes what the run made, and ends the program with a failure status.
+[[noreturn]] void stop_on_lost_file();
 
 // Run by every stop with a failure status before the program ends; one at a time, and
 // nullptr takes it away.

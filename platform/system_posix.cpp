@@ -149,11 +149,7 @@ bool release_before_rename(SystemFile&) {
 // Cutting a mapped file short turns every later look at the lost pages into a fault: the run
 // reports it and removes what it made, as for any failure before its commit.
 static void stop_on_lost_bytes(int) {
-    static const char message[] = "Zelmor: another program cut short a file that Zelmor was "
-                                  "reading; nothing was changed\n";
-    static_cast<void>(!::write(2, message, sizeof message - 1));
-    run_failure_clean_up();
-    ::_exit(1);
+    stop_on_lost_file();
 }
 
 FileBytes::~FileBytes() {

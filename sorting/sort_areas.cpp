@@ -30,8 +30,7 @@ struct AreaSpan {
 } // namespace
 
 [[noreturn]] static void refuse(const AreaKind& kind, const std::string& problem) {
-    report_message(Channel::StandardError, "Zelmor: " + std::string(kind.area_file_name) + " " +
-                                               problem + "; nothing was changed\n");
+    report_refusal(std::string(kind.area_file_name) + " " + problem + "; nothing was changed");
 }
 
 static void show_progress(std::string_view text) {
