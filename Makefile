@@ -5,6 +5,8 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 BUILD_TYPE ?= RelWithDebInfo
 WINDOWS_BUILD ?= build-windows
+# The tests run side by side, one per processor.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all configure build demo test bench format format-check clean
 .PHONY: build-windows test-windows package
@@ -21,7 +23,7 @@ demo: build
 	bash tests/demo.sh $(BUILD)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 # Every bench/*_bench.sh script, on a build that includes the benchmark programs.
 bench: CMAKE_FLAGS += -DZELMOR_BENCHMARKS=ON
