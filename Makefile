@@ -9,7 +9,7 @@ WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all configure build demo test bench format format-check clean
-.PHONY: build-windows test-windows package
+.PHONY: build-windows test-windows package package-windows
 
 all: build
 
@@ -45,9 +45,18 @@ build-windows:
 test-windows: build build-windows
 	bash tests/test_windows.sh $(BUILD) $(WINDOWS_BUILD)
 
-# The .deb from the Linux build and the .zip from the Windows build.
-package: build build-windows
+# The .deb from the Linux build, and the .zip from the Windows build where the cross-compiler
+# that cmake/mingw-w64.cmake names is installed.
+WINDOWS_CXX = x86_64-w64-mingw32-g++-posix
+package: build
 	cd $(BUILD) && cpack
+	@if command -v $(WINDOWS_CXX) >/dev/null 2>&1; then \
+	    $(MAKE) --no-print-directory package-windows; \
+	else \
+	    echo "package: $(WINDOWS_CXX) is not installed, so the .zip of zelmor.exe is not made"; \
+	fi
+
+package-windows: build-windows
 	cd $(WINDOWS_BUILD) && cpack
 
 clean:
