@@ -1,8 +1,9 @@
-// MOVE run through the built tool. The new area file is compared byte for byte with a walk of
-// the block move done record by record over an in-memory record stream, the way the host's own
-// tool rebuilds the file; every record carries host bytes of its own, so the bytes that blank
-// records carry are checked too. Then the work copy, the refusals and the failed writes.
+// MOVE run through the built tool. The new area file is compared byte for byte with the move
+// model, which the hand-written layouts hold to in turn; every record carries host bytes of its
+// own, so the bytes that blank records carry are checked too. Then the work copy and the
+// refusals.
 #include "tests/support/area_fixture.h"
+#include "tests/support/area_models.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temporary_directory.h"
 
@@ -13,107 +14,6 @@
 namespace {
 
 const std::string banner = "Zelmor 1.01 Area maintenance for message and file areas\n";
-
-// The record stream of the host: a read that finds nothing leaves the buffer alone and is the
-// only one that sets the end-of-file indicator.
-struct WalkedMove {
-    std::vector<std::string> working_copy;
-    std::size_t next = 0;
-    bool at_end = false;
-    std::string buffer;
-    std::vector<std::string> area_file;
-
-    bool read() {
-        if (next == working_copy.size()) {
-            at_end = true;
-            return false;
-        }
-        buffer = working_copy[next++];
-        return true;
-    }
-    void rewind() {
-        next = 0;
-        at_end = false;
-    }
-    void copy(std::size_t count) {
-        for (std::size_t index = 0; index < count; ++index) {
-            EXPECT_TRUE(read()) << "a copied record must exist";
-            area_file.push_back(buffer);
-        }
-    }
-    void discard(std::size_t count) {
-        for (std::size_t index = 0; index < count; ++index)
-            read();
-    }
-    void write_blank() {
-        buffer[name_length_offset] = 0;
-        area_file.push_back(buffer);
-    }
-    void copy_rest() {
-        while (read())
-            area_file.push_back(buffer);
-    }
-};
-
-std::vector<std::string> records_of(const AreaKind& kind, const std::string& file_bytes) {
-    std::vector<std::string> records;
-    for (std::size_t start = 0; start < file_bytes.size(); start += kind.record_size)
-        records.push_back(file_bytes.substr(start, kind.record_size));
-    return records;
-}
-
-std::string walk_move(const AreaKind& kind, const std::string& old_file, std::size_t lower,
-                      std::size_t upper, std::size_t destination) {
-    WalkedMove walk;
-    walk.buffer.assign(kind.record_size, '\0');
-    walk.working_copy = records_of(kind, old_file);
-    // Making the working copy reads the area file to its end, leaving the last area in the buffer.
-    while (!walk.at_end)
-        walk.read();
-    walk.rewind();
-    const std::size_t length = upper - lower + 1;
-    const std::size_t block_end = destination + length - 1;
-    if (destination < lower) {
-        walk.copy(destination - 1);
-        walk.discard(lower - destination);
-        walk.copy(length);
-        walk.rewind();
-        walk.discard(block_end);
-        for (std::size_t number = block_end + 1; walk.read(); ++number) {
-            if (number >= lower && number <= upper)
-                walk.buffer[name_length_offset] = 0;
-            walk.area_file.push_back(walk.buffer);
-        }
-    } else if (destination <= upper) {
-        walk.copy(lower - 1);
-        for (std::size_t index = lower; index < destination; ++index)
-            walk.write_blank();
-        walk.copy(length);
-        walk.rewind();
-        walk.discard(block_end);
-        walk.copy_rest();
-    } else {
-        walk.copy(lower - 1);
-        for (std::size_t index = 0; index < length; ++index)
-            walk.write_blank();
-        walk.discard(length);
-        for (std::size_t position = upper + 1; position < destination; ++position) {
-            if (!walk.read())
-                walk.buffer[name_length_offset] = 0;
-            walk.area_file.push_back(walk.buffer);
-        }
-        walk.rewind();
-        walk.discard(lower - 1);
-        walk.copy(length);
-        walk.rewind();
-        walk.discard(block_end);
-        walk.copy_rest();
-    }
-    std::string new_file;
-    for (const std::string& record : walk.area_file)
-        new_file += record;
-    return new_file;
-}
 
 std::vector<std::string> numbered_names(std::size_t count) {
     std::vector<std::string> names;
@@ -159,7 +59,7 @@ struct MoveCase {
     std::vector<int> expected;
 };
 
-TEST(EndToEndMove, NewLayoutMatchesTheRecordByRecordMove) {
+TEST(EndToEndMove, NewLayoutMatchesTheMoveModel) {
     const MoveCase cases[] = {
         {10, 5, 6, 2, {1, 5, 6, 4, -5, -6, 7, 8, 9, 10}},
         {10, 5, 7, 4, {1, 2, 3, 5, 6, 7, -7, 8, 9, 10}},
@@ -190,10 +90,10 @@ TEST(EndToEndMove, NewLayoutMatchesTheRecordByRecordMove) {
             const std::filesystem::path area_file = host.system.path / kind->area_file_name;
             write_area_file(area_file, *kind, numbered_names(row.area_count));
             const std::string old_file = read_file_bytes(area_file);
-            const std::string walked =
-                walk_move(*kind, old_file, row.lower, row.upper, row.destination);
+            const std::string modelled =
+                moved_file(*kind, old_file, row.lower, row.upper, row.destination);
             if (!row.expected.empty()) {
-                EXPECT_EQ(walked, file_of_old_areas(*kind, row.expected)) << described;
+                EXPECT_EQ(modelled, file_of_old_areas(*kind, row.expected)) << described;
             }
 
             const ToolResult result =
@@ -202,7 +102,7 @@ TEST(EndToEndMove, NewLayoutMatchesTheRecordByRecordMove) {
             EXPECT_EQ(result.status, 0) << described << ": " << result.error;
             EXPECT_EQ(result.output, banner) << described;
             EXPECT_EQ(result.error, "") << described;
-            EXPECT_TRUE(read_file_bytes(area_file) == walked) << described;
+            EXPECT_TRUE(read_file_bytes(area_file) == modelled) << described;
             EXPECT_TRUE(read_file_bytes(host.system.path / kind->work_file_name) == old_file)
                 << described;
             EXPECT_FALSE(std::filesystem::exists(host.system.path / kind->new_file_name))

@@ -1,9 +1,11 @@
 // SORT run as an operator runs it, for both kinds: the new area file byte for byte, the
 // console, the status, and that neither temporary file is left; and every refusal and failure
 // leaving the area file exactly as it was.
+#include "cli/command_line.h"
 #include "sorting/sort_areas.h"
 #include "tests/support/allocation_budget.h"
 #include "tests/support/area_fixture.h"
+#include "tests/support/area_models.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temporary_directory.h"
 
@@ -12,7 +14,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <numeric>
 #include <sys/resource.h>
 
 namespace {
@@ -86,6 +87,13 @@ std::string described(const AreaKind& kind, const std::vector<std::string>& word
     return text;
 }
 
+// The range the words give, as the front end reads them: ALL, or a lower and an upper.
+std::pair<std::size_t, std::size_t> range_of(const std::vector<std::string>& words) {
+    if (words.size() == 1)
+        return {1, last_area_marker};
+    return {read_area_number(words[0]).value(), read_area_number(words[1]).value()};
+}
+
 struct OrderCase {
     std::vector<std::string> names;
     std::vector<std::string> range_words;
@@ -130,13 +138,16 @@ TEST(EndToEndSort, OrdersTheRangeForBothKinds) {
             const SortHost host(*kind, original);
             const ToolResult result = host.sort(row.range_words);
             const std::string what = described(*kind, row.range_words);
+            const std::string expected = records_at(*kind, original, row.new_order);
+            const auto [lower, upper] = range_of(row.range_words);
+            EXPECT_EQ(sorted_file(*kind, original, lower, upper), expected)
+                << what << ": the sort model";
             EXPECT_EQ(result.status, 0) << what << ": " << result.error;
             EXPECT_EQ(result.output,
                       banner + "Sorting areas " + row.shown_range + "\n" + progress_line(*kind))
                 << what;
             EXPECT_EQ(result.error, "") << what;
-            EXPECT_EQ(read_file_bytes(host.area_file()), records_at(*kind, original, row.new_order))
-                << what;
+            EXPECT_EQ(read_file_bytes(host.area_file()), expected) << what;
             host.expect_undo_of(original, what);
         }
     }
@@ -234,16 +245,12 @@ TEST(EndToEndSort, SortsAFullFileOfUniqueNames) {
     std::vector<std::string> names;
     for (std::size_t area = 1; area <= most_areas; ++area)
         names.push_back("Area " + std::to_string(area * 40503u % 65536u));
-    std::vector<std::size_t> by_name(names.size());
-    std::iota(by_name.begin(), by_name.end(), std::size_t{1});
-    std::sort(by_name.begin(), by_name.end(), [&names](std::size_t first, std::size_t second) {
-        return names[first - 1] < names[second - 1];
-    });
     const std::string original = make_area_file(message_areas, names);
     const SortHost host(message_areas, original);
     const ToolResult result = host.sort({"all"});
     EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_TRUE(read_file_bytes(host.area_file()) == records_at(message_areas, original, by_name));
+    EXPECT_TRUE(read_file_bytes(host.area_file()) ==
+                sorted_file(message_areas, original, 1, last_area_marker));
     host.expect_undo_of(original, "messages sort all");
 }
 
