@@ -1,19 +1,15 @@
 // MOVE run through the built tool. The new area file is compared byte for byte with the move
 // model, which the hand-written layouts hold to in turn; every record carries host bytes of its
-// own, so the bytes that blank records carry are checked too. Then the work copy and the
-// refusals.
+// own, so the bytes that blank records carry are checked too; and the old file must stand whole
+// as the work file. The refusals are rows of the command table.
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
-#include "tests/support/run_tool.h"
-#include "tests/support/temporary_directory.h"
+#include "tests/support/test_host.h"
+#include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
-
-const std::string banner = "Zelmor 1.01 Area maintenance for message and file areas\n";
 
 std::vector<std::string> numbered_names(std::size_t count) {
     std::vector<std::string> names;
@@ -36,19 +32,6 @@ std::string file_of_old_areas(const AreaKind& kind, const std::vector<int>& area
     }
     return file;
 }
-
-struct Host {
-    TemporaryDirectory system;
-    TemporaryDirectory working;
-
-    ToolResult move(const AreaKind& kind, std::vector<std::string> numbers) const {
-        std::vector<std::string> words = {std::string(kind.command_word), "move"};
-        words.insert(words.end(), numbers.begin(), numbers.end());
-        return run_tool({.words = std::move(words),
-                         .system_directory = system.path,
-                         .working_directory = working.path});
-    }
-};
 
 struct MoveCase {
     std::size_t area_count;
@@ -83,110 +66,28 @@ TEST(EndToEndMove, NewLayoutMatchesTheMoveModel) {
     };
     for (const AreaKind* kind : area_kinds()) {
         for (const MoveCase& row : cases) {
-            const std::string described =
-                std::string(kind->command_word) + " move " + std::to_string(row.lower) + " " +
-                std::to_string(row.upper) + " " + std::to_string(row.destination);
-            const Host host;
-            const std::filesystem::path area_file = host.system.path / kind->area_file_name;
-            write_area_file(area_file, *kind, numbered_names(row.area_count));
-            const std::string old_file = read_file_bytes(area_file);
+            const TestHost host(*kind, numbered_names(row.area_count));
+            const std::vector<std::string> words =
+                host.command({"move", std::to_string(row.lower), std::to_string(row.upper),
+                              std::to_string(row.destination)});
+            SCOPED_TRACE(described(words));
+            const std::string old_file = host.area_file_bytes();
             const std::string modelled =
                 moved_file(*kind, old_file, row.lower, row.upper, row.destination);
             if (!row.expected.empty()) {
-                EXPECT_EQ(modelled, file_of_old_areas(*kind, row.expected)) << described;
+                EXPECT_TRUE(same_area_file(*kind, modelled, file_of_old_areas(*kind, row.expected)))
+                    << "the move model";
             }
 
-            const ToolResult result =
-                host.move(*kind, {std::to_string(row.lower), std::to_string(row.upper),
-                                  std::to_string(row.destination)});
-            EXPECT_EQ(result.status, 0) << described << ": " << result.error;
-            EXPECT_EQ(result.output, banner) << described;
-            EXPECT_EQ(result.error, "") << described;
-            EXPECT_TRUE(read_file_bytes(area_file) == modelled) << described;
-            EXPECT_TRUE(read_file_bytes(host.system.path / kind->work_file_name) == old_file)
-                << described;
-            EXPECT_FALSE(std::filesystem::exists(host.system.path / kind->new_file_name))
-                << described;
-        }
-    }
-}
-
-enum class Shape { TenAreas, ExtraByte, TooManyAreas, NoBytes, Missing };
-
-std::string area_file_of_shape(const AreaKind& kind, Shape shape) {
-    switch (shape) {
-    case Shape::TenAreas:
-        return make_area_file(kind, numbered_names(10));
-    case Shape::ExtraByte:
-        return make_area_file(kind, numbered_names(10)) + "x";
-    case Shape::TooManyAreas:
-        return std::string((most_areas + 1) * kind.record_size, 'r');
-    case Shape::NoBytes:
-    case Shape::Missing:
-        return "";
-    }
-    return "";
-}
-
-struct RefusalCase {
-    Shape shape;
-    std::vector<std::string> numbers;
-    int status;
-    std::string output_after_banner;
-    std::string error;
-};
-
-TEST(EndToEndMove, RefusalsLeaveEveryFileAsItWas) {
-    const RefusalCase cases[] = {
-        {Shape::TenAreas, {"5", "11", "2"}, 1, "Upper too large\n", ""},
-        {Shape::TenAreas, {"5", "-1", "2"}, 1, "Upper too large\n", ""},
-        {Shape::NoBytes, {"1", "1", "2"}, 1, "Upper too large\n", ""},
-        {Shape::TenAreas,
-         {"2", "3", "65534"},
-         1,
-         "",
-         "Zelmor: the moved areas would end at area 65535, past area 65534; nothing was changed\n"},
-        {Shape::TenAreas,
-         {"1", "10", "65530"},
-         1,
-         "",
-         "Zelmor: the moved areas would end at area 65539, past area 65534; nothing was changed\n"},
-        {Shape::ExtraByte, {"1", "2", "5"}, 1, "", " is not a whole number of "},
-        {Shape::TooManyAreas,
-         {"1", "2", "5"},
-         1,
-         "",
-         " holds more than 65534 areas; nothing was changed\n"},
-        {Shape::Missing, {"1", "2", "5"}, 1, "", "Error opening "},
-        {Shape::TenAreas, {"4", "6", "4"}, 0, "", ""},
-        {Shape::TenAreas, {"4", "4", "4"}, 0, "", ""},
-        {Shape::TenAreas, {"7", "5", "9"}, 1, "Lower area less than upper\n", ""},
-    };
-    for (const AreaKind* kind : area_kinds()) {
-        for (const RefusalCase& row : cases) {
-            std::string described = std::string(kind->command_word) + " move";
-            for (const std::string& number : row.numbers)
-                described += " " + number;
-            const Host host;
-            const std::filesystem::path area_file = host.system.path / kind->area_file_name;
-            const std::string before = area_file_of_shape(*kind, row.shape);
-            if (row.shape != Shape::Missing)
-                write_file_bytes(area_file, before);
-
-            const ToolResult result = host.move(*kind, row.numbers);
-            EXPECT_EQ(result.status, row.status) << described;
-            EXPECT_EQ(result.output, banner + row.output_after_banner) << described;
-            if (row.error.empty())
-                EXPECT_EQ(result.error, "") << described;
-            else
-                EXPECT_NE(result.error.find(row.error), std::string::npos)
-                    << described << ": " << result.error;
-            EXPECT_EQ(std::filesystem::exists(area_file), row.shape != Shape::Missing);
-            EXPECT_TRUE(read_file_bytes(area_file) == before) << described;
-            EXPECT_FALSE(std::filesystem::exists(host.system.path / kind->work_file_name))
-                << described;
-            EXPECT_FALSE(std::filesystem::exists(host.system.path / kind->new_file_name))
-                << described;
+            const ToolResult result = host.run(words);
+            EXPECT_EQ(result.status, 0) << result.error;
+            EXPECT_EQ(result.output, banner);
+            EXPECT_EQ(result.error, "");
+            host.expect_area_file(modelled);
+            host.expect_work_file(old_file);
+            EXPECT_EQ(names_in(host.system.path),
+                      (std::vector<std::string>{std::string(kind->area_file_name),
+                                                std::string(kind->work_file_name)}));
         }
     }
 }
