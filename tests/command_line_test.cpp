@@ -2,31 +2,11 @@
 // every way the words end the run before any operation, with what the console shows and the
 // exit status, and one for the commands they name.
 #include "cli/command_line.h"
+#include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const std::string banner = "Zelmor 1.01 Area maintenance for message and file areas\n";
-
-const std::string usage = "Syntax: Zelmor MESSAGES SORT ALL\n"
-                          "        Zelmor MESSAGES SORT lower upper\n"
-                          "        Zelmor MESSAGES MOVE lower upper destination\n"
-                          "        Zelmor MESSAGES AREAS\n"
-                          "\n"
-                          "        Zelmor FILES SORT ALL\n"
-                          "        Zelmor FILES SORT lower upper\n"
-                          "        Zelmor FILES MOVE lower upper destination\n"
-                          "        Zelmor FILES AREAS\n";
-
-const std::string hint = "; run Zelmor with no words to see the usage\n";
-
-std::string described(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words)
-        text += "[" + word + "]";
-    return text;
-}
 
 struct NumberCase {
     const char* word;
@@ -131,22 +111,25 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         {{"/?"}, banner + "\n" + usage, "", 0},
         {{"--version"}, banner, "", 0},
         {{"--Version"}, banner, "", 0},
-        {{"--help", "SORT"}, banner, "Zelmor: extra word \"sort\"" + hint, 1},
-        {{"--version", ""}, banner, "Zelmor: extra word \"\"" + hint, 1},
-        {{"-help"}, banner, "Zelmor: unknown area kind \"-help\"" + hint, 1},
-        {{"-v"}, banner, "Zelmor: unknown area kind \"-v\"" + hint, 1},
-        {{"/h"}, banner, "Zelmor: unknown area kind \"/h\"" + hint, 1},
-        {{"messages", "--help"}, banner, "Zelmor: unknown operation \"--help\"" + hint, 1},
+        {{"--help", "SORT"}, banner, "Zelmor: extra word \"sort\"" + usage_hint, 1},
+        {{"--version", ""}, banner, "Zelmor: extra word \"\"" + usage_hint, 1},
+        {{"-help"}, banner, "Zelmor: unknown area kind \"-help\"" + usage_hint, 1},
+        {{"-v"}, banner, "Zelmor: unknown area kind \"-v\"" + usage_hint, 1},
+        {{"/h"}, banner, "Zelmor: unknown area kind \"/h\"" + usage_hint, 1},
+        {{"messages", "--help"}, banner, "Zelmor: unknown operation \"--help\"" + usage_hint, 1},
         // The kind word.
-        {{"messagesx", "areas"}, banner, "Zelmor: unknown area kind \"messagesx\"" + hint, 1},
-        {{"", "areas"}, banner, "Zelmor: unknown area kind \"\"" + hint, 1},
-        {{"MESSAGES "}, banner, "Zelmor: unknown area kind \"messages \"" + hint, 1},
-        {{"help"}, banner, "Zelmor: unknown area kind \"help\"" + hint, 1},
+        {{"messagesx", "areas"}, banner, "Zelmor: unknown area kind \"messagesx\"" + usage_hint, 1},
+        {{"", "areas"}, banner, "Zelmor: unknown area kind \"\"" + usage_hint, 1},
+        {{"MESSAGES "}, banner, "Zelmor: unknown area kind \"messages \"" + usage_hint, 1},
+        {{"help"}, banner, "Zelmor: unknown area kind \"help\"" + usage_hint, 1},
         // The operation word.
-        {{"messages"}, banner, "Zelmor: AREAS, SORT or MOVE must follow the area kind" + hint, 1},
-        {{"Files", "LIST"}, banner, "Zelmor: unknown operation \"list\"" + hint, 1},
-        {{"messages", "areas x"}, banner, "Zelmor: unknown operation \"areas x\"" + hint, 1},
-        {{"messages", ""}, banner, "Zelmor: unknown operation \"\"" + hint, 1},
+        {{"messages"},
+         banner,
+         "Zelmor: AREAS, SORT or MOVE must follow the area kind" + usage_hint,
+         1},
+        {{"Files", "LIST"}, banner, "Zelmor: unknown operation \"list\"" + usage_hint, 1},
+        {{"messages", "areas x"}, banner, "Zelmor: unknown operation \"areas x\"" + usage_hint, 1},
+        {{"messages", ""}, banner, "Zelmor: unknown operation \"\"" + usage_hint, 1},
         // How many range words SORT and MOVE need.
         {{"messages", "sort"}, banner, sort_words, 1},
         {{"messages", "sort", "3"}, banner, sort_words, 1},
@@ -157,21 +140,30 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         {{"messages", "move", "1", "2"}, banner, move_words, 1},
         // A word past the last one the command reads: past ALL, or past word 5. Words from
         // word 4 on are quoted as given.
-        {{"messages", "sort", "all", "-n"}, banner, "Zelmor: extra word \"-n\"" + hint, 1},
-        {{"files", "SORT", "ALL", "ALL"}, banner, "Zelmor: extra word \"ALL\"" + hint, 1},
-        {{"messages", "sort", "all", ""}, banner, "Zelmor: extra word \"\"" + hint, 1},
+        {{"messages", "sort", "all", "-n"}, banner, "Zelmor: extra word \"-n\"" + usage_hint, 1},
+        {{"files", "SORT", "ALL", "ALL"}, banner, "Zelmor: extra word \"ALL\"" + usage_hint, 1},
+        {{"messages", "sort", "all", ""}, banner, "Zelmor: extra word \"\"" + usage_hint, 1},
         {{"messages", "move", "1", "3", "10", "--dry-run"},
          banner,
-         "Zelmor: extra word \"--dry-run\"" + hint,
+         "Zelmor: extra word \"--dry-run\"" + usage_hint,
          1},
         {{"messages", "sort", "1", "5", "9", "X", "Y"},
          banner,
-         "Zelmor: extra word \"X\"" + hint,
+         "Zelmor: extra word \"X\"" + usage_hint,
          1},
-        {{"messages", "sort", "5", "5", "5", "5"}, banner, "Zelmor: extra word \"5\"" + hint, 1},
-        {{"messages", "sort", "1", "x", "3", "4"}, banner, "Zelmor: extra word \"4\"" + hint, 1},
-        {{"messages", "areas", "all", "x"}, banner, "Zelmor: extra word \"x\"" + hint, 1},
-        {{"messages", "areas", "1", "2", "3", "4"}, banner, "Zelmor: extra word \"4\"" + hint, 1},
+        {{"messages", "sort", "5", "5", "5", "5"},
+         banner,
+         "Zelmor: extra word \"5\"" + usage_hint,
+         1},
+        {{"messages", "sort", "1", "x", "3", "4"},
+         banner,
+         "Zelmor: extra word \"4\"" + usage_hint,
+         1},
+        {{"messages", "areas", "all", "x"}, banner, "Zelmor: extra word \"x\"" + usage_hint, 1},
+        {{"messages", "areas", "1", "2", "3", "4"},
+         banner,
+         "Zelmor: extra word \"4\"" + usage_hint,
+         1},
         // Number words: every range word must be an area number, SORT's word 5 included, and
         // the first that is not is quoted (word 3 folded, as it is read).
         {{"messages", "move", "5", "8", "65537"}, banner, not_a_number("65537"), 1},

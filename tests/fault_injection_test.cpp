@@ -8,8 +8,8 @@
 // disk first, and a change that another program makes to the area file meanwhile must stop
 // the run.
 #include "tests/support/area_fixture.h"
-#include "tests/support/run_tool.h"
-#include "tests/support/temporary_directory.h"
+#include "tests/support/test_host.h"
+#include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -109,18 +109,13 @@ std::string preload_list() {
 DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
                            std::vector<Disturbance> disturbances, const std::filesystem::path& log,
                            const std::vector<std::pair<std::string, std::string>>& more = {}) {
-    const TemporaryDirectory system;
-    const TemporaryDirectory working;
-    const std::filesystem::path area_path = system.path / kind.area_file_name;
-    write_area_file(area_path, kind, scenario.names_before);
-    std::vector<std::string> words = {std::string(kind.command_word)};
-    words.insert(words.end(), scenario.words.begin(), scenario.words.end());
-    ToolRun tool_run = {.words = words,
-                        .system_directory = system.path,
-                        .working_directory = working.path,
-                        .extra_environment = {{"LD_PRELOAD", preload_list()},
-                                              {"ZELMOR_FAULT_DIRECTORY", system.path.string()},
-                                              {"ZELMOR_FAULT_LOG", log.string()}}};
+    const TestHost host(kind, scenario.names_before);
+    const std::filesystem::path& system = host.system.path;
+    const std::filesystem::path area_path = host.path(HostFile::AreaFile);
+    ToolRun tool_run = host.run_of(host.command(scenario.words));
+    tool_run.extra_environment = {{"LD_PRELOAD", preload_list()},
+                                  {"ZELMOR_FAULT_DIRECTORY", system.string()},
+                                  {"ZELMOR_FAULT_LOG", log.string()}};
     const std::size_t undisturbed = tool_run.extra_environment.size();
     for (const Disturbance& disturbance : disturbances)
         tool_run.extra_environment.emplace_back(disturbance.variable,
@@ -130,15 +125,15 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
     run.result = run_tool(tool_run);
     run.area_file_exists = std::filesystem::exists(area_path);
     run.area_file = read_file_bytes(area_path);
-    run.left_behind = names_in(system.path);
-    run.work_file = read_file_bytes(system.path / kind.work_file_name);
+    run.left_behind = names_in(system);
+    run.work_file = read_file_bytes(host.path(HostFile::WorkFile));
     if (run.result.killed_by_signal &&
         run.area_file == make_area_file(kind, scenario.names_before)) {
         tool_run.extra_environment.resize(undisturbed);
         run.rerun = run_tool(tool_run);
         run.area_file_after_rerun = read_file_bytes(area_path);
-        run.left_behind = names_in(system.path);
-        run.work_file = read_file_bytes(system.path / kind.work_file_name);
+        run.left_behind = names_in(system);
+        run.work_file = read_file_bytes(host.path(HostFile::WorkFile));
     }
     return run;
 }
@@ -169,7 +164,8 @@ void expect_nothing_else_left(const AreaKind& kind, const DisturbedRun& run, boo
         EXPECT_EQ(run.left_behind, with_undo);
     }
     if (run.left_behind == with_undo) {
-        EXPECT_TRUE(run.work_file == old_content) << "the work file is no copy of the old file";
+        EXPECT_TRUE(same_area_file(kind, run.work_file, old_content))
+            << "the work file is no copy of the old file";
     }
 }
 
@@ -178,8 +174,10 @@ void expect_promise(const AreaKind& kind, const DisturbedRun& run, const std::st
                     const std::string& new_content) {
     ASSERT_TRUE(run.area_file_exists);
     const bool kept_old = run.area_file == old_content;
-    EXPECT_TRUE(kept_old || run.area_file == new_content)
-        << "the area file holds neither its old nor its new content";
+    if (!kept_old) {
+        EXPECT_TRUE(same_area_file(kind, run.area_file, new_content))
+            << "the area file holds neither its old content nor its new one";
+    }
     EXPECT_FALSE(has_sanitizer_report(run.result)) << run.result.error;
     const bool rebuilds = old_content != new_content;
     if (run.rerun.has_value())
@@ -191,7 +189,7 @@ void expect_promise(const AreaKind& kind, const DisturbedRun& run, const std::st
         EXPECT_NE(run.result.error, "");
     }
     if (run.result.status == 0) {
-        EXPECT_EQ(run.area_file, new_content);
+        EXPECT_TRUE(same_area_file(kind, run.area_file, new_content));
     }
     expect_nothing_else_left(kind, run, rebuilds && run.result.status == 0, old_content);
 }
@@ -248,7 +246,7 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
             // in place: a warning, not a failure that would have the command run again.
             if (operation == "open ." || operation == "sync .") {
                 EXPECT_EQ(failed.result.status, 0);
-                EXPECT_EQ(failed.area_file, clean.area_file);
+                EXPECT_TRUE(same_area_file(*kind, failed.area_file, clean.area_file));
                 EXPECT_NE(failed.result.error.find("is replaced, but the system could not confirm"),
                           std::string::npos)
                     << failed.result.error;
@@ -265,7 +263,7 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
             expect_promise(*kind, killed, old_content, clean.area_file);
             if (killed.rerun.has_value()) {
                 EXPECT_EQ(killed.rerun->status, 0) << "a killed run's leftovers stop the next one";
-                EXPECT_EQ(killed.area_file_after_rerun, clean.area_file);
+                EXPECT_TRUE(same_area_file(*kind, killed.area_file_after_rerun, clean.area_file));
             }
         }
         std::cout << kind->command_word << " " << scenario.name << ": " << operations.size()
@@ -292,23 +290,17 @@ TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
     };
     for (const AreaKind* kind : area_kinds()) {
         for (const std::vector<std::string>& command : commands) {
-            const TemporaryDirectory system;
-            const TemporaryDirectory working;
-            const std::filesystem::path area_path = system.path / kind->area_file_name;
-            write_area_file(area_path, *kind, names);
-            const std::string before = read_file_bytes(area_path);
-            std::vector<std::string> words = {std::string(kind->command_word)};
-            words.insert(words.end(), command.begin(), command.end());
-            const ToolResult result = run_tool({.words = words,
-                                                .system_directory = system.path,
-                                                .working_directory = working.path,
-                                                .file_size_limit = before.size() / 2});
-            SCOPED_TRACE(words[0] + " " + words[1] + " " + words[2]);
+            const TestHost host(*kind, names);
+            const std::string before = host.area_file_bytes();
+            ToolRun run = host.run_of(host.command(command));
+            run.file_size_limit = before.size() / 2;
+            const ToolResult result = run_tool(run);
+            SCOPED_TRACE(described(run.words));
             EXPECT_FALSE(result.killed_by_signal);
             EXPECT_EQ(result.status, 1);
             EXPECT_NE(result.error.find(": File too large\n"), std::string::npos) << result.error;
-            EXPECT_EQ(read_file_bytes(area_path), before);
-            EXPECT_EQ(names_in(system.path),
+            host.expect_area_file(before);
+            EXPECT_EQ(names_in(host.system.path),
                       std::vector<std::string>{std::string(kind->area_file_name)});
         }
     }

@@ -7,8 +7,8 @@
 #include "platform/report.h"
 #include "tests/support/allocation_budget.h"
 #include "tests/support/area_fixture.h"
-#include "tests/support/run_tool.h"
-#include "tests/support/temporary_directory.h"
+#include "tests/support/test_host.h"
+#include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string banner = "Zelmor 1.01 Area maintenance for message and file areas\n";
 
 const std::vector<std::string> host_names = {"General", "", "Local Sales", "zeta", "Alpha"};
 
@@ -54,42 +52,16 @@ void give(const fs::path& path, Ownership ownership) {
         std::abort();
 }
 
-std::vector<std::string> with_kind(const AreaKind& kind, std::vector<std::string> words) {
-    words.insert(words.begin(), std::string(kind.command_word));
-    return words;
+// The host's area file is private to its owner, so that a replacement that gave the new file a
+// mode of its own would show.
+void make_private(const TestHost& host) {
+    fs::permissions(host.path(HostFile::AreaFile), fs::perms::owner_read | fs::perms::owner_write);
 }
 
-// A system folder with the host's area file, a working folder, and a folder elsewhere for the
-// targets of links.
-struct Host {
-    const AreaKind& kind;
-    TemporaryDirectory system;
-    TemporaryDirectory working;
-    TemporaryDirectory elsewhere;
-    std::string old_content;
-
-    explicit Host(const AreaKind& area_kind) : kind(area_kind) {
-        old_content = make_area_file(kind, host_names);
-        write_file_bytes(area_file(), old_content);
-        fs::permissions(area_file(), fs::perms::owner_read | fs::perms::owner_write);
-    }
-
-    fs::path area_file() const {
-        return system.path / kind.area_file_name;
-    }
-    fs::path in_system(std::string_view name) const {
-        return system.path / name;
-    }
-
-    ToolRun run_of(std::vector<std::string> words) const {
-        return {.words = with_kind(kind, std::move(words)),
-                .system_directory = system.path,
-                .working_directory = working.path};
-    }
-    ToolResult run(std::vector<std::string> words) const {
-        return run_tool(run_of(std::move(words)));
-    }
-};
+// What the host's area file holds before any run.
+std::string old_content_of(const AreaKind& kind) {
+    return make_area_file(kind, host_names);
+}
 
 // What a command gives on a host that nobody prepared: the new area file and the listing.
 struct Expected {
@@ -98,11 +70,12 @@ struct Expected {
 };
 
 Expected clean_result(const AreaKind& kind, const std::vector<std::string>& words) {
-    const Host host(kind);
-    const ToolResult result = host.run(words);
+    const TestHost host(kind, host_names);
+    make_private(host);
+    const ToolResult result = host.run(host.command(words));
     EXPECT_EQ(result.status, 0) << result.error;
-    return {read_file_bytes(host.area_file()),
-            read_file_bytes(host.working.path / kind.listing_file_name)};
+    return {read_file_bytes(host.path(HostFile::AreaFile)),
+            read_file_bytes(host.path(HostFile::Listing))};
 }
 
 enum class Prepared {
@@ -132,18 +105,19 @@ const PreparedCase prepared_cases[] = {
 
 const std::string outside_content = "a file that is not the tool's to write\n";
 
-void prepare(const Host& host, const fs::path& path, Prepared prepared) {
-    const fs::path outside = host.elsewhere.path / "outside";
+void prepare(const TestHost& host, const TemporaryDirectory& elsewhere, const fs::path& path,
+             Prepared prepared) {
+    const fs::path outside = elsewhere.path / "outside";
     switch (prepared) {
     case Prepared::LinkToAreaFile:
-        return fs::create_symlink(host.area_file(), path);
+        return fs::create_symlink(host.path(HostFile::AreaFile), path);
     case Prepared::LinkOutside:
         write_file_bytes(outside, outside_content);
         return fs::create_symlink(outside, path);
     case Prepared::DanglingLink:
-        return fs::create_symlink(host.elsewhere.path / "nothing", path);
+        return fs::create_symlink(elsewhere.path / "nothing", path);
     case Prepared::HardLink:
-        return fs::create_hard_link(host.area_file(), path);
+        return fs::create_hard_link(host.path(HostFile::AreaFile), path);
     case Prepared::Fifo:
         if (::mkfifo(path.c_str(), 0666) != 0)
             std::abort();
@@ -174,18 +148,18 @@ const CommandCase command_cases[] = {
     {{"areas"}, false},
 };
 
-fs::path target_path(const Host& host, Target target) {
+fs::path target_path(const TestHost& host, Target target) {
     switch (target) {
     case Target::WorkFile:
-        return host.in_system(host.kind.work_file_name);
+        return host.path(HostFile::WorkFile);
     case Target::SortedList:
-        return host.in_system(host.kind.sorted_list_file_name);
+        return host.path(HostFile::SortedList);
     case Target::NewFile:
-        return host.in_system(host.kind.new_file_name);
+        return host.path(HostFile::NewFile);
     case Target::Listing:
         break;
     }
-    return host.working.path / host.kind.listing_file_name;
+    return host.path(HostFile::Listing);
 }
 
 // Whether the command writes the name: the work file and the listing are made under their own
@@ -196,7 +170,7 @@ bool makes(Target target, const CommandCase& command) {
     return command.rebuilds;
 }
 
-void expect_prepared_name_handled(const Host& host, Target target, Prepared prepared,
+void expect_prepared_name_handled(const TestHost& host, Target target, Prepared prepared,
                                   const CommandCase& command, const Expected& expected,
                                   fs::file_type before) {
     const fs::path path = target_path(host, target);
@@ -214,8 +188,10 @@ void expect_prepared_name_handled(const Host& host, Target target, Prepared prep
         return;
     }
     ASSERT_EQ(now, fs::file_type::regular);
-    EXPECT_EQ(read_file_bytes(path),
-              target == Target::Listing ? expected.listing : host.old_content);
+    if (target == Target::Listing)
+        EXPECT_EQ(read_file_bytes(path), expected.listing);
+    else
+        host.expect_work_file(old_content_of(host.kind));
 }
 
 // Links and FIFOs made on Linux are not what a Windows program meets on Windows.
@@ -229,13 +205,15 @@ void run_prepared_case(Target target, const PreparedCase& row, const CommandCase
         return;
     const AreaKind& kind = message_areas;
     const Expected expected = clean_result(kind, command.words);
-    const Host host(kind);
+    const TestHost host(kind, host_names);
+    make_private(host);
+    const TemporaryDirectory elsewhere;
     const fs::path path = target_path(host, target);
-    prepare(host, path, row.prepared);
+    prepare(host, elsewhere, path, row.prepared);
     const fs::file_type before = fs::symlink_status(path).type();
-    const Ownership area_ownership = ownership_of(host.area_file());
+    const Ownership area_ownership = ownership_of(host.path(HostFile::AreaFile));
 
-    const ToolResult result = host.run(command.words);
+    const ToolResult result = host.run(host.command(command.words));
     SCOPED_TRACE(path.filename().string() + " " + row.description + ", command " +
                  command.words[0] + " " + (command.words.size() > 1 ? command.words[1] : ""));
     const bool blocked = row.prepared == Prepared::Directory &&
@@ -243,17 +221,17 @@ void run_prepared_case(Target target, const PreparedCase& row, const CommandCase
                          makes(target, command);
     EXPECT_EQ(result.status, blocked ? 1 : 0) << result.error;
     EXPECT_FALSE(result.killed_by_signal);
-    ASSERT_EQ(fs::symlink_status(host.area_file()).type(), fs::file_type::regular);
+    ASSERT_EQ(fs::symlink_status(host.path(HostFile::AreaFile)).type(), fs::file_type::regular);
     const bool changed = result.status == 0 && command.rebuilds;
-    EXPECT_EQ(read_file_bytes(host.area_file()), changed ? expected.area_file : host.old_content);
+    host.expect_area_file(changed ? expected.area_file : old_content_of(host.kind));
     // Windows has no owner and mode of this kind; its replacement keeps attributes instead.
     if (!tool_runs_on_windows()) {
-        EXPECT_EQ(ownership_of(host.area_file()), area_ownership);
+        EXPECT_EQ(ownership_of(host.path(HostFile::AreaFile)), area_ownership);
     }
     if (row.prepared == Prepared::LinkOutside) {
-        EXPECT_EQ(read_file_bytes(host.elsewhere.path / "outside"), outside_content);
+        EXPECT_EQ(read_file_bytes(elsewhere.path / "outside"), outside_content);
     }
-    EXPECT_FALSE(fs::exists(host.elsewhere.path / "nothing")) << "a link was followed";
+    EXPECT_FALSE(fs::exists(elsewhere.path / "nothing")) << "a link was followed";
     if (result.status == 0)
         expect_prepared_name_handled(host, target, row.prepared, command, expected, before);
     for (const std::string& name : names_in(host.system.path))
@@ -282,10 +260,11 @@ TEST(SafeReplacement, AreaFileThatIsNoRegularFileIsRefused) {
          std::vector<std::function<void(const fs::path&)>>{fifo, directory, device}) {
         for (const AreaKind* kind : area_kinds()) {
             for (const CommandCase& command : command_cases) {
-                const Host host(*kind);
-                fs::remove(host.area_file());
-                make(host.area_file());
-                const ToolResult result = host.run(command.words);
+                const TestHost host(*kind, host_names);
+                make_private(host);
+                fs::remove(host.path(HostFile::AreaFile));
+                make(host.path(HostFile::AreaFile));
+                const ToolResult result = host.run(host.command(command.words));
                 SCOPED_TRACE(command.words[0]);
                 EXPECT_EQ(result.status, 1);
                 EXPECT_EQ(result.output, banner);
@@ -304,22 +283,23 @@ TEST(EndToEndSafeReplacement, AreaFileReachedThroughALinkIsReplacedWhereTheLinkL
     for (const bool relative : {false, true}) {
         for (const CommandCase& command : command_cases) {
             const Expected expected = clean_result(message_areas, command.words);
-            const Host host(message_areas);
-            const fs::path real = host.elsewhere.path / "areas.dat";
-            fs::rename(host.area_file(), real);
+            const TestHost host(message_areas, host_names);
+            make_private(host);
+            const TemporaryDirectory elsewhere;
+            const fs::path real = elsewhere.path / "areas.dat";
+            fs::rename(host.path(HostFile::AreaFile), real);
             const fs::path link_text = relative ? fs::relative(real, host.system.path) : real;
-            fs::create_symlink(link_text, host.area_file());
-            const ToolResult result = host.run(command.words);
+            fs::create_symlink(link_text, host.path(HostFile::AreaFile));
+            const ToolResult result = host.run(host.command(command.words));
             SCOPED_TRACE(command.words[0] + (relative ? " through a relative link" : ""));
             EXPECT_EQ(result.status, 0) << result.error;
-            EXPECT_EQ(fs::read_symlink(host.area_file()), link_text);
-            EXPECT_EQ(read_file_bytes(real),
-                      command.rebuilds ? expected.area_file : host.old_content);
-            EXPECT_EQ(names_in(host.elsewhere.path), std::vector<std::string>{"areas.dat"});
-            if (command.rebuilds) {
-                EXPECT_EQ(read_file_bytes(host.in_system(message_areas.work_file_name)),
-                          host.old_content);
-            }
+            EXPECT_EQ(fs::read_symlink(host.path(HostFile::AreaFile)), link_text);
+            EXPECT_TRUE(
+                same_area_file(message_areas, read_file_bytes(real),
+                               command.rebuilds ? expected.area_file : old_content_of(host.kind)));
+            EXPECT_EQ(names_in(elsewhere.path), std::vector<std::string>{"areas.dat"});
+            if (command.rebuilds)
+                host.expect_work_file(old_content_of(host.kind));
         }
     }
 }
@@ -330,15 +310,16 @@ TEST(EndToEndSafeReplacement, ReadOnlyAreaFileIsRefused) {
         if (!command.rebuilds)
             continue;
         for (const AreaKind* kind : area_kinds()) {
-            const Host host(*kind);
-            fs::permissions(host.area_file(),
+            const TestHost host(*kind, host_names);
+            make_private(host);
+            fs::permissions(host.path(HostFile::AreaFile),
                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-            const ToolResult result = host.run(command.words);
+            const ToolResult result = host.run(host.command(command.words));
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.error, "Error opening " + std::string(kind->area_file_name) +
                                         ": Permission denied\nZelmor: the path tried was " +
-                                        path_for_tool(host.area_file()) + "\n");
-            EXPECT_EQ(read_file_bytes(host.area_file()), host.old_content);
+                                        path_for_tool(host.path(HostFile::AreaFile)) + "\n");
+            host.expect_area_file(old_content_of(host.kind));
             EXPECT_EQ(names_in(host.system.path),
                       std::vector<std::string>{std::string(kind->area_file_name)});
         }
@@ -349,16 +330,18 @@ TEST(EndToEndSafeReplacement, OtherNamesOfTheAreaFileKeepTheOldContentWithAWarni
     for (const CommandCase& command : command_cases) {
         if (!command.rebuilds)
             continue;
-        const Host host(message_areas);
-        const fs::path other_name = host.elsewhere.path / "MESSAGES.OLD";
-        fs::create_hard_link(host.area_file(), other_name);
-        const ToolResult result = host.run(command.words);
+        const TestHost host(message_areas, host_names);
+        make_private(host);
+        const TemporaryDirectory elsewhere;
+        const fs::path other_name = elsewhere.path / "MESSAGES.OLD";
+        fs::create_hard_link(host.path(HostFile::AreaFile), other_name);
+        const ToolResult result = host.run(host.command(command.words));
         EXPECT_EQ(result.status, 0) << result.error;
         EXPECT_EQ(result.error, "Zelmor: warning: MESSAGES.RA had other hard links; those names "
                                 "keep the old content\n");
-        EXPECT_EQ(read_file_bytes(other_name), host.old_content);
-        EXPECT_EQ(read_file_bytes(host.area_file()),
-                  clean_result(message_areas, command.words).area_file);
+        EXPECT_TRUE(
+            same_area_file(message_areas, read_file_bytes(other_name), old_content_of(host.kind)));
+        host.expect_area_file(clean_result(message_areas, command.words).area_file);
     }
 }
 
@@ -409,21 +392,21 @@ TEST(SafeReplacement, NewAreaFileKeepsOwnerGroupAndMode) {
         for (const CommandCase& command : command_cases) {
             if (!command.rebuilds)
                 continue;
-            const Host host(message_areas);
-            give(host.area_file(), row.old);
+            const TestHost host(message_areas, host_names);
+            make_private(host);
+            give(host.path(HostFile::AreaFile), row.old);
             give(host.system.path, row.folder);
-            ToolRun run = host.run_of(command.words);
+            ToolRun run = host.run_of(host.command(command.words));
             run.run_as = row.run_as;
             give(host.working.path, {0777, 0, 0});
             const ToolResult result = run_tool(run);
             SCOPED_TRACE(std::string(row.description) + ", command " + command.words[0]);
             EXPECT_EQ(result.status, 0) << result.error;
             EXPECT_EQ(result.error, row.warning);
-            EXPECT_EQ(ownership_of(host.area_file()), row.expected);
+            EXPECT_EQ(ownership_of(host.path(HostFile::AreaFile)), row.expected);
             // The work file is the old file itself under a second name.
-            EXPECT_EQ(ownership_of(host.in_system(message_areas.work_file_name)), row.old);
-            EXPECT_EQ(read_file_bytes(host.in_system(message_areas.work_file_name)),
-                      host.old_content);
+            EXPECT_EQ(ownership_of(host.path(HostFile::WorkFile)), row.old);
+            host.expect_work_file(old_content_of(host.kind));
         }
     }
 }
@@ -433,17 +416,18 @@ TEST(SafeReplacement, AreaFileHeldByAnotherRunIsRefused) {
     for (const CommandCase& command : command_cases) {
         if (!command.rebuilds)
             continue;
-        const Host host(file_areas);
-        const int held = ::open(host.area_file().c_str(), O_RDONLY);
+        const TestHost host(file_areas, host_names);
+        make_private(host);
+        const int held = ::open(host.path(HostFile::AreaFile).c_str(), O_RDONLY);
         ASSERT_GE(held, 0);
         ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-        const ToolResult result = host.run(command.words);
+        const ToolResult result = host.run(host.command(command.words));
         ::close(held);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, banner);
         EXPECT_EQ(result.error,
                   "Zelmor: FILES.RA is in use by another run of Zelmor; nothing was changed\n");
-        EXPECT_EQ(read_file_bytes(host.area_file()), host.old_content);
+        host.expect_area_file(old_content_of(host.kind));
         EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"FILES.RA"});
     }
 }
@@ -458,11 +442,12 @@ std::vector<std::string> many_names(std::size_t count) {
 // The file one command and then the other leave, run one after the other.
 std::string serial_result(const std::string& start,
                           const std::vector<std::vector<std::string>>& commands) {
-    const Host host(message_areas);
-    write_file_bytes(host.area_file(), start);
+    const TestHost host(message_areas, host_names);
+    make_private(host);
+    host.write_area_file(start);
     for (const std::vector<std::string>& words : commands)
-        EXPECT_EQ(host.run(words).status, 0);
-    return read_file_bytes(host.area_file());
+        EXPECT_EQ(host.run(host.command(words)).status, 0);
+    return read_file_bytes(host.path(HostFile::AreaFile));
 }
 
 // Two runs at once never interleave: one is refused and the other's effect stands, or both run
@@ -477,23 +462,27 @@ TEST(EndToEndSafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
     const std::string moved_then_sorted = serial_result(start, {move, sort});
     const std::string busy = "Zelmor: MESSAGES.RA is in use by another run of Zelmor";
     for (int round = 0; round < 12; ++round) {
-        const Host host(message_areas);
-        write_file_bytes(host.area_file(), start);
+        const TestHost host(message_areas, host_names);
+        make_private(host);
+        host.write_area_file(start);
         const std::vector<ToolResult> results =
-            run_tools_together({host.run_of(sort), host.run_of(move)});
-        const std::string now = read_file_bytes(host.area_file());
+            run_tools_together({host.run_of(host.command(sort)), host.run_of(host.command(move))});
+        const std::string now = read_file_bytes(host.path(HostFile::AreaFile));
         SCOPED_TRACE("round " + std::to_string(round) + ": statuses " +
                      std::to_string(results[0].status) + " " + std::to_string(results[1].status));
         for (const ToolResult& result : results) {
             EXPECT_TRUE(result.status == 0 || result.error.starts_with(busy)) << result.error;
         }
         if (results[0].status == 0 && results[1].status == 0) {
-            EXPECT_TRUE(now == sorted_then_moved || now == moved_then_sorted);
+            if (now != moved_then_sorted) {
+                EXPECT_TRUE(same_area_file(message_areas, now, sorted_then_moved))
+                    << "nor is it the file of the move, then the sort";
+            }
         } else if (results[0].status == 0) {
-            EXPECT_TRUE(now == sorted);
+            EXPECT_TRUE(same_area_file(message_areas, now, sorted));
         } else {
             EXPECT_EQ(results[1].status, 0) << "both runs were refused";
-            EXPECT_TRUE(now == moved);
+            EXPECT_TRUE(same_area_file(message_areas, now, moved));
         }
     }
 }
@@ -503,15 +492,16 @@ TEST(EndToEndSafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
 TEST(EndToEndSafeReplacement, ConsoleThatCannotBeWrittenStopsTheRunBeforeAnyFile) {
     for (const ConsoleOutput console : {ConsoleOutput::FullDevice, ConsoleOutput::ClosedPipe}) {
         for (const CommandCase& command : command_cases) {
-            const Host host(message_areas);
-            ToolRun run = host.run_of(command.words);
+            const TestHost host(message_areas, host_names);
+            make_private(host);
+            ToolRun run = host.run_of(host.command(command.words));
             run.standard_output = console;
             const ToolResult result = run_tool(run);
             SCOPED_TRACE(command.words[0]);
             EXPECT_FALSE(result.killed_by_signal);
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.error, "Zelmor: error writing standard output\n");
-            EXPECT_EQ(read_file_bytes(host.area_file()), host.old_content);
+            host.expect_area_file(old_content_of(host.kind));
             EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"MESSAGES.RA"});
             EXPECT_EQ(names_in(host.working.path), std::vector<std::string>{});
         }
@@ -521,9 +511,10 @@ TEST(EndToEndSafeReplacement, ConsoleThatCannotBeWrittenStopsTheRunBeforeAnyFile
 // A block moved past its end leaves 599 empty copies of the area before it, a piece of the new
 // layout each: more than a few KiB of memory hold.
 TEST(SafeReplacementDeathTest, MoveOutOfMemoryIsReportedWithNothingChanged) {
-    const Host host(message_areas);
+    const TestHost host(message_areas, host_names);
+    make_private(host);
     const std::string bigger = make_area_file(message_areas, many_names(1000));
-    write_file_bytes(host.area_file(), bigger);
+    host.write_area_file(bigger);
     const std::string system_directory = host.system.path.string();
     EXPECT_EXIT(
         {
@@ -534,7 +525,7 @@ TEST(SafeReplacementDeathTest, MoveOutOfMemoryIsReportedWithNothingChanged) {
             std::_Exit(0);
         },
         testing::ExitedWithCode(1), "^Zelmor: not enough memory; nothing was changed\n$");
-    EXPECT_EQ(read_file_bytes(host.area_file()), bigger);
+    host.expect_area_file(bigger);
     EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"MESSAGES.RA"});
 }
 

@@ -1,68 +1,34 @@
 // SORT run as an operator runs it, for both kinds: the new area file byte for byte, the
-// console, the status, and that neither temporary file is left; and every refusal and failure
-// leaving the area file exactly as it was.
+// console, the status, and that neither temporary file is left; and a sorter that runs out of
+// memory leaving the area file exactly as it was. The refusals are rows of the command table.
+#include "cli/command_line.h"
 #include "sorting/sort_areas.h"
 #include "tests/support/allocation_budget.h"
 #include "tests/support/area_fixture.h"
-#include "tests/support/run_tool.h"
-#include "tests/support/temporary_directory.h"
+#include "tests/support/area_models.h"
+#include "tests/support/test_host.h"
+#include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
-#include <numeric>
-#include <sys/resource.h>
 
 namespace {
 
-const std::string banner = "Zelmor 1.01 Area maintenance for message and file areas\n";
+// After a sort: the new area file, and the old one kept whole as the work file.
+void expect_undo_of(const TestHost& host, const std::string& original) {
+    EXPECT_EQ(names_in(host.system.path),
+              (std::vector<std::string>{std::string(host.kind.area_file_name),
+                                        std::string(host.kind.work_file_name)}));
+    host.expect_work_file(original);
+}
 
-// A system directory holding one area file of the kind, and a working directory.
-struct SortHost {
-    const AreaKind& kind;
-    TemporaryDirectory system;
-    TemporaryDirectory working;
-
-    SortHost(const AreaKind& area_kind, const std::string& area_file_bytes) : kind(area_kind) {
-        write_file_bytes(area_file(), area_file_bytes);
-    }
-
-    std::filesystem::path area_file() const {
-        return system.path / std::string(kind.area_file_name);
-    }
-    std::filesystem::path work_file() const {
-        return system.path / std::string(kind.work_file_name);
-    }
-    std::filesystem::path sorted_list_file() const {
-        return system.path / std::string(kind.sorted_list_file_name);
-    }
-
-    ToolResult sort(std::vector<std::string> range_words) const {
-        std::vector<std::string> words = {std::string(kind.command_word), "sort"};
-        words.insert(words.end(), range_words.begin(), range_words.end());
-        return run_tool({.words = std::move(words),
-                         .system_directory = system.path,
-                         .working_directory = working.path});
-    }
-
-    // After a sort: the new area file, and the old one kept whole as the work file.
-    void expect_undo_of(const std::string& original, const std::string& described) const {
-        EXPECT_EQ(names_in(system.path),
-                  (std::vector<std::string>{std::string(kind.area_file_name),
-                                            std::string(kind.work_file_name)}))
-            << described;
-        EXPECT_EQ(read_file_bytes(work_file()), original) << described;
-    }
-
-    // After a refusal: the area file alone.
-    void expect_area_file_alone(const std::string& described) const {
-        EXPECT_EQ(names_in(system.path),
-                  (std::vector<std::string>{std::string(kind.area_file_name)}))
-            << described;
-    }
-};
+ToolResult sort(const TestHost& host, const std::vector<std::string>& range_words) {
+    std::vector<std::string> words = {"sort"};
+    words.insert(words.end(), range_words.begin(), range_words.end());
+    return host.run(host.command(words));
+}
 
 std::string progress_line(const AreaKind& kind) {
     const std::string file(kind.area_file_name);
@@ -78,12 +44,11 @@ std::string records_at(const AreaKind& kind, const std::string& original,
     return file;
 }
 
-std::string described(const AreaKind& kind, const std::vector<std::string>& words) {
-    std::string text(kind.command_word);
-    text += " sort";
-    for (const std::string& word : words)
-        text += " " + word;
-    return text;
+// The range the words give, as the front end reads them: ALL, or a lower and an upper.
+std::pair<std::size_t, std::size_t> range_of(const std::vector<std::string>& words) {
+    if (words.size() == 1)
+        return {1, last_area_marker};
+    return {read_area_number(words[0]).value(), read_area_number(words[1]).value()};
 }
 
 struct OrderCase {
@@ -126,148 +91,34 @@ const OrderCase order_cases[] = {
 TEST(EndToEndSort, OrdersTheRangeForBothKinds) {
     for (const AreaKind* kind : area_kinds()) {
         for (const OrderCase& row : order_cases) {
-            const std::string original = make_area_file(*kind, row.names);
-            const SortHost host(*kind, original);
-            const ToolResult result = host.sort(row.range_words);
-            const std::string what = described(*kind, row.range_words);
-            EXPECT_EQ(result.status, 0) << what << ": " << result.error;
+            const TestHost host(*kind, row.names);
+            const std::string original = host.area_file_bytes();
+            const ToolResult result = sort(host, row.range_words);
+            SCOPED_TRACE(std::string(kind->command_word) + " sort " + described(row.range_words));
+            const std::string expected = records_at(*kind, original, row.new_order);
+            const auto [lower, upper] = range_of(row.range_words);
+            EXPECT_TRUE(same_area_file(*kind, sorted_file(*kind, original, lower, upper), expected))
+                << "the sort model";
+            EXPECT_EQ(result.status, 0) << result.error;
             EXPECT_EQ(result.output,
-                      banner + "Sorting areas " + row.shown_range + "\n" + progress_line(*kind))
-                << what;
-            EXPECT_EQ(result.error, "") << what;
-            EXPECT_EQ(read_file_bytes(host.area_file()), records_at(*kind, original, row.new_order))
-                << what;
-            host.expect_undo_of(original, what);
+                      banner + "Sorting areas " + row.shown_range + "\n" + progress_line(*kind));
+            EXPECT_EQ(result.error, "");
+            host.expect_area_file(expected);
+            expect_undo_of(host, original);
         }
     }
-}
-
-struct RefusalCase {
-    std::string area_file_bytes;
-    std::vector<std::string> range_words;
-    std::string output_after_banner;
-    std::string error;
-};
-
-// Names of a file large enough to be searched in parts, two of them with a control character:
-// the first of the two is the one reported.
-std::string large_file_with_control_characters(const AreaKind& kind) {
-    std::vector<std::string> names;
-    for (std::size_t area = 1; area <= 40000; ++area)
-        names.push_back(area == 30001 || area == 35001 ? "bad\x01"
-                                                       : "Area " + std::to_string(area));
-    return make_area_file(kind, names);
-}
-
-std::vector<RefusalCase> refusal_cases(const AreaKind& kind) {
-    const std::string file(kind.area_file_name);
-    const std::string size = std::to_string(kind.record_size);
-    const std::string two_areas = make_area_file(kind, {"b", "a"});
-    const std::string reading = "Reading " + file + "...";
-    return {
-        {two_areas,
-         {"1", "3"},
-         "Sorting areas 1 to 3\n" + reading,
-         "Message area out of range: Error 0\n"},
-        {two_areas, {"2", "4"}, "Upper too large\n", ""},
-        {two_areas, {"1", "9"}, "Upper too large\n", ""},
-        {make_area_file(kind, {"a"}),
-         {"3", "-1"},
-         "Sorting areas 3 to 1\n" + reading,
-         "Error reading " + file + ": Error 0\n"},
-        {make_area_file(kind, {"fine", "bad\x07name", "z"}),
-         {"all"},
-         "",
-         "Zelmor: " + file +
-             " area 2 has a control character in its name, which SORT cannot order; "
-             "nothing was changed\n"},
-        {make_area_file(kind, {"z", "tab\there"}),
-         {"1", "2"},
-         "",
-         "Zelmor: " + file +
-             " area 2 has a control character in its name, which SORT cannot order; "
-             "nothing was changed\n"},
-        {large_file_with_control_characters(kind),
-         {"20000", "-1"},
-         "",
-         "Zelmor: " + file +
-             " area 30001 has a control character in its name, which SORT cannot order; "
-             "nothing was changed\n"},
-        {two_areas + "x",
-         {"all"},
-         "",
-         "Zelmor: " + file + " is not a whole number of " + size +
-             "-byte records; nothing was changed\n"},
-        {std::string(65535 * kind.record_size, '\0'),
-         {"all"},
-         "",
-         "Zelmor: " + file + " holds more than 65534 areas; nothing was changed\n"},
-    };
-}
-
-TEST(EndToEndSort, RefusalsLeaveTheAreaFileAsItWas) {
-    for (const AreaKind* kind : area_kinds()) {
-        for (const RefusalCase& row : refusal_cases(*kind)) {
-            const SortHost host(*kind, row.area_file_bytes);
-            const ToolResult result = host.sort(row.range_words);
-            const std::string what = described(*kind, row.range_words);
-            EXPECT_EQ(result.status, 1) << what;
-            EXPECT_EQ(result.output, banner + row.output_after_banner) << what;
-            EXPECT_EQ(result.error, row.error) << what;
-            EXPECT_TRUE(read_file_bytes(host.area_file()) == row.area_file_bytes) << what;
-            host.expect_area_file_alone(what);
-        }
-    }
-}
-
-TEST(EndToEndSort, MissingAreaFileIsReported) {
-    const SortHost host(file_areas, make_area_file(file_areas, {"b", "a"}));
-    std::filesystem::remove(host.area_file());
-    const ToolResult result = host.sort({"all"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, banner);
-    EXPECT_EQ(result.error.rfind("Error opening FILES.RA: ", 0), 0u) << result.error;
-    EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{});
 }
 
 TEST(EndToEndSort, SortsAFullFileOfUniqueNames) {
     std::vector<std::string> names;
     for (std::size_t area = 1; area <= most_areas; ++area)
         names.push_back("Area " + std::to_string(area * 40503u % 65536u));
-    std::vector<std::size_t> by_name(names.size());
-    std::iota(by_name.begin(), by_name.end(), std::size_t{1});
-    std::sort(by_name.begin(), by_name.end(), [&names](std::size_t first, std::size_t second) {
-        return names[first - 1] < names[second - 1];
-    });
-    const std::string original = make_area_file(message_areas, names);
-    const SortHost host(message_areas, original);
-    const ToolResult result = host.sort({"all"});
+    const TestHost host(message_areas, names);
+    const std::string original = host.area_file_bytes();
+    const ToolResult result = sort(host, {"all"});
     EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_TRUE(read_file_bytes(host.area_file()) == records_at(message_areas, original, by_name));
-    host.expect_undo_of(original, "messages sort all");
-}
-
-// The name list of a few short names fits under the limit; the rebuilt area file does not.
-TEST(SortFailures, RebuildThatCannotBeWrittenLeavesTheAreaFileAsItWas) {
-    std::vector<std::string> names;
-    for (unsigned area = 100; area > 0; --area)
-        names.push_back(std::to_string(area));
-    const std::string original = make_area_file(file_areas, names);
-    const SortHost host(file_areas, original);
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    const rlimit small = {.rlim_cur = 8192, .rlim_max = before.rlim_max};
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const ToolResult result = host.sort({"all"});
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, banner + "Sorting areas 1 to 100\nReading FILES.RA...Sorting "
-                                      "FILES.RA...Writing FILES.RA...");
-    EXPECT_EQ(result.error, "Error writing temp file: File too large\n");
-    EXPECT_TRUE(read_file_bytes(host.area_file()) == original);
-    host.expect_area_file_alone("files sort all under a file size limit");
+    host.expect_area_file(sorted_file(message_areas, original, 1, last_area_marker));
+    expect_undo_of(host, original);
 }
 
 // The sort reads the names where they lie, and the sorter's blocks for a thousand of them take
@@ -276,8 +127,8 @@ TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
     std::vector<std::string> names;
     for (std::size_t area = 1; area <= 1000; ++area)
         names.push_back(std::to_string(area * 7919 % 1000) + " " + std::string(200, 'x'));
-    const std::string original = make_area_file(message_areas, names);
-    const SortHost host(message_areas, original);
+    const TestHost host(message_areas, names);
+    const std::string original = host.area_file_bytes();
     const std::string system_directory = host.system.path.string();
     EXPECT_EXIT(
         {
@@ -289,8 +140,8 @@ TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
             std::_Exit(0);
         },
         testing::ExitedWithCode(1), "^Zelmor: Insufficent memory for sort\n$");
-    EXPECT_TRUE(read_file_bytes(host.area_file()) == original);
-    host.expect_area_file_alone("messages sort all out of memory");
+    host.expect_area_file(original);
+    EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"MESSAGES.RA"});
 }
 
 } // namespace

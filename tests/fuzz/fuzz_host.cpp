@@ -105,14 +105,6 @@ std::string fuzzed_area_file(FuzzedDataProvider& data, const AreaKind& kind,
     return file;
 }
 
-std::vector<std::string> records_of(const AreaKind& kind, const std::string& file_bytes) {
-    std::vector<std::string> records;
-    for (std::size_t start = 0; start + kind.record_size <= file_bytes.size();
-         start += kind.record_size)
-        records.push_back(file_bytes.substr(start, kind.record_size));
-    return records;
-}
-
 FuzzedAreas fuzzed_areas(FuzzedDataProvider& data, std::size_t most_records) {
     FuzzedAreas areas;
     areas.kind = data.ConsumeBool() ? &message_areas : &file_areas;

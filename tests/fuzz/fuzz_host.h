@@ -4,6 +4,7 @@
 #pragma once
 
 #include "areas/area_file.h"
+#include "tests/support/area_models.h"
 
 #include <cstddef>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -35,13 +36,10 @@ void remove_fuzz_file(std::string_view file_name);
 std::string fuzzed_area_file(FuzzedDataProvider& data, const AreaKind& kind,
                              std::size_t most_records);
 
-// The file's records, each as its bytes.
-std::vector<std::string> records_of(const AreaKind& kind, const std::string& file_bytes);
-
 struct FuzzedAreas {
     const AreaKind* kind;
     std::string file;
-    std::vector<std::string> records;
+    Records records;
 };
 
 // Either kind, and an area file of it as fuzzed_area_file makes.

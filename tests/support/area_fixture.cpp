@@ -1,6 +1,7 @@
 // Building area files from names for the tests and the demo.
 #include "tests/support/area_fixture.h"
 
+#include "tests/support/area_models.h"
 #include "tests/support/temporary_directory.h"
 
 #include <algorithm>
@@ -41,10 +42,7 @@ void write_area_file(const std::filesystem::path& path, const AreaKind& kind,
 
 std::vector<std::string> area_names_of(const AreaKind& kind, const std::string& file_bytes) {
     std::vector<std::string> names;
-    for (std::size_t start = 0; start + kind.record_size <= file_bytes.size();
-         start += kind.record_size) {
-        const auto length = static_cast<unsigned char>(file_bytes[start + name_length_offset]);
-        names.push_back(file_bytes.substr(start + name_offset, length));
-    }
+    for (const std::string& record : records_of(kind, file_bytes))
+        names.push_back(name_of(kind, record));
     return names;
 }
