@@ -5,6 +5,7 @@
 #include "sorting/sort_text_lines.h"
 #include "sorting/whole_file.h"
 #include "tests/fuzz/fuzz_host.h"
+#include "tests/support/area_models.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,16 +37,6 @@ std::vector<std::string> model_lines(std::string_view bytes) {
     return lines;
 }
 
-// The line as it is compared: A to Z folded to a to z, with its line end.
-std::string sort_key(const std::string& line) {
-    std::string key = line;
-    for (char& byte : key) {
-        if (byte >= 'A' && byte <= 'Z')
-            byte = static_cast<char>(byte - 'A' + 'a');
-    }
-    return key + '\n';
-}
-
 std::vector<std::string> read_lines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t position = 0;
@@ -66,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SortStatus::Sorted)
         invariant_failed("the sorter sorts");
     std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-        return sort_key(a) < sort_key(b);
+        return line_sort_key(a) < line_sort_key(b);
     });
     std::string expected;
     for (const std::string& line : lines)

@@ -33,15 +33,19 @@ std::string emptied(std::string record) {
     return record;
 }
 
-std::string sort_key(const AreaKind& kind, std::string_view record) {
-    std::string key = name_of(kind, record);
+std::string line_sort_key(std::string_view line) {
+    std::string key(line);
     for (char& byte : key) {
-        if (byte == ' ')
-            byte = '_';
-        else if (byte >= 'A' && byte <= 'Z')
+        if (byte >= 'A' && byte <= 'Z')
             byte = static_cast<char>(byte - 'A' + 'a');
     }
     return key + '\n';
+}
+
+std::string sort_key(const AreaKind& kind, std::string_view record) {
+    std::string name = name_of(kind, record);
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return line_sort_key(name);
 }
 
 Records model_sort(const AreaKind& kind, const Records& old, std::size_t lower, std::size_t upper) {

@@ -26,6 +26,10 @@ bool is_empty_record(std::string_view record);
 // The record with its length byte cleared: an empty area that keeps every other byte.
 std::string emptied(std::string record);
 
+// What the line sorter orders a line by: A to Z folded, followed by a line end, compared byte
+// by byte as unsigned values.
+std::string line_sort_key(std::string_view line);
+
 // What SORT orders a named record by: the name with blanks as underscores and A to Z folded,
 // followed by a line end, compared byte by byte as unsigned values.
 std::string sort_key(const AreaKind& kind, std::string_view record);
