@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -278,6 +279,33 @@ INSTANTIATE_TEST_SUITE_P(Commands, FaultInjection, testing::ValuesIn(scenarios),
 
 // A full disk, as a file size limit too small for the rebuilt file: the write that crosses it
 // fails with EFBIG, and the command must stop with a clear report, the area file intact.
+// Another program cutting the area file short while the tool holds it mapped: the pages it still
+// has to read are gone, and the run must say so and remove what it made, not die of the fault.
+TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
+    const Scenario& sort_all = scenarios[1];
+    for (const AreaKind* kind : area_kinds()) {
+        const TemporaryDirectory logs;
+        run_disturbed(*kind, sort_all, {}, logs.path / "clean");
+        const std::vector<std::string> operations = logged_operations(logs.path / "clean");
+        const auto created =
+            std::find_if(operations.begin(), operations.end(), [](const std::string& operation) {
+                return operation.find(".zelmor-") != std::string::npos;
+            });
+        ASSERT_NE(created, operations.end());
+        // Just before the new file is made, once the names have been read from the mapping.
+        const long cut_at = static_cast<long>(created - operations.begin()) + 1;
+        const DisturbedRun cut =
+            run_disturbed(*kind, sort_all, {{"ZELMOR_CUT_AT", cut_at}}, logs.path / "cut",
+                          {{"ZELMOR_CHANGE_FILE", std::string(kind->area_file_name)}});
+        SCOPED_TRACE(kind->command_word);
+        EXPECT_FALSE(cut.result.killed_by_signal) << cut.result.status;
+        EXPECT_EQ(cut.result.status, 1);
+        EXPECT_EQ(cut.result.error, "Zelmor: another program cut short a file that Zelmor was "
+                                    "reading; nothing was changed\n");
+        EXPECT_EQ(cut.left_behind, std::vector<std::string>{std::string(kind->area_file_name)});
+    }
+}
+
 TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
     std::vector<std::string> names;
     for (int area = 30; area >= 1; --area)

@@ -9,7 +9,8 @@
 // receives one line per operation), ZELMOR_FAULT_AT and ZELMOR_KILL_AT (1-based operation
 // numbers), and ZELMOR_CHANGE_AT with ZELMOR_CHANGE_FILE: just before that operation, another
 // program writes the named file of the directory in place (its first byte, unchanged), as a
-// host would. Operations on other paths, and on the console, pass through uncounted.
+// host would; with ZELMOR_CUT_AT it cuts the named file to nothing instead. Operations on other
+// paths, and on the console, pass through uncounted.
 //
 // Streams are caught at the stdio level: the C library's own stdio writes reach the kernel
 // through internal calls that no interposer sees.
@@ -57,6 +58,7 @@ struct State {
     long fault_at = 0;
     long kill_at = 0;
     long change_at = 0;
+    long cut_at = 0;
     const char* change_file = nullptr;
     long count = 0;
     Watched watched[most_watched];
@@ -84,6 +86,7 @@ void set_up() {
     state.fault_at = number_from("ZELMOR_FAULT_AT");
     state.kill_at = number_from("ZELMOR_KILL_AT");
     state.change_at = number_from("ZELMOR_CHANGE_AT");
+    state.cut_at = number_from("ZELMOR_CUT_AT");
     state.change_file = std::getenv("ZELMOR_CHANGE_FILE");
     using Open = int (*)(const char*, int, ...);
     if (const char* log = std::getenv("ZELMOR_FAULT_LOG"))
@@ -181,11 +184,20 @@ void change_file_in_place() {
     next_definition<Close>("close")(descriptor);
 }
 
+void cut_file_short() {
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s/%s", state.directory, state.change_file);
+    if (::truncate(path, 0) != 0)
+        std::abort();
+}
+
 // Counts and logs one operation; true when it is the one to fail. Kills before the chosen one.
 bool operation(const char* what, const char* name, const char* note = "") {
     ++state.count;
     if (state.count == state.change_at && state.change_file != nullptr)
         change_file_in_place();
+    if (state.count == state.cut_at && state.change_file != nullptr)
+        cut_file_short();
     if (state.log >= 0) {
         char line[160];
         const int length = std::snprintf(line, sizeof line, "%s %s%s\n", what, name, note);
