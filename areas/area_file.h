@@ -3,7 +3,6 @@
 // their table row.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -49,24 +48,15 @@ constexpr std::size_t largest_record_size = 224;
 constexpr std::size_t name_length_offset = 4;
 constexpr std::size_t name_offset = 5;
 
-// A whole record as raw bytes; only the first record_size bytes of the kind are used.
-struct AreaRecord {
-    std::array<unsigned char, largest_record_size> bytes{};
-};
+// A whole record, as its raw bytes of the kind's record size where they lie: the tool reads
+// nothing in it but the name.
+using AreaRecord = std::span<const unsigned char>;
 
-std::span<unsigned char> record_bytes(const AreaKind& kind, AreaRecord& record);
-std::span<const unsigned char> record_bytes(const AreaKind& kind, const AreaRecord& record);
+// The record's name, as a view into the record: as many bytes as its length byte gives, cut at
+// the record's end.
+std::string_view area_name(const AreaKind& kind, AreaRecord record);
 
-// The record's name: as many bytes as its length byte gives, cut at the record's end.
-std::string area_name(const AreaKind& kind, const AreaRecord& record);
-
-// The same name as a view into the record, for callers that look at many names; the record may
-// also be given as its raw bytes.
-std::string_view area_name_view(const AreaKind& kind, const AreaRecord& record);
-std::string_view area_name_view(const AreaKind& kind, std::span<const unsigned char> record);
-
-bool is_empty_area(const AreaRecord& record);
-bool is_empty_area(std::span<const unsigned char> record);
+bool is_empty_area(AreaRecord record);
 
 // The shared texts of the work file, the same for both kinds; the new area file, made beside
 // the area file, is a work file too.

@@ -102,7 +102,7 @@ static std::string full_path(const std::string& path) {
     refuse(kind, "does not fit in the memory there is");
 }
 
-std::span<const unsigned char> record_at(const AreaFileContent& areas, std::size_t index) {
+AreaRecord record_at(const AreaFileContent& areas, std::size_t index) {
     return {areas.bytes.data + index * areas.record_size, areas.record_size};
 }
 

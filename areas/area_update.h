@@ -29,7 +29,7 @@ struct AreaFileContent {
 };
 
 // Area `index`, counted from 0.
-std::span<const unsigned char> record_at(const AreaFileContent& areas, std::size_t index);
+AreaRecord record_at(const AreaFileContent& areas, std::size_t index);
 
 // Reads the area file for a listing: a regular file, reached directly or through a link; the
 // bytes of a last record cut short are read but are no area.

@@ -29,12 +29,12 @@ void list_areas(const AreaKind& kind) {
                kind.listing_open_error_text, kind.listing_write_error_text, listing);
     std::string piece;
     for (std::size_t index = 0; index < areas.count; ++index) {
-        const std::span<const unsigned char> record = record_at(areas, index);
+        const AreaRecord record = record_at(areas, index);
         if (is_empty_area(record))
             continue;
         piece += std::to_string(index + 1);
         piece += ' ';
-        append_text(piece, area_name_view(kind, record));
+        append_text(piece, area_name(kind, record));
         piece += "\r\n";
         if (piece.size() >= listing_piece_size) {
             write_to_file(listing, piece.data(), piece.size());

@@ -54,8 +54,8 @@ struct ControlSearch {
 };
 } // namespace
 
-static bool has_control_character(const AreaKind& kind, std::span<const unsigned char> record) {
-    const std::string_view name = area_name_view(kind, record);
+static bool has_control_character(const AreaKind& kind, AreaRecord record) {
+    const std::string_view name = area_name(kind, record);
     return std::any_of(name.begin(), name.end(),
                        [](char letter) { return static_cast<unsigned char>(letter) < 32; });
 }
@@ -99,9 +99,9 @@ struct RangeNames {
 static TextLine name_line(const void* context, std::size_t number) {
     const RangeNames& names = *static_cast<const RangeNames*>(context);
     const std::size_t index = names.first + number;
-    const std::span<const unsigned char> record = record_at(*names.records, index);
+    const AreaRecord record = record_at(*names.records, index);
     return {index * names.records->record_size + name_offset,
-            area_name_view(*names.kind, record).size()};
+            area_name(*names.kind, record).size()};
 }
 
 // The range's named areas in sorted order.

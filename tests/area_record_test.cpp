@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <span>
+#include <string>
 
 namespace {
 
-AreaRecord record_from(const std::string& bytes) {
-    AreaRecord record;
-    std::memcpy(record.bytes.data(), bytes.data(), bytes.size());
-    return record;
+std::span<const unsigned char> bytes_of(const std::string& record) {
+    return {reinterpret_cast<const unsigned char*>(record.data()), record.size()};
 }
 
 struct NameCase {
@@ -33,13 +32,14 @@ TEST(AreaName, TakesTheLengthByteAndNeverReadsPastTheRecord) {
         {long_name.c_str(), 255, std::string(219, 'x'), std::string(163, 'x')},
     };
     for (const NameCase& row : cases) {
-        const AreaRecord message = record_from(make_area_record_with_length(
-            message_areas, row.stored, row.length_byte, HostBytes::Patterned, 3));
-        const AreaRecord file = record_from(make_area_record_with_length(
-            file_areas, row.stored, row.length_byte, HostBytes::Patterned, 3));
-        EXPECT_EQ(area_name(message_areas, message), row.expected_message_name) << row.length_byte;
-        EXPECT_EQ(area_name(file_areas, file), row.expected_file_name) << row.length_byte;
-        EXPECT_EQ(is_empty_area(message), row.length_byte == 0);
+        const std::string message = make_area_record_with_length(
+            message_areas, row.stored, row.length_byte, HostBytes::Patterned, 3);
+        const std::string file = make_area_record_with_length(
+            file_areas, row.stored, row.length_byte, HostBytes::Patterned, 3);
+        EXPECT_EQ(area_name(message_areas, bytes_of(message)), row.expected_message_name)
+            << row.length_byte;
+        EXPECT_EQ(area_name(file_areas, bytes_of(file)), row.expected_file_name) << row.length_byte;
+        EXPECT_EQ(is_empty_area(bytes_of(message)), row.length_byte == 0);
     }
 }
 
