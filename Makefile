@@ -26,7 +26,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 # Every bench/*_bench.sh script, on a build that includes the benchmark programs.
-bench: CMAKE_FLAGS += -DZELMOR_BENCHMARKS=ON
+bench: override CMAKE_FLAGS += -DZELMOR_BENCHMARKS=ON
 bench: build
 	for script in bench/*_bench.sh; do bash "$$script" "$(BUILD)" || exit 1; done
 
