@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -173,9 +174,8 @@ static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
 // The work file, sorted list and new file names are the tool's own: an area file that is one
 // of them would be overwritten by its own undo copy.
 static void refuse_own_name(const AreaKind& kind, const AreaUpdate& update) {
-    const std::string system_folder = native_path(system_file_path(""));
     std::string resolved_folder;
-    if (!resolve_path(folder_of(system_folder + "x"), resolved_folder))
+    if (!resolve_path(native_path(system_directory()), resolved_folder))
         return;
     if (folder_of(update.target_path) != resolved_folder)
         return;
@@ -278,8 +278,9 @@ void start_file(const std::string& final_path, NewFileAccess access,
 
 void write_to_file(FileInProgress& made, const void* data, std::size_t size) {
     errno = 0;
-    if (!write_exactly(made.file, data, size))
+    if (!write_at(made.file, made.written, data, size))
         report_error(made.write_error_text);
+    made.written += size;
 }
 
 static void close_file_in_progress(FileInProgress& made) {
@@ -327,13 +328,13 @@ struct SharedWrite {
 
 static std::array<ShareBuffer, most_shares> share_buffers;
 
-static bool flush_share(SystemFile& file, ShareBuffer& buffer) {
-    if (!write_at(file, buffer.offset, buffer.bytes.data(), buffer.filled))
+// Writes the bytes at the share's place and moves it on. The disk starts on what is written
+// while the rest is gathered, so that the sync before the rename has less left to wait for.
+static bool write_share_bytes(SystemFile& file, ShareBuffer& buffer, const unsigned char* data,
+                              std::size_t size) {
+    if (!write_at(file, buffer.offset, data, size))
         return false;
-    buffer.offset += buffer.filled;
-    buffer.filled = 0;
-    // The disk starts on what is written while the rest is gathered, so that the sync before
-    // the rename has less left to wait for.
+    buffer.offset += size;
     if (buffer.offset - buffer.written_back >= write_back_size) {
         start_writing_back(file, buffer.written_back, buffer.offset - buffer.written_back);
         buffer.written_back = buffer.offset;
@@ -341,17 +342,16 @@ static bool flush_share(SystemFile& file, ShareBuffer& buffer) {
     return true;
 }
 
+static bool flush_share(SystemFile& file, ShareBuffer& buffer) {
+    const std::size_t filled = std::exchange(buffer.filled, 0);
+    return write_share_bytes(file, buffer, buffer.bytes.data(), filled);
+}
+
 // A long run of unchanged records goes out straight from the old file's bytes.
 static bool add_bytes(SystemFile& file, ShareBuffer& buffer, const unsigned char* data,
                       std::size_t size) {
-    if (size >= buffer.bytes.size() / 4) {
-        if (!flush_share(file, buffer) || !write_at(file, buffer.offset, data, size))
-            return false;
-        buffer.offset += size;
-        start_writing_back(file, buffer.written_back, buffer.offset - buffer.written_back);
-        buffer.written_back = buffer.offset;
-        return true;
-    }
+    if (size >= buffer.bytes.size() / 4)
+        return flush_share(file, buffer) && write_share_bytes(file, buffer, data, size);
     if (buffer.bytes.size() - buffer.filled < size && !flush_share(file, buffer))
         return false;
     std::memcpy(buffer.bytes.data() + buffer.filled, data, size);

@@ -85,6 +85,8 @@ struct FileInProgress {
     std::string path;
     std::string final_path;
     std::string_view write_error_text;
+    // How much has been written, which is where the next write goes.
+    std::uint64_t written = 0;
 };
 
 void start_file(const std::string& final_path, NewFileAccess access,

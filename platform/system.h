@@ -86,9 +86,6 @@ bool release_before_rename(SystemFile& file);
 // Reads what there is, up to `size` bytes, into `got`; 0 at the end of the file.
 bool read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got);
 
-// Reads exactly `size` bytes; false with errno 0 when the file ends first.
-bool read_exactly(SystemFile& file, void* data, std::size_t size);
-
 // The first `size` bytes of an open file, in memory for reading: mapped where the system can,
 // so that they are neither copied nor laid out in fresh pages, else read. Released when dropped.
 struct FileBytes {
@@ -114,8 +111,6 @@ enum class NewFileAccess { OwnerOnly, Usual };
 // Creates the file for writing. An existing name, a link among them, is never opened: it
 // gives NameTaken.
 CreateOutcome create_new_file(const std::string& path, NewFileAccess access, SystemFile& file);
-
-bool write_exactly(SystemFile& file, const void* data, std::size_t size);
 
 // Writes all the bytes at the given place in the file; threads may write other places of the
 // same file at once.

@@ -183,23 +183,6 @@ bool read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got)
     }
 }
 
-bool read_exactly(SystemFile& file, void* data, std::size_t size) {
-    auto* bytes = static_cast<unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t got = ::read(descriptor_of(file), bytes, size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got == 0)
-                errno = 0;
-            return false;
-        }
-        bytes += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 CreateOutcome create_new_file(const std::string& path, NewFileAccess access, SystemFile& file) {
     const mode_t mode = access == NewFileAccess::OwnerOnly ? 0600 : 0666;
     const int descriptor =
@@ -208,20 +191,6 @@ CreateOutcome create_new_file(const std::string& path, NewFileAccess access, Sys
         return errno == EEXIST ? CreateOutcome::NameTaken : CreateOutcome::Failed;
     file.value = descriptor;
     return CreateOutcome::Created;
-}
-
-bool write_exactly(SystemFile& file, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t put = ::write(descriptor_of(file), bytes, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return false;
-        bytes += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size) {

@@ -318,13 +318,13 @@ bool read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got)
     return true;
 }
 
-bool read_exactly(SystemFile& file, void* data, std::size_t size) {
+// Reads exactly `size` bytes; false with errno 0 when the file ends first.
+static bool read_exactly(SystemFile& file, void* data, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(data);
     while (size > 0) {
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        DWORD got = 0;
-        if (::ReadFile(handle_of(file), bytes, piece, &got, nullptr) == 0)
-            return fail_with_system_error();
+        std::size_t got = 0;
+        if (!read_some(file, bytes, size, got))
+            return false;
         if (got == 0) {
             errno = 0;
             return false;
@@ -370,19 +370,6 @@ CreateOutcome create_new_file(const std::string& path, NewFileAccess, SystemFile
         return CreateOutcome::NameTaken;
     fail_with_system_error();
     return CreateOutcome::Failed;
-}
-
-bool write_exactly(SystemFile& file, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        DWORD put = 0;
-        if (::WriteFile(handle_of(file), bytes, piece, &put, nullptr) == 0)
-            return fail_with_system_error();
-        bytes += put;
-        size -= put;
-    }
-    return true;
 }
 
 bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size) {
