@@ -65,7 +65,7 @@ static void forget_in_progress(const std::string& path) {
     }
 }
 
-[[noreturn]] static void refuse(const AreaKind& kind, std::string_view problem) {
+void refuse_area_file(const AreaKind& kind, std::string_view problem) {
     report_refusal(std::string(kind.area_file_name) + " " + std::string(problem) +
                    "; nothing was changed");
 }
@@ -100,7 +100,7 @@ static std::string full_path(const std::string& path) {
 }
 
 [[noreturn]] static void report_out_of_memory(const AreaKind& kind) {
-    refuse(kind, "does not fit in the memory there is");
+    refuse_area_file(kind, "does not fit in the memory there is");
 }
 
 AreaRecord record_at(const AreaFileContent& areas, std::size_t index) {
@@ -130,7 +130,7 @@ static void open_regular_file(const AreaKind& kind, const std::string& path, Sys
     if (!identify_file(file, identity))
         report_error(kind.read_error_text);
     if (identity.type != FileType::Regular)
-        refuse(kind, "is not a regular file");
+        refuse_area_file(kind, "is not a regular file");
 }
 
 void read_area_file(const AreaKind& kind, AreaFileContent& areas) {
@@ -155,12 +155,12 @@ static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
             report_open_failure(kind.open_error_text, area_path);
         FileIdentity named;
         if (identify_path(update.target_path, named) && named.type != FileType::Regular)
-            refuse(kind, "is not a regular file");
+            refuse_area_file(kind, "is not a regular file");
         SystemFile file;
         open_regular_file(kind, update.target_path, file, update.old_identity);
         const LockOutcome lock = lock_for_update(file);
         if (lock == LockOutcome::Busy)
-            refuse(kind, "is in use by another run of Zelmor");
+            refuse_area_file(kind, "is in use by another run of Zelmor");
         if (lock == LockOutcome::Failed)
             report_error(kind.open_error_text);
         if (identify_path(update.target_path, named) && same_file(named, update.old_identity)) {
@@ -168,7 +168,7 @@ static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
             return;
         }
     }
-    refuse(kind, "is in use by another run of Zelmor");
+    refuse_area_file(kind, "is in use by another run of Zelmor");
 }
 
 // The work file, sorted list and new file names are the tool's own: an area file that is one
@@ -183,7 +183,7 @@ static void refuse_own_name(const AreaKind& kind, const AreaUpdate& update) {
     for (const std::string_view own :
          {kind.work_file_name, kind.sorted_list_file_name, kind.new_file_name}) {
         if (name == own)
-            refuse(kind, "leads to " + std::string(own) + ", a file of Zelmor's own");
+            refuse_area_file(kind, "leads to " + std::string(own) + ", a file of Zelmor's own");
     }
 }
 
@@ -220,10 +220,10 @@ void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
     remove_leftovers(kind, update);
     read_content(kind, update.old_file, update.old_identity.size, update.areas);
     if (update.areas.bytes.size % kind.record_size != 0)
-        refuse(kind,
-               "is not a whole number of " + std::to_string(kind.record_size) + "-byte records");
+        refuse_area_file(kind, "is not a whole number of " + std::to_string(kind.record_size) +
+                                   "-byte records");
     if (update.areas.count > most_areas)
-        refuse(kind, "holds more than " + std::to_string(most_areas) + " areas");
+        refuse_area_file(kind, "holds more than " + std::to_string(most_areas) + " areas");
 }
 
 [[noreturn]] static void report_layout_out_of_memory() {
@@ -527,7 +527,7 @@ static void refuse_if_changed(const AreaUpdate& update) {
     const FileIdentity& old = update.old_identity;
     if (!identify_path(update.target_path, named_now) || !same_file(named_now, old) ||
         open_now.size != old.size || open_now.modified != old.modified)
-        refuse(*update.kind, "was changed by another program while Zelmor worked on it");
+        refuse_area_file(*update.kind, "was changed by another program while Zelmor worked on it");
 }
 
 static void warn_after_commit(const AreaUpdate& update, RenameOutcome outcome,

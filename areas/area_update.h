@@ -45,6 +45,10 @@ struct AreaUpdate {
     FileIdentity old_identity;
 };
 
+// Refuses the command for a reason the area file gives: "Zelmor: MESSAGES.RA <problem>;
+// nothing was changed".
+[[noreturn]] void refuse_area_file(const AreaKind& kind, std::string_view problem);
+
 // Opens and locks the area file, refuses one that cannot be replaced (not a regular file,
 // read-only, held by another run, not a whole number of areas, more areas than numbers),
 // removes what a run that was stopped left behind, and reads the areas.

@@ -29,16 +29,11 @@ struct AreaSpan {
 
 } // namespace
 
-[[noreturn]] static void refuse(const AreaKind& kind, const std::string& problem) {
-    report_refusal(std::string(kind.area_file_name) + " " + problem + "; nothing was changed");
-}
-
 static void show_progress(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
-// The name list is a text file, so a name holding a control character cannot pass through it.
 namespace {
 // The search runs in parts on threads of their own, each finding its first such area: it is a
 // pass over the whole file, which on a large one costs as much as a part of the sort.
@@ -70,6 +65,7 @@ static void search_part(void* context, std::size_t part) {
     search.first_found[part] = index < end ? index : search.range.end;
 }
 
+// The name list is a text file, so a name holding a control character cannot pass through it.
 static void refuse_control_characters(const AreaKind& kind, const AreaFileContent& records,
                                       AreaSpan range) {
     ControlSearch search = {&kind, &records, range, 1, {}};
@@ -80,8 +76,8 @@ static void refuse_control_characters(const AreaKind& kind, const AreaFileConten
     const std::size_t first =
         *std::min_element(search.first_found.begin(), search.first_found.begin() + search.parts);
     if (first < range.end)
-        refuse(kind, "area " + std::to_string(first + 1) +
-                         " has a control character in its name, which SORT cannot order");
+        refuse_area_file(kind, "area " + std::to_string(first + 1) +
+                                   " has a control character in its name, which SORT cannot order");
 }
 
 namespace {
