@@ -1,14 +1,23 @@
-// Writing the listing of named areas. The listing is made under a private name and renamed over
-// the earlier one only when it is complete, so that a failed run leaves that one whole.
+// Writing the listing of named areas. The area file is read in pieces, so that a file of any
+// size is listed in little memory. The listing is made under a private name in the working
+// folder and renamed over the earlier one only when it is complete, so that a failed run leaves
+// that one whole; it is the running user's alone until then, and then takes the earlier
+// listing's owner and mode where the user may give them.
 #include "areas/list_areas.h"
 
-#include "areas/area_update.h"
+#include "areas/area_reader.h"
+#include "areas/file_in_progress.h"
+#include "platform/report.h"
 #include "platform/system.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
-// Lines are gathered and written in pieces of about this size.
+// Records are read this many at a time, and lines are written in pieces of about the next size.
+constexpr std::size_t records_per_read = 1024;
 constexpr std::size_t listing_piece_size = 64 * 1024;
 } // namespace
 
@@ -21,26 +30,91 @@ static void append_text(std::string& piece, std::string_view text) {
     }
 }
 
-void list_areas(const AreaKind& kind) {
-    AreaFileContent areas;
-    read_area_file(kind, areas);
-    FileInProgress listing;
-    start_file(native_path(kind.listing_file_name), NewFileAccess::Usual,
-               kind.listing_open_error_text, kind.listing_write_error_text, listing);
+static void append_line(const AreaKind& kind, std::string& piece, std::size_t number,
+                        AreaRecord record) {
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%zu ", number);
+    piece.append(digits, static_cast<std::size_t>(length));
+    append_text(piece, area_name(kind, record));
+    piece += "\r\n";
+}
+
+// Fills the buffer from the file as far as it goes; fewer bytes only at the end of the file.
+static std::size_t read_records(const AreaKind& kind, SystemFile& file, unsigned char* data,
+                                std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        std::size_t got = 0;
+        errno = 0;
+        if (!read_some(file, data + filled, size - filled, got))
+            report_error(kind.read_error_text);
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    return filled;
+}
+
+static void write_lines(const AreaKind& kind, SystemFile& area_file, FileInProgress& listing) {
+    std::vector<unsigned char> records(records_per_read * kind.record_size);
     std::string piece;
-    for (std::size_t index = 0; index < areas.count; ++index) {
-        const AreaRecord record = record_at(areas, index);
-        if (is_empty_area(record))
-            continue;
-        piece += std::to_string(index + 1);
-        piece += ' ';
-        append_text(piece, area_name(kind, record));
-        piece += "\r\n";
-        if (piece.size() >= listing_piece_size) {
+    std::size_t number = 0;
+    for (;;) {
+        const std::size_t got = read_records(kind, area_file, records.data(), records.size());
+        for (std::size_t start = 0; start + kind.record_size <= got; start += kind.record_size) {
+            const AreaRecord record(records.data() + start, kind.record_size);
+            ++number;
+            if (!is_empty_area(record))
+                append_line(kind, piece, number, record);
+        }
+        if (piece.size() >= listing_piece_size || got < records.size()) {
             write_to_file(listing, piece.data(), piece.size());
             piece.clear();
         }
+        if (got < records.size())
+            return;
     }
-    write_to_file(listing, piece.data(), piece.size());
+}
+
+// The earlier listing's owner and mode where there is one and the user may give them, else
+// the mode the user's settings give a new file.
+static void give_listing_metadata(const SystemFolder& working, FileInProgress& listing) {
+    SystemFile earlier;
+    FileIdentity identity;
+    Ownership ownership = Ownership::Kept;
+    errno = 0;
+    const bool kept = identify_name(working, listing.final_name, identity) &&
+                      identity.type == FileType::Regular &&
+                      open_for_reading(working, listing.final_name, earlier) &&
+                      give_metadata(listing.file, earlier, identity, ownership) !=
+                          MetadataOutcome::Failed;
+    if (!kept && !give_usual_mode(listing.file))
+        report_error(listing.write_error_text);
+}
+
+static unsigned earlier_owner(const SystemFolder& working, const std::string& name) {
+    FileIdentity identity;
+    return identify_name(working, name, identity) ? identity.owner : running_user();
+}
+
+void list_areas(const AreaKind& kind) {
+    SystemFolder system_folder;
+    open_system_folder(kind, system_folder);
+    FoundFile found;
+    find_area_file(kind, system_folder, found);
+    SystemFile area_file;
+    FileIdentity identity;
+    open_area_file(kind, folder_of_found(found, system_folder), found.name, area_file, identity);
+    const std::string listing_name(kind.listing_file_name);
+    SystemFolder working;
+    errno = 0;
+    if (!open_folder(".", working))
+        report_error(kind.listing_open_error_text);
+    FileInProgress listing;
+    start_file(working, listing_name, kind.listing_open_error_text, kind.listing_write_error_text,
+               listing);
+    remove_leftovers(working, listing_name, earlier_owner(working, listing_name), listing.name);
+    write_lines(kind, area_file, listing);
+    give_listing_metadata(working, listing);
     finish_file(listing, kind.listing_open_error_text);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Called first thing in the entry: the console streams pass our bytes through untranslated,
 // and a console that has gone away is a failed write, not the end of the program.
@@ -57,27 +58,70 @@ struct FileIdentity {
     unsigned group = 0;
 };
 
-// Opens an existing file to read it. A FIFO or device is opened without waiting for a writer,
-// so that the caller can refuse it after identify_file.
-bool open_for_reading(const std::string& path, SystemFile& file);
+// A folder held open for the whole run. Every name of the run is reached relative to it, so
+// that a folder renamed, or a link switched to another folder, while the run works changes
+// nothing but the folder the run began in. `path` is how it was reached, for reports (on
+// Windows, the base that names are joined to).
+struct SystemFolder {
+    SystemFile handle;
+    std::string path;
+};
+
+// Opens the folder a path names, following links along it: the operator chose it.
+bool open_folder(const std::string& path, SystemFolder& folder);
+
+enum class FindOutcome { Found, UntrustedLink, Failed };
+
+// Where a name finally leads: the folder its last link leads into, and the name there. A
+// folder of its own only when a link led out of the folder searched (else `folder` stays
+// closed and the name stands in that one).
+struct FoundFile {
+    SystemFolder folder;
+    bool in_searched_folder = true;
+    std::string name;
+    // The last link followed, or the link that was not trusted, and its owner.
+    std::string link_path;
+    unsigned link_owner = 0;
+};
+
+// Follows a link at the name, and every link behind it, only where the running user or the
+// owner of the folder the link stands in made it: anybody else who may write a folder could
+// otherwise send the run to a file of their choosing. Failed sets errno (ENOENT behind a link
+// that leads nowhere, with `link_path` set).
+FindOutcome find_file(const SystemFolder& folder, const std::string& name, FoundFile& found);
+
+// Opens an existing file to read it, never through a link at the name. A FIFO or device is
+// opened without waiting for a writer, so that the caller can refuse it after identify_file.
+bool open_for_reading(const SystemFolder& folder, const std::string& name, SystemFile& file);
 
 bool identify_file(const SystemFile& file, FileIdentity& identity);
 
 // The file a name leads to without following a link at the name itself.
-bool identify_path(const std::string& path, FileIdentity& identity);
+bool identify_name(const SystemFolder& folder, const std::string& name, FileIdentity& identity);
 
-// The path with every link along it followed to the file it finally names.
-bool resolve_path(const std::string& path, std::string& resolved);
+// The names a folder holds, "." and ".." left out.
+bool list_names(const SystemFolder& folder, std::vector<std::string>& names);
+
+// The user the tool runs as.
+unsigned running_user();
 
 // True when the running user may write the file in place; false, with errno EACCES, when its
 // mode gives them no write permission (for the superuser: no write bit at all).
-bool may_write(const std::string& path, const FileIdentity& identity);
+bool may_write(const SystemFolder& folder, const std::string& name, const FileIdentity& identity);
 
 enum class LockOutcome { Locked, Busy, Failed };
 
-// An exclusive lock on the open file, taken at once or not at all, that every run of the tool
-// takes before it replaces the file. It goes with the process.
+// An exclusive lock on the open file, that every run of the tool takes before it replaces the
+// file. A lock held by others is waited for a short while: a killed run's lock goes some time
+// after the run itself. It goes with the process.
 LockOutcome lock_for_update(SystemFile& file);
+
+// An exclusive lock taken at once or not at all, as a run takes on a file it is making; on a
+// file left behind it tells whether its maker still runs.
+LockOutcome try_lock(SystemFile& file);
+
+// Who holds a lock on the file, as "process 1234 (name)", where the system tells; else empty.
+std::string lock_holder(const FileIdentity& identity);
 
 // Lets a lock go before a file's name is replaced, where the system cannot rename over a file
 // that is held open. False where the lock is kept to the end (the file then stays open).
@@ -105,15 +149,12 @@ bool map_file(SystemFile& file, std::size_t size, FileBytes& bytes);
 
 enum class CreateOutcome { Created, NameTaken, Failed };
 
-// Who may reach a new file: the running user alone, or whom the user's usual settings let in.
-enum class NewFileAccess { OwnerOnly, Usual };
+// Creates the file for writing, open to the running user alone. An existing name, a link among
+// them, is never opened: it gives NameTaken.
+CreateOutcome create_new_file(const SystemFolder& folder, const std::string& name,
+                              SystemFile& file);
 
-// Creates the file for writing. An existing name, a link among them, is never opened: it
-// gives NameTaken.
-CreateOutcome create_new_file(const std::string& path, NewFileAccess access, SystemFile& file);
-
-// Writes all the bytes at the given place in the file; threads may write other places of the
-// same file at once.
+// Writes all the bytes at the given place in the file.
 bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size);
 
 // Asks the system to start writing the bytes to the disk and returns at once; only advice, which
@@ -122,10 +163,19 @@ void start_writing_back(SystemFile& file, std::uint64_t offset, std::uint64_t si
 
 enum class Ownership { Kept, GroupKept, NotKept };
 
-// Gives a new file the owner, group and permission bits of the old one, in an order that never
-// lets more users at it than the old file did. Where the running user may not give away the
-// file, the group (or failing that, the owner) stays as it can and `ownership` says so.
-bool give_metadata(SystemFile& file, const FileIdentity& old, Ownership& ownership);
+enum class MetadataOutcome { Given, Failed, AccessListNotCarried };
+
+// Gives a new file the owner, group, permission bits, access control list and the other
+// extended attributes of the old one, in an order that never lets more users at it than the old
+// file did. Where the running user may not give away the file, the group (or failing that, the
+// owner) stays as it can and `ownership` says so; an attribute the user may not set is left
+// out, but an access control list that cannot be carried over is AccessListNotCarried (errno
+// set), since without it the file would be open to others than before.
+MetadataOutcome give_metadata(SystemFile& file, const SystemFile& old_file,
+                              const FileIdentity& old, Ownership& ownership);
+
+// Gives a new file with no file before it the permissions the user's usual settings give.
+bool give_usual_mode(SystemFile& file);
 
 // The user name of an owner, or its number where it has none.
 std::string owner_name(unsigned owner);
@@ -135,20 +185,23 @@ bool flush_file_to_disk(SystemFile& file);
 bool close_system_file(SystemFile& file);
 
 // A second name for an existing file, made without following a link at either name.
-bool link_file(const std::string& existing_path, const std::string& new_path);
+bool link_file(const SystemFolder& from_folder, const std::string& existing_name,
+               const SystemFolder& to_folder, const std::string& new_name);
 
-// Renames a file over another in one step.
-bool rename_file(const std::string& from_path, const std::string& to_path);
+// Renames a file over another of the same folder in one step.
+bool rename_file(const SystemFolder& folder, const std::string& from_name,
+                 const std::string& to_name);
 
 // As rename_file, and the rename itself is then made durable. NotRenamed (errno set) leaves
 // the target as it was; RenamedNotDurable (errno set) means the target already holds the new
 // content, but the system could not confirm that the rename reached the disk.
 enum class RenameOutcome { Renamed, NotRenamed, RenamedNotDurable };
 
-RenameOutcome rename_over(const std::string& from_path, const std::string& to_path);
+RenameOutcome rename_over(const SystemFolder& folder, const std::string& from_name,
+                          const std::string& to_name);
 
 // Removes a name; a link is removed, never what it leads to.
-bool remove_file(const std::string& path);
+bool remove_file(const SystemFolder& folder, const std::string& name);
 
 // How many threads the machine runs at once; 1 where it cannot tell.
 std::size_t processor_count();

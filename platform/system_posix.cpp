@@ -1,6 +1,7 @@
 // The POSIX side of the system services: backslashes of formed paths become directory
-// separators; files are opened, created, locked and renamed through the descriptor calls, so
-// that no link is followed where a name is made and no FIFO is waited on.
+// separators; every file is reached relative to a folder held open, through the descriptor
+// calls, so that no link is followed where a name is made, no link is followed that somebody
+// else planted, and no FIFO is waited on.
 #include "platform/system.h"
 
 #include "platform/report.h"
@@ -11,13 +12,21 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <climits>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -25,6 +34,8 @@
 // fail, so that the tool can say so and stop in its own way.
 void prepare_standard_streams() {
     std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit likewise makes the write that crosses it fail ("File too large").
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string native_path(std::string_view formed_path) {
@@ -92,8 +103,146 @@ static FileIdentity identity_of(const struct stat& status) {
             .group = status.st_gid};
 }
 
-bool open_for_reading(const std::string& path, SystemFile& file) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+static int descriptor_of(const SystemFolder& folder) {
+    return descriptor_of(folder.handle);
+}
+
+bool open_folder(const std::string& path, SystemFolder& folder) {
+    const int descriptor = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    folder.handle.value = descriptor;
+    folder.path = path;
+    return true;
+}
+
+namespace {
+// As many links as the kernel itself follows in one path.
+constexpr int most_links = 40;
+
+// A walk along a path: the folder reached so far, and what is left to follow.
+struct Walk {
+    const SystemFolder* searched = nullptr;
+    SystemFolder own;
+    bool in_searched = true;
+    std::string rest;
+    int links = 0;
+};
+} // namespace
+
+static int walk_folder(const Walk& walk) {
+    return walk.in_searched ? descriptor_of(*walk.searched) : descriptor_of(walk.own);
+}
+
+static const std::string& walk_path(const Walk& walk) {
+    return walk.in_searched ? walk.searched->path : walk.own.path;
+}
+
+static bool enter_folder(Walk& walk, int descriptor, std::string path) {
+    if (descriptor < 0)
+        return false;
+    SystemFolder next;
+    next.handle.value = descriptor;
+    next.path = std::move(path);
+    walk.own = std::move(next);
+    walk.in_searched = false;
+    return true;
+}
+
+// The next part of the rest, the leading separator of an absolute link restarting at the root.
+static bool next_part(Walk& walk, std::string& part) {
+    while (!walk.rest.empty()) {
+        if (walk.rest.front() == '/') {
+            walk.rest.erase(0, walk.rest.find_first_not_of('/'));
+            if (!enter_folder(walk, ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/"))
+                return false;
+            continue;
+        }
+        const std::size_t slash = walk.rest.find('/');
+        part = walk.rest.substr(0, slash);
+        walk.rest.erase(0, slash == std::string::npos ? walk.rest.size() : slash);
+        walk.rest.erase(0, walk.rest.find_first_not_of('/'));
+        if (part != ".")
+            return true;
+        if (walk.rest.empty())
+            return true;
+    }
+    errno = ENOENT;
+    return false;
+}
+
+// The link itself is opened and looked at through its own descriptor, so that the link whose
+// owner is checked is the link that is read.
+static FindOutcome follow_link(Walk& walk, const std::string& part, FoundFile& found) {
+    const int folder = walk_folder(walk);
+    const std::string link_path = path_in(walk_path(walk), part);
+    SystemFile link;
+    link.value = ::openat(folder, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat link_status {};
+    struct stat folder_status {};
+    if (link.value < 0 || ::fstat(descriptor_of(link), &link_status) != 0 ||
+        ::fstat(folder, &folder_status) != 0)
+        return FindOutcome::Failed;
+    found.link_path = link_path;
+    found.link_owner = link_status.st_uid;
+    if (!S_ISLNK(link_status.st_mode))
+        return FindOutcome::Found;
+    if (link_status.st_uid != ::geteuid() && link_status.st_uid != folder_status.st_uid)
+        return FindOutcome::UntrustedLink;
+    if (++walk.links > most_links) {
+        errno = ELOOP;
+        return FindOutcome::Failed;
+    }
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(descriptor_of(link), "", target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size())
+        return FindOutcome::Failed;
+    target.resize(static_cast<std::size_t>(length));
+    walk.rest = walk.rest.empty() ? target : target + "/" + walk.rest;
+    return FindOutcome::Found;
+}
+
+static FindOutcome found_at(Walk& walk, const std::string& part, FoundFile& found) {
+    found.in_searched_folder = walk.in_searched;
+    if (!walk.in_searched)
+        found.folder = std::move(walk.own);
+    found.name = part;
+    return FindOutcome::Found;
+}
+
+FindOutcome find_file(const SystemFolder& folder, const std::string& name, FoundFile& found) {
+    Walk walk;
+    walk.searched = &folder;
+    walk.rest = name;
+    found = FoundFile{};
+    for (std::string part; next_part(walk, part);) {
+        struct stat status {};
+        if (::fstatat(walk_folder(walk), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return FindOutcome::Failed;
+        if (S_ISLNK(status.st_mode)) {
+            const FindOutcome followed = follow_link(walk, part, found);
+            if (followed != FindOutcome::Found)
+                return followed;
+            continue;
+        }
+        if (walk.rest.empty())
+            return found_at(walk, part, found);
+        const int next =
+            ::openat(walk_folder(walk), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // A folder swapped for a link in the meantime is looked at again.
+        if (next < 0 && errno == ELOOP) {
+            walk.rest = walk.rest.empty() ? part : part + "/" + walk.rest;
+            continue;
+        }
+        if (!enter_folder(walk, next, path_in(walk_path(walk), part)))
+            return FindOutcome::Failed;
+    }
+    return FindOutcome::Failed;
+}
+
+bool open_for_reading(const SystemFolder& folder, const std::string& name, SystemFile& file) {
+    const int descriptor = ::openat(descriptor_of(folder), name.c_str(),
+                                    O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     file.value = descriptor;
@@ -108,37 +257,97 @@ bool identify_file(const SystemFile& file, FileIdentity& identity) {
     return true;
 }
 
-bool identify_path(const std::string& path, FileIdentity& identity) {
+bool identify_name(const SystemFolder& folder, const std::string& name, FileIdentity& identity) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0)
+    if (::fstatat(descriptor_of(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     identity = identity_of(status);
     return true;
 }
 
-bool resolve_path(const std::string& path, std::string& resolved) {
-    char* full = ::realpath(path.c_str(), nullptr);
-    if (full == nullptr)
-        return false;
-    resolved = full;
-    std::free(full);
-    return true;
+// A folder held only to reach names by is opened again to be read or synced.
+static int open_readable(const SystemFolder& folder) {
+    return ::openat(descriptor_of(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-bool may_write(const std::string& path, const FileIdentity& identity) {
+bool list_names(const SystemFolder& folder, std::vector<std::string>& names) {
+    const int descriptor = open_readable(folder);
+    if (descriptor < 0)
+        return false;
+    DIR* listing = ::fdopendir(descriptor);
+    if (listing == nullptr) {
+        ::close(descriptor);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    const int read_error = errno;
+    ::closedir(listing);
+    errno = read_error;
+    return read_error == 0;
+}
+
+unsigned running_user() {
+    return ::geteuid();
+}
+
+bool may_write(const SystemFolder& folder, const std::string& name, const FileIdentity& identity) {
     // The superuser passes every permission check, so only the mode can say "read-only".
-    const bool writable = ::geteuid() == 0
-                              ? (identity.mode & 0222) != 0
-                              : ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    const bool writable =
+        ::geteuid() == 0 ? (identity.mode & 0222) != 0
+                         : ::faccessat(descriptor_of(folder), name.c_str(), W_OK,
+                                       AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
     if (!writable)
         errno = EACCES;
     return writable;
 }
 
-LockOutcome lock_for_update(SystemFile& file) {
+LockOutcome try_lock(SystemFile& file) {
     if (::flock(descriptor_of(file), LOCK_EX | LOCK_NB) == 0)
         return LockOutcome::Locked;
     return errno == EWOULDBLOCK ? LockOutcome::Busy : LockOutcome::Failed;
+}
+
+LockOutcome lock_for_update(SystemFile& file) {
+    constexpr int attempts = 50;
+    constexpr auto pause = std::chrono::milliseconds(20);
+    LockOutcome outcome = try_lock(file);
+    for (int attempt = 1; attempt < attempts && outcome == LockOutcome::Busy; ++attempt) {
+        std::this_thread::sleep_for(pause);
+        outcome = try_lock(file);
+    }
+    return outcome;
+}
+
+// The process that holds the lock, from the system's table of locks ("1: FLOCK ADVISORY
+// WRITE 1234 08:01:5678 0 EOF": the pid, then the device as major:minor in hex and the inode).
+static std::string holder_in_lock_table(const FileIdentity& identity) {
+    std::ifstream table("/proc/locks");
+    char device[32];
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", ::major(identity.device),
+                  ::minor(identity.device), static_cast<unsigned long long>(identity.serial));
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string number, type, advice, access, process, where;
+        if (fields >> number >> type >> advice >> access >> process >> where && where == device &&
+            process != "-1")
+            return process;
+    }
+    return {};
+}
+
+std::string lock_holder(const FileIdentity& identity) {
+    const std::string process = holder_in_lock_table(identity);
+    if (process.empty())
+        return {};
+    std::ifstream name_file("/proc/" + process + "/comm");
+    std::string name;
+    std::getline(name_file, name);
+    return name.empty() ? "process " + process : "process " + process + " (" + name + ")";
 }
 
 // POSIX renames over an open file, so the lock is kept until the process ends.
@@ -183,10 +392,10 @@ bool read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got)
     }
 }
 
-CreateOutcome create_new_file(const std::string& path, NewFileAccess access, SystemFile& file) {
-    const mode_t mode = access == NewFileAccess::OwnerOnly ? 0600 : 0666;
-    const int descriptor =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+CreateOutcome create_new_file(const SystemFolder& folder, const std::string& name,
+                              SystemFile& file) {
+    const int descriptor = ::openat(descriptor_of(folder), name.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return errno == EEXIST ? CreateOutcome::NameTaken : CreateOutcome::Failed;
     file.value = descriptor;
@@ -237,20 +446,105 @@ static bool give_owner(int descriptor, const FileIdentity& old, Ownership& owner
     return true;
 }
 
-bool give_metadata(SystemFile& file, const FileIdentity& old, Ownership& ownership) {
+namespace {
+constexpr const char* access_list_attribute = "system.posix_acl_access";
+} // namespace
+
+static bool is_access_list(std::string_view name) {
+    return name == access_list_attribute;
+}
+
+// The names of the file's extended attributes, each ended by a zero byte; none where the file
+// system keeps none.
+static bool attribute_names(int descriptor, std::string& names) {
+    for (;;) {
+        const ssize_t size = ::flistxattr(descriptor, nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        names.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::flistxattr(descriptor, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+static bool attribute_value(int descriptor, const char* name, std::string& value) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(descriptor, name, nullptr, 0);
+        if (size < 0)
+            return false;
+        value.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::fgetxattr(descriptor, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+// Carries every attribute over as the system stores it. An attribute the running user may not
+// set (a trusted or security one) is left out; the access control list may not be.
+static MetadataOutcome carry_attributes(int from, int to) {
+    std::string names;
+    if (!attribute_names(from, names))
+        return MetadataOutcome::Failed;
+    bool carried_access_list = false;
+    for (std::size_t start = 0; start < names.size();) {
+        const char* name = names.c_str() + start;
+        start += std::strlen(name) + 1;
+        std::string value;
+        if (!attribute_value(from, name, value)) {
+            if (is_access_list(name))
+                return MetadataOutcome::AccessListNotCarried;
+            continue;
+        }
+        if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) {
+            carried_access_list = carried_access_list || is_access_list(name);
+            continue;
+        }
+        if (is_access_list(name))
+            return MetadataOutcome::AccessListNotCarried;
+    }
+    // A folder's default list is inherited by every file made in it; the new file must not
+    // have one that the old file did not.
+    if (!carried_access_list && ::fremovexattr(to, access_list_attribute) != 0 &&
+        errno != ENODATA && errno != ENOTSUP)
+        return MetadataOutcome::AccessListNotCarried;
+    return MetadataOutcome::Given;
+}
+
+MetadataOutcome give_metadata(SystemFile& file, const SystemFile& old_file,
+                              const FileIdentity& old, Ownership& ownership) {
     const int descriptor = descriptor_of(file);
     // Until the owner is given away, the running user holds the file with the old owner's
     // permissions only: nobody else can reach it.
     if (::fchmod(descriptor, old.mode & 0700) != 0 || !give_owner(descriptor, old, ownership))
-        return false;
+        return MetadataOutcome::Failed;
+    const MetadataOutcome attributes = carry_attributes(descriptor_of(old_file), descriptor);
+    if (attributes != MetadataOutcome::Given)
+        return attributes;
     mode_t mode = old.mode;
     // A file that is not the old owner's keeps no set-id bits; one in a group of the running
-    // user's own grants that group no more than the old file granted everyone.
+    // user's own grants that group no more than the old file granted everyone. With an access
+    // list, the group's bits are its mask, which the old mode gives back as it was.
     if (ownership != Ownership::Kept)
         mode &= 0777;
     if (ownership == Ownership::NotKept)
         mode = (mode & ~mode_t{0070}) | (mode & (mode << 3) & 0070);
-    return ::fchmod(descriptor, mode) == 0;
+    return ::fchmod(descriptor, mode) == 0 ? MetadataOutcome::Given : MetadataOutcome::Failed;
+}
+
+bool give_usual_mode(SystemFile& file) {
+    // The mask can only be read by setting it; nothing else runs in between.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return ::fchmod(descriptor_of(file), 0666 & ~mask) == 0;
 }
 
 std::string owner_name(unsigned owner) {
@@ -269,21 +563,25 @@ bool close_system_file(SystemFile& file) {
     return ::close(descriptor) == 0;
 }
 
-bool link_file(const std::string& existing_path, const std::string& new_path) {
-    return ::linkat(AT_FDCWD, existing_path.c_str(), AT_FDCWD, new_path.c_str(), 0) == 0;
+bool link_file(const SystemFolder& from_folder, const std::string& existing_name,
+               const SystemFolder& to_folder, const std::string& new_name) {
+    return ::linkat(descriptor_of(from_folder), existing_name.c_str(), descriptor_of(to_folder),
+                    new_name.c_str(), 0) == 0;
 }
 
-bool rename_file(const std::string& from_path, const std::string& to_path) {
-    return ::rename(from_path.c_str(), to_path.c_str()) == 0;
+bool rename_file(const SystemFolder& folder, const std::string& from_name,
+                 const std::string& to_name) {
+    return ::renameat(descriptor_of(folder), from_name.c_str(), descriptor_of(folder),
+                      to_name.c_str()) == 0;
 }
 
-// A rename is only durable once the directory that holds the name has reached the disk too.
-static bool flush_directory_to_disk(const std::string& directory) {
-    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// A rename is only durable once the folder that holds the name has reached the disk too.
+static bool flush_folder_to_disk(const SystemFolder& folder) {
+    const int descriptor = open_readable(folder);
     if (descriptor < 0)
         return false;
-    // Some file systems cannot sync a directory at all; the rename is then as durable as
-    // they make it.
+    // Some file systems cannot sync a folder at all; the rename is then as durable as they
+    // make it.
     const bool synced = ::fsync(descriptor) == 0 || errno == EINVAL || errno == ENOTSUP;
     const int sync_error = errno;
     if (::close(descriptor) != 0 && synced)
@@ -292,16 +590,17 @@ static bool flush_directory_to_disk(const std::string& directory) {
     return synced;
 }
 
-RenameOutcome rename_over(const std::string& from_path, const std::string& to_path) {
-    if (!rename_file(from_path, to_path))
+RenameOutcome rename_over(const SystemFolder& folder, const std::string& from_name,
+                          const std::string& to_name) {
+    if (!rename_file(folder, from_name, to_name))
         return RenameOutcome::NotRenamed;
-    if (!flush_directory_to_disk(folder_of(to_path)))
+    if (!flush_folder_to_disk(folder))
         return RenameOutcome::RenamedNotDurable;
     return RenameOutcome::Renamed;
 }
 
-bool remove_file(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+bool remove_file(const SystemFolder& folder, const std::string& name) {
+    return ::unlinkat(descriptor_of(folder), name.c_str(), 0) == 0;
 }
 
 std::size_t processor_count() {

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <utility>
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -229,20 +231,7 @@ SystemFile::~SystemFile() {
         ::CloseHandle(handle_of(*this));
 }
 
-bool open_for_reading(const std::string& path, SystemFile& file) {
-    const HANDLE handle = ::CreateFileW(wide_path(path).c_str(), GENERIC_READ, share_all, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return fail_with_system_error();
-    file.value = reinterpret_cast<std::intptr_t>(handle);
-    return true;
-}
-
-bool identify_file(const SystemFile& file, FileIdentity& identity) {
-    return identify_handle(handle_of(file), identity);
-}
-
-bool identify_path(const std::string& path, FileIdentity& identity) {
+static bool identify_path(const std::string& path, FileIdentity& identity) {
     const HANDLE handle = open_name(path, FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE)
         return fail_with_system_error();
@@ -251,9 +240,34 @@ bool identify_path(const std::string& path, FileIdentity& identity) {
     return identified;
 }
 
+static std::string path_of(const SystemFolder& folder, const std::string& name) {
+    return path_in(folder.path, name);
+}
+
+// The folder is held without leave to delete it, so that it cannot be renamed or removed while
+// the run works in it; names are joined to its path, the nearest the system comes to reaching
+// them through the handle.
+bool open_folder(const std::string& path, SystemFolder& folder) {
+    const HANDLE handle = ::CreateFileW(wide_path(path).c_str(), FILE_LIST_DIRECTORY,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail_with_system_error();
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileInformationByHandle(handle, &information) == 0 ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        ::CloseHandle(handle);
+        errno = ENOTDIR;
+        return false;
+    }
+    folder.handle.value = reinterpret_cast<std::intptr_t>(handle);
+    folder.path = path;
+    return true;
+}
+
 // The system gives the final path with a prefix of its own; a drive path without it is what
 // the rest of the tool forms.
-bool resolve_path(const std::string& path, std::string& resolved) {
+static bool resolve_path(const std::string& path, std::string& resolved) {
     const HANDLE handle = open_name(path, 0);
     if (handle == INVALID_HANDLE_VALUE)
         return fail_with_system_error();
@@ -278,7 +292,73 @@ bool resolve_path(const std::string& path, std::string& resolved) {
     return true;
 }
 
-bool may_write(const std::string&, const FileIdentity& identity) {
+// Making a symbolic link takes a privilege on Windows, so a link is followed as the system
+// follows it: to the folder of the file it finally names.
+FindOutcome find_file(const SystemFolder& folder, const std::string& name, FoundFile& found) {
+    found = FoundFile{};
+    found.name = name;
+    const std::string path = path_of(folder, name);
+    FileIdentity identity;
+    if (!identify_path(path, identity))
+        return FindOutcome::Failed;
+    if (identity.type != FileType::Other)
+        return FindOutcome::Found;
+    found.link_path = path;
+    std::string resolved;
+    if (!resolve_path(path, resolved))
+        return FindOutcome::Failed;
+    if (!open_folder(folder_of(resolved), found.folder))
+        return FindOutcome::Failed;
+    found.in_searched_folder = false;
+    found.name = name_of(resolved);
+    return FindOutcome::Found;
+}
+
+bool open_for_reading(const SystemFolder& folder, const std::string& name, SystemFile& file) {
+    const HANDLE handle = ::CreateFileW(wide_path(path_of(folder, name)).c_str(), GENERIC_READ,
+                                        share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail_with_system_error();
+    file.value = reinterpret_cast<std::intptr_t>(handle);
+    return true;
+}
+
+bool identify_file(const SystemFile& file, FileIdentity& identity) {
+    return identify_handle(handle_of(file), identity);
+}
+
+bool identify_name(const SystemFolder& folder, const std::string& name, FileIdentity& identity) {
+    return identify_path(path_of(folder, name), identity);
+}
+
+bool list_names(const SystemFolder& folder, std::vector<std::string>& names) {
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = ::FindFirstFileW(wide_path(path_of(folder, "*")).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return fail_with_system_error();
+    do {
+        const std::wstring wide = entry.cFileName;
+        if (wide == L"." || wide == L"..")
+            continue;
+        const int size =
+            ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        if (size <= 1)
+            continue;
+        std::string narrow(static_cast<std::size_t>(size), '\0');
+        ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, narrow.data(), size, nullptr, nullptr);
+        narrow.resize(static_cast<std::size_t>(size - 1));
+        names.push_back(narrow);
+    } while (::FindNextFileW(search, &entry) != 0);
+    ::FindClose(search);
+    return true;
+}
+
+unsigned running_user() {
+    return 0;
+}
+
+bool may_write(const SystemFolder&, const std::string&, const FileIdentity& identity) {
     if ((identity.mode & 0222) != 0)
         return true;
     errno = EACCES;
@@ -287,7 +367,7 @@ bool may_write(const std::string&, const FileIdentity& identity) {
 
 // A range far past the end of any area file: the lock excludes other runs of the tool without
 // keeping the host's programs from the records.
-LockOutcome lock_for_update(SystemFile& file) {
+LockOutcome try_lock(SystemFile& file) {
     OVERLAPPED range{};
     range.Offset = 0xFFFFFFFEu;
     range.OffsetHigh = 0x7FFFFFFFu;
@@ -299,6 +379,21 @@ LockOutcome lock_for_update(SystemFile& file) {
         return LockOutcome::Busy;
     fail_with_system_error();
     return LockOutcome::Failed;
+}
+
+LockOutcome lock_for_update(SystemFile& file) {
+    constexpr int attempts = 50;
+    LockOutcome outcome = try_lock(file);
+    for (int attempt = 1; attempt < attempts && outcome == LockOutcome::Busy; ++attempt) {
+        ::Sleep(20);
+        outcome = try_lock(file);
+    }
+    return outcome;
+}
+
+// Windows does not tell who holds a lock.
+std::string lock_holder(const FileIdentity&) {
+    return {};
 }
 
 // Windows will not replace a file that is held open, so the lock goes first; a run that takes
@@ -358,9 +453,10 @@ bool map_file(SystemFile& file, std::size_t size, FileBytes& bytes) {
     return true;
 }
 
-CreateOutcome create_new_file(const std::string& path, NewFileAccess, SystemFile& file) {
-    const HANDLE handle = ::CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+CreateOutcome create_new_file(const SystemFolder& folder, const std::string& name,
+                              SystemFile& file) {
+    const HANDLE handle = ::CreateFileW(wide_path(path_of(folder, name)).c_str(), GENERIC_WRITE,
+                                        0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         file.value = reinterpret_cast<std::intptr_t>(handle);
         return CreateOutcome::Created;
@@ -393,8 +489,14 @@ bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::siz
 void start_writing_back(SystemFile&, std::uint64_t, std::uint64_t) {}
 
 // The replacement carries the old file's attributes and security over itself.
-bool give_metadata(SystemFile&, const FileIdentity&, Ownership& ownership) {
+MetadataOutcome give_metadata(SystemFile&, const SystemFile&, const FileIdentity&,
+                              Ownership& ownership) {
     ownership = Ownership::Kept;
+    return MetadataOutcome::Given;
+}
+
+// A new file takes the security its folder gives it.
+bool give_usual_mode(SystemFile&) {
     return true;
 }
 
@@ -412,14 +514,18 @@ bool close_system_file(SystemFile& file) {
     return ::CloseHandle(handle) != 0 || fail_with_system_error();
 }
 
-bool link_file(const std::string& existing_path, const std::string& new_path) {
-    return ::CreateHardLinkW(wide_path(new_path).c_str(), wide_path(existing_path).c_str(),
+bool link_file(const SystemFolder& from_folder, const std::string& existing_name,
+               const SystemFolder& to_folder, const std::string& new_name) {
+    return ::CreateHardLinkW(wide_path(path_of(to_folder, new_name)).c_str(),
+                             wide_path(path_of(from_folder, existing_name)).c_str(),
                              nullptr) != 0 ||
            fail_with_system_error();
 }
 
-bool rename_file(const std::string& from_path, const std::string& to_path) {
-    return ::MoveFileExW(wide_path(from_path).c_str(), wide_path(to_path).c_str(),
+bool rename_file(const SystemFolder& folder, const std::string& from_name,
+                 const std::string& to_name) {
+    return ::MoveFileExW(wide_path(path_of(folder, from_name)).c_str(),
+                         wide_path(path_of(folder, to_name)).c_str(),
                          MOVEFILE_REPLACE_EXISTING) != 0 ||
            fail_with_system_error();
 }
@@ -427,9 +533,10 @@ bool rename_file(const std::string& from_path, const std::string& to_path) {
 // ReplaceFileW keeps the replaced file's attributes and security. Where it cannot be used, or
 // where it has taken the old name away but could not put the new file there, the move with
 // write-through finishes the job.
-RenameOutcome rename_over(const std::string& from_path, const std::string& to_path) {
-    const std::wstring from = wide_path(from_path);
-    const std::wstring to = wide_path(to_path);
+RenameOutcome rename_over(const SystemFolder& folder, const std::string& from_name,
+                          const std::string& to_name) {
+    const std::wstring from = wide_path(path_of(folder, from_name));
+    const std::wstring to = wide_path(path_of(folder, to_name));
     if (from.empty() || to.empty()) {
         errno = EINVAL;
         return RenameOutcome::NotRenamed;
@@ -445,8 +552,9 @@ RenameOutcome rename_over(const std::string& from_path, const std::string& to_pa
     return RenameOutcome::Renamed;
 }
 
-bool remove_file(const std::string& path) {
-    return ::DeleteFileW(wide_path(path).c_str()) != 0 || fail_with_system_error();
+bool remove_file(const SystemFolder& folder, const std::string& name) {
+    return ::DeleteFileW(wide_path(path_of(folder, name)).c_str()) != 0 ||
+           fail_with_system_error();
 }
 
 std::size_t processor_count() {

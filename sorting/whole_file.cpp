@@ -2,13 +2,14 @@
 // DOS line rules over text held in memory; one write of a block laid out with its line ends.
 #include "sorting/whole_file.h"
 
-#include "areas/area_update.h"
+#include "areas/file_in_progress.h"
 #include "platform/report.h"
 #include "platform/system.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr std::size_t read_piece_size = 64 * 1024;
@@ -19,10 +20,12 @@ constexpr char line_feed = '\n';
 
 bool read_whole_file(std::string_view formed_path, TextFileTexts texts,
                      MemoryBlock<char>& content) {
+    const std::string path = native_path(formed_path);
+    SystemFolder folder;
     SystemFile input;
     FileIdentity identity;
     errno = 0;
-    if (!open_for_reading(native_path(formed_path), input))
+    if (!open_folder(folder_of(path), folder) || !open_for_reading(folder, name_of(path), input))
         report_error(texts.open_failure);
     if (!identify_file(input, identity))
         report_error(texts.access_failure);
@@ -76,9 +79,16 @@ bool append_text_line(MemoryBlock<char>& content, std::string_view line) {
 
 void write_whole_file(std::string_view formed_path, TextFileTexts texts,
                       const MemoryBlock<char>& content) {
+    const std::string path = native_path(formed_path);
+    SystemFolder folder;
+    errno = 0;
+    if (!open_folder(folder_of(path), folder))
+        report_error(texts.open_failure);
     FileInProgress output;
-    start_file(native_path(formed_path), NewFileAccess::Usual, texts.open_failure,
-               texts.access_failure, output);
+    start_file(folder, name_of(path), texts.open_failure, texts.access_failure, output);
     write_to_file(output, content.items, content.count);
+    errno = 0;
+    if (!give_usual_mode(output.file))
+        report_error(texts.access_failure);
     finish_file(output, texts.open_failure);
 }

@@ -1,0 +1,37 @@
+// The new area file as the operations describe it: pieces of the old file, each a run of old
+// areas with their names kept or cleared; and the one writer that gathers the pieces into the
+// file in progress.
+#pragma once
+
+#include "areas/area_reader.h"
+#include "areas/file_in_progress.h"
+#include "areas/memory_block.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum class Naming { Kept, Cleared };
+
+// `count` old areas that follow one another from `first` (counted from 0), written with their
+// names kept, or each with its name length set to 0.
+// Held in 32 bits, which hold every area number: a layout of single areas is large.
+struct LayoutPiece {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    Naming naming = Naming::Kept;
+};
+
+// The new area file, piece after piece.
+struct AreaLayout {
+    MemoryBlock<LayoutPiece> pieces;
+};
+
+// Makes room for as many pieces as the operation will add at most, so that the layout is laid
+// out once rather than grown and copied.
+void reserve_layout(AreaLayout& layout, std::size_t most_pieces);
+
+// Adds a piece, joining it to the last one where they make one run.
+void add_to_layout(AreaLayout& layout, std::size_t first, std::size_t count, Naming naming);
+
+// Writes the layout's records from the old areas into the file in progress.
+void write_layout(FileInProgress& made, const AreaFileContent& areas, const AreaLayout& layout);

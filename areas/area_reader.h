@@ -1,0 +1,52 @@
+// Reaching and reading an area file: the system folder RA names, opened once; the area file in
+// it, through links only where they can be trusted; and its areas, its size checked before a
+// byte of it is read.
+#pragma once
+
+#include "areas/area_file.h"
+#include "platform/system.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The area file as read: its bytes, of which the first `count` whole records are its areas.
+struct AreaFileContent {
+    FileBytes bytes;
+    std::size_t count = 0;
+    std::size_t record_size = 0;
+};
+
+// Area `index`, counted from 0.
+AreaRecord record_at(const AreaFileContent& areas, std::size_t index);
+
+// Refuses the command for a reason the area file gives: "Zelmor: MESSAGES.RA <problem>;
+// nothing was changed".
+[[noreturn]] void refuse_area_file(const AreaKind& kind, std::string_view problem);
+
+// Reports a failed open with the full path that was tried, and stops.
+[[noreturn]] void report_open_failure(std::string_view text, const SystemFolder& folder,
+                                      const std::string& name);
+
+// Opens the folder RA names; a missing one, or one that is no folder, is reported as such.
+void open_system_folder(const AreaKind& kind, SystemFolder& folder);
+
+// The area file the kind's name leads to in the system folder; refuses a link that cannot be
+// trusted and reports one that leads nowhere.
+void find_area_file(const AreaKind& kind, const SystemFolder& system_folder, FoundFile& found);
+
+// The folder the found file stands in.
+const SystemFolder& folder_of_found(const FoundFile& found, const SystemFolder& searched);
+
+// Opens the area file to read it and refuses anything but a regular file.
+void open_area_file(const AreaKind& kind, const SystemFolder& folder, const std::string& name,
+                    SystemFile& file, FileIdentity& identity);
+
+// Refuses an area file that SORT and MOVE cannot take whole, from its size alone: a last
+// record cut short, or more areas than there are numbers.
+void refuse_unfit_size(const AreaKind& kind, std::uint64_t size);
+
+// Reads the areas of an open area file of the given size into memory.
+void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size,
+                AreaFileContent& areas);

@@ -1,0 +1,180 @@
+// Files in progress: their private names, the list of them that a failed run removes, and the
+// removal of what runs that were stopped left behind.
+#include "areas/file_in_progress.h"
+
+#include "platform/report.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view private_mark = ".zelmor-";
+constexpr std::size_t salt_digits = 16;
+
+struct InProgress {
+    const SystemFolder* folder = nullptr;
+    std::string name;
+};
+
+// What a failure must remove: the files this run is making.
+std::array<InProgress, 3> files_in_progress;
+
+} // namespace
+
+static void remove_files_in_progress() {
+    for (InProgress& made : files_in_progress) {
+        if (made.folder != nullptr)
+            remove_file(*made.folder, made.name);
+        made = InProgress{};
+    }
+}
+
+static void note_in_progress(const SystemFolder& folder, const std::string& name) {
+    set_failure_clean_up(remove_files_in_progress);
+    for (InProgress& slot : files_in_progress) {
+        if (slot.folder == nullptr) {
+            slot = {&folder, name};
+            return;
+        }
+    }
+}
+
+void keep_file_in_progress(const FileInProgress& made) {
+    for (InProgress& slot : files_in_progress) {
+        if (slot.folder == made.folder && slot.name == made.name)
+            slot = InProgress{};
+    }
+}
+
+bool is_private_name(std::string_view name, std::string_view final_name) {
+    if (name.size() != final_name.size() + private_mark.size() + salt_digits ||
+        !name.starts_with(final_name) || name.substr(final_name.size(), private_mark.size()) !=
+                                             private_mark)
+        return false;
+    const std::string_view salt = name.substr(name.size() - salt_digits);
+    return salt.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+static std::string private_name_for(const std::string& final_name) {
+    char salt[salt_digits + 1];
+    std::snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(name_salt()));
+    return final_name + std::string(private_mark) + salt;
+}
+
+std::string full_path(const SystemFolder& folder, const std::string& name) {
+    std::error_code error;
+    const std::string path = folder.path == "." ? name : path_in(folder.path, name);
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+// A folder the running user may not write to is the usual reason a new file cannot be made.
+[[noreturn]] static void report_create_failure(std::string_view text, const SystemFolder& folder,
+                                               const std::string& name) {
+    report_warning(text);
+    report_note("the path tried was " + full_path(folder, name));
+    stop_program(ExitStatus::Failure);
+}
+
+void start_file(const SystemFolder& folder, const std::string& final_name,
+                std::string_view open_error_text, std::string_view write_error_text,
+                FileInProgress& made) {
+    made.folder = &folder;
+    made.final_name = final_name;
+    made.write_error_text = write_error_text;
+    for (;;) {
+        made.name = private_name_for(final_name);
+        errno = 0;
+        const CreateOutcome outcome = create_new_file(folder, made.name, made.file);
+        if (outcome == CreateOutcome::Created)
+            break;
+        if (outcome == CreateOutcome::Failed)
+            report_create_failure(open_error_text, folder, made.name);
+    }
+    note_in_progress(folder, made.name);
+    if (try_lock(made.file) == LockOutcome::Failed)
+        report_error(write_error_text);
+}
+
+bool link_in_progress(const SystemFolder& from_folder, const std::string& existing_name,
+                      const SystemFolder& folder, const std::string& final_name,
+                      FileInProgress& made) {
+    made.folder = &folder;
+    made.final_name = final_name;
+    for (;;) {
+        made.name = private_name_for(final_name);
+        errno = 0;
+        if (link_file(from_folder, existing_name, folder, made.name))
+            break;
+        if (errno != EEXIST)
+            return false;
+    }
+    note_in_progress(folder, made.name);
+    return true;
+}
+
+void write_to_file(FileInProgress& made, const void* data, std::size_t size) {
+    errno = 0;
+    if (!write_at(made.file, made.written, data, size))
+        report_error(made.write_error_text);
+    made.written += size;
+}
+
+void close_file_in_progress(FileInProgress& made) {
+    errno = 0;
+    if (!close_system_file(made.file))
+        report_error(made.write_error_text);
+}
+
+void finish_file(FileInProgress& made, std::string_view rename_error_text) {
+    close_file_in_progress(made);
+    errno = 0;
+    if (!rename_file(*made.folder, made.name, made.final_name))
+        report_create_failure(rename_error_text, *made.folder, made.final_name);
+    keep_file_in_progress(made);
+}
+
+Leftover judge_leftover(const SystemFolder& folder, const std::string& name,
+                        unsigned beside_owner, SystemFile& file, FileIdentity& identity) {
+    if (!identify_name(folder, name, identity) || identity.type != FileType::Regular)
+        return Leftover::NotOurs;
+    if (identity.owner != running_user() && identity.owner != beside_owner)
+        return Leftover::NotOurs;
+    if (!open_for_reading(folder, name, file) || !identify_file(file, identity) ||
+        identity.type != FileType::Regular)
+        return Leftover::NotOurs;
+    return try_lock(file) == LockOutcome::Locked ? Leftover::Left : Leftover::InUse;
+}
+
+void warn_leftover_kept(const SystemFolder& folder, const std::string& name,
+                        std::string_view reason) {
+    report_note("warning: " + full_path(folder, name) + " is left where it is: " +
+                std::string(reason));
+}
+
+void remove_leftovers(const SystemFolder& folder, const std::string& final_name,
+                      unsigned beside_owner, const std::string& own_name) {
+    std::vector<std::string> names;
+    if (!list_names(folder, names))
+        return;
+    for (const std::string& name : names) {
+        if (name == own_name || !is_private_name(name, final_name))
+            continue;
+        SystemFile file;
+        FileIdentity identity;
+        const Leftover leftover = judge_leftover(folder, name, beside_owner, file, identity);
+        if (leftover == Leftover::NotOurs)
+            warn_leftover_kept(folder, name, "it is not a file that Zelmor may remove");
+        if (leftover != Leftover::Left)
+            continue;
+        errno = 0;
+        if (!remove_file(folder, name) && errno != ENOENT)
+            report_system_note("warning: could not remove " + full_path(folder, name) +
+                               ", a file left by Zelmor");
+    }
+}
