@@ -48,5 +48,4 @@ void open_area_file(const AreaKind& kind, const SystemFolder& folder, const std:
 void refuse_unfit_size(const AreaKind& kind, std::uint64_t size);
 
 // Reads the areas of an open area file of the given size into memory.
-void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size,
-                AreaFileContent& areas);
+void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size, AreaFileContent& areas);

@@ -68,6 +68,17 @@ static void refuse_own_name(const AreaKind& kind, const AreaUpdate& update) {
     }
 }
 
+// The old content must be able to take the work file's name once the new file is in place;
+// a folder there would leave the command without its undo.
+static void refuse_folder_at_work_file(const AreaKind& kind, const AreaUpdate& update) {
+    FileIdentity identity;
+    const std::string work_name(kind.work_file_name);
+    if (identify_name(update.system_folder, work_name, identity) &&
+        identity.type == FileType::Directory)
+        report_refusal(work_name + " is a folder, where Zelmor keeps the old content for an "
+                                   "undo; nothing was changed");
+}
+
 void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
     update.kind = &kind;
     open_system_folder(kind, update.system_folder);
@@ -76,6 +87,7 @@ void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
     if (!may_write(folder, update.target.name, update.old_identity))
         report_open_failure(kind.open_error_text, folder, update.target.name);
     refuse_own_name(kind, update);
+    refuse_folder_at_work_file(kind, update);
     refuse_unfit_size(kind, update.old_identity.size);
     read_areas(kind, update.old_file, update.old_identity.size, update.areas);
 }
@@ -135,8 +147,8 @@ static void write_new_file(AreaUpdate& update, const AreaLayout& layout, FileInP
 // where the file system allows one, else a copy with the old file's metadata.
 static void make_undo(AreaUpdate& update, FileInProgress& undo) {
     const std::string work_name(update.kind->work_file_name);
-    if (link_in_progress(target_folder(update), update.target.name, update.system_folder,
-                         work_name, undo)) {
+    if (link_in_progress(target_folder(update), update.target.name, update.system_folder, work_name,
+                         undo)) {
         FileIdentity linked;
         if (identify_name(update.system_folder, undo.name, linked) &&
             same_file(linked, update.old_identity))
@@ -191,7 +203,8 @@ static void settle_undo_leftover(const AreaUpdate& update, const std::string& na
         return;
     }
     SystemFile file;
-    const Leftover leftover = judge_leftover(folder, name, update.old_identity.owner, file, identity);
+    const Leftover leftover =
+        judge_leftover(folder, name, update.old_identity.owner, file, identity);
     if (leftover == Leftover::NotOurs)
         warn_leftover_kept(folder, name, "it is not a file that Zelmor may remove");
     if (leftover != Leftover::Left)
@@ -211,8 +224,7 @@ static void clean_up_leftovers(const AreaUpdate& update, const FileInProgress& n
     remove_leftovers(target_folder(update), update.target.name, update.old_identity.owner,
                      new_file.name);
     std::vector<std::string> names;
-    if (!list_names(update.system_folder, names))
-        return;
+    list_folder(update.system_folder, names);
     for (const std::string& name : names) {
         if (name != undo.name && is_private_name(name, update.kind->work_file_name))
             settle_undo_leftover(update, name);
@@ -280,6 +292,8 @@ void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
     make_undo(update, undo);
     refuse_if_changed(update);
     clean_up_leftovers(update, new_file, undo);
+    // Once more, as close to the commit as it goes: the clean-up took a moment.
+    refuse_if_changed(update);
     release_before_rename(update.old_file);
     errno = 0;
     const RenameOutcome outcome =

@@ -53,8 +53,8 @@ void keep_file_in_progress(const FileInProgress& made) {
 
 bool is_private_name(std::string_view name, std::string_view final_name) {
     if (name.size() != final_name.size() + private_mark.size() + salt_digits ||
-        !name.starts_with(final_name) || name.substr(final_name.size(), private_mark.size()) !=
-                                             private_mark)
+        !name.starts_with(final_name) ||
+        name.substr(final_name.size(), private_mark.size()) != private_mark)
         return false;
     const std::string_view salt = name.substr(name.size() - salt_digits);
     return salt.find_first_not_of("0123456789abcdef") == std::string_view::npos;
@@ -139,8 +139,8 @@ void finish_file(FileInProgress& made, std::string_view rename_error_text) {
     keep_file_in_progress(made);
 }
 
-Leftover judge_leftover(const SystemFolder& folder, const std::string& name,
-                        unsigned beside_owner, SystemFile& file, FileIdentity& identity) {
+Leftover judge_leftover(const SystemFolder& folder, const std::string& name, unsigned beside_owner,
+                        SystemFile& file, FileIdentity& identity) {
     if (!identify_name(folder, name, identity) || identity.type != FileType::Regular)
         return Leftover::NotOurs;
     if (identity.owner != running_user() && identity.owner != beside_owner)
@@ -151,17 +151,22 @@ Leftover judge_leftover(const SystemFolder& folder, const std::string& name,
     return try_lock(file) == LockOutcome::Locked ? Leftover::Left : Leftover::InUse;
 }
 
+void list_folder(const SystemFolder& folder, std::vector<std::string>& names) {
+    errno = 0;
+    if (!list_names(folder, names))
+        report_error("Error reading the folder " + folder.path);
+}
+
 void warn_leftover_kept(const SystemFolder& folder, const std::string& name,
                         std::string_view reason) {
-    report_note("warning: " + full_path(folder, name) + " is left where it is: " +
-                std::string(reason));
+    report_note("warning: " + full_path(folder, name) +
+                " is left where it is: " + std::string(reason));
 }
 
 void remove_leftovers(const SystemFolder& folder, const std::string& final_name,
                       unsigned beside_owner, const std::string& own_name) {
     std::vector<std::string> names;
-    if (!list_names(folder, names))
-        return;
+    list_folder(folder, names);
     for (const std::string& name : names) {
         if (name == own_name || !is_private_name(name, final_name))
             continue;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The full path of a name in a folder, for reports.
 std::string full_path(const SystemFolder& folder, const std::string& name);
@@ -58,13 +59,17 @@ enum class Leftover { NotOurs, InUse, Left };
 // Whether the named file is a leftover that a run may remove: a regular file, owned by the
 // running user or by `beside_owner` (the owner that a file in progress is given), that no live
 // run holds. Opened (never through a link) into `file` for a closer look.
-Leftover judge_leftover(const SystemFolder& folder, const std::string& name,
-                        unsigned beside_owner, SystemFile& file, FileIdentity& identity);
+Leftover judge_leftover(const SystemFolder& folder, const std::string& name, unsigned beside_owner,
+                        SystemFile& file, FileIdentity& identity);
 
 // Removes the final name's leftovers from the folder, all but the run's own `own_name`; one that
 // is not the tool's, or cannot be removed, is left with a warning.
 void remove_leftovers(const SystemFolder& folder, const std::string& final_name,
                       unsigned beside_owner, const std::string& own_name);
+
+// The names in the folder, for a look for leftovers; a folder that cannot be read stops the
+// run, before it has changed anything.
+void list_folder(const SystemFolder& folder, std::vector<std::string>& names);
 
 // Warns that a file of the private pattern is left where it is, and why.
 void warn_leftover_kept(const SystemFolder& folder, const std::string& name,

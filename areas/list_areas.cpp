@@ -83,11 +83,11 @@ static void give_listing_metadata(const SystemFolder& working, FileInProgress& l
     FileIdentity identity;
     Ownership ownership = Ownership::Kept;
     errno = 0;
-    const bool kept = identify_name(working, listing.final_name, identity) &&
-                      identity.type == FileType::Regular &&
-                      open_for_reading(working, listing.final_name, earlier) &&
-                      give_metadata(listing.file, earlier, identity, ownership) !=
-                          MetadataOutcome::Failed;
+    const bool kept =
+        identify_name(working, listing.final_name, identity) &&
+        identity.type == FileType::Regular &&
+        open_for_reading(working, listing.final_name, earlier) &&
+        give_metadata(listing.file, earlier, identity, ownership) != MetadataOutcome::Failed;
     if (!kept && !give_usual_mode(listing.file))
         report_error(listing.write_error_text);
 }

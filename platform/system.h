@@ -171,8 +171,8 @@ enum class MetadataOutcome { Given, Failed, AccessListNotCarried };
 // owner) stays as it can and `ownership` says so; an attribute the user may not set is left
 // out, but an access control list that cannot be carried over is AccessListNotCarried (errno
 // set), since without it the file would be open to others than before.
-MetadataOutcome give_metadata(SystemFile& file, const SystemFile& old_file,
-                              const FileIdentity& old, Ownership& ownership);
+MetadataOutcome give_metadata(SystemFile& file, const SystemFile& old_file, const FileIdentity& old,
+                              Ownership& ownership);
 
 // Gives a new file with no file before it the permissions the user's usual settings give.
 bool give_usual_mode(SystemFile& file);

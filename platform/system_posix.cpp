@@ -10,19 +10,19 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <climits>
 #include <pthread.h>
 #include <pwd.h>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -227,8 +227,8 @@ FindOutcome find_file(const SystemFolder& folder, const std::string& name, Found
         }
         if (walk.rest.empty())
             return found_at(walk, part, found);
-        const int next =
-            ::openat(walk_folder(walk), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = ::openat(walk_folder(walk), part.c_str(),
+                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         // A folder swapped for a link in the meantime is looked at again.
         if (next < 0 && errno == ELOOP) {
             walk.rest = walk.rest.empty() ? part : part + "/" + walk.rest;
@@ -297,10 +297,9 @@ unsigned running_user() {
 
 bool may_write(const SystemFolder& folder, const std::string& name, const FileIdentity& identity) {
     // The superuser passes every permission check, so only the mode can say "read-only".
-    const bool writable =
-        ::geteuid() == 0 ? (identity.mode & 0222) != 0
-                         : ::faccessat(descriptor_of(folder), name.c_str(), W_OK,
-                                       AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+    const bool writable = ::geteuid() == 0 ? (identity.mode & 0222) != 0
+                                           : ::faccessat(descriptor_of(folder), name.c_str(), W_OK,
+                                                         AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
     if (!writable)
         errno = EACCES;
     return writable;
@@ -519,8 +518,8 @@ static MetadataOutcome carry_attributes(int from, int to) {
     return MetadataOutcome::Given;
 }
 
-MetadataOutcome give_metadata(SystemFile& file, const SystemFile& old_file,
-                              const FileIdentity& old, Ownership& ownership) {
+MetadataOutcome give_metadata(SystemFile& file, const SystemFile& old_file, const FileIdentity& old,
+                              Ownership& ownership) {
     const int descriptor = descriptor_of(file);
     // Until the owner is given away, the running user holds the file with the old owner's
     // permissions only: nobody else can reach it.

@@ -315,9 +315,9 @@ FindOutcome find_file(const SystemFolder& folder, const std::string& name, Found
 }
 
 bool open_for_reading(const SystemFolder& folder, const std::string& name, SystemFile& file) {
-    const HANDLE handle = ::CreateFileW(wide_path(path_of(folder, name)).c_str(), GENERIC_READ,
-                                        share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                        nullptr);
+    const HANDLE handle =
+        ::CreateFileW(wide_path(path_of(folder, name)).c_str(), GENERIC_READ, share_all, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return fail_with_system_error();
     file.value = reinterpret_cast<std::intptr_t>(handle);
@@ -455,8 +455,8 @@ bool map_file(SystemFile& file, std::size_t size, FileBytes& bytes) {
 
 CreateOutcome create_new_file(const SystemFolder& folder, const std::string& name,
                               SystemFile& file) {
-    const HANDLE handle = ::CreateFileW(wide_path(path_of(folder, name)).c_str(), GENERIC_WRITE,
-                                        0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(wide_path(path_of(folder, name)).c_str(), GENERIC_WRITE, 0,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         file.value = reinterpret_cast<std::intptr_t>(handle);
         return CreateOutcome::Created;
@@ -553,8 +553,7 @@ RenameOutcome rename_over(const SystemFolder& folder, const std::string& from_na
 }
 
 bool remove_file(const SystemFolder& folder, const std::string& name) {
-    return ::DeleteFileW(wide_path(path_of(folder, name)).c_str()) != 0 ||
-           fail_with_system_error();
+    return ::DeleteFileW(wide_path(path_of(folder, name)).c_str()) != 0 || fail_with_system_error();
 }
 
 std::size_t processor_count() {

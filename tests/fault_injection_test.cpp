@@ -100,6 +100,15 @@ struct DisturbedRun {
     std::string area_file_after_rerun;
 };
 
+// The old content a run keeps: the work file, or the file under its private name.
+std::string work_file_of(const AreaKind& kind, const std::filesystem::path& system) {
+    for (const std::string& name : names_in(system)) {
+        if (name.starts_with(std::string(kind.work_file_name)))
+            return read_file_bytes(system / name);
+    }
+    return {};
+}
+
 std::string preload_list() {
     const std::string runtime = ZELMOR_SANITIZER_RUNTIME;
     const std::string injector = ZELMOR_FAULT_INJECTOR;
@@ -127,14 +136,14 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
     run.area_file_exists = std::filesystem::exists(area_path);
     run.area_file = read_file_bytes(area_path);
     run.left_behind = names_in(system);
-    run.work_file = read_file_bytes(host.path(HostFile::WorkFile));
+    run.work_file = work_file_of(kind, system);
     if (run.result.killed_by_signal &&
         run.area_file == make_area_file(kind, scenario.names_before)) {
         tool_run.extra_environment.resize(undisturbed);
         run.rerun = run_tool(tool_run);
         run.area_file_after_rerun = read_file_bytes(area_path);
         run.left_behind = names_in(system);
-        run.work_file = read_file_bytes(host.path(HostFile::WorkFile));
+        run.work_file = work_file_of(kind, system);
     }
     return run;
 }
@@ -152,19 +161,27 @@ bool has_sanitizer_report(const ToolResult& result) {
            result.error.find("runtime error") != std::string::npos;
 }
 
+bool is_private_undo(const AreaKind& kind, const std::string& name) {
+    return name.starts_with(std::string(kind.work_file_name) + ".zelmor-");
+}
+
 // What a finished run may leave in the system directory: the area file, and after a change
-// the work file with the old content; after a failure, at most that same work file.
+// the old content as the work file, or under its private name where the run stopped before
+// it took the work file's name; after a failure, at most that same work file.
 void expect_nothing_else_left(const AreaKind& kind, const DisturbedRun& run, bool changed,
                               const std::string& old_content) {
     const std::string area_name(kind.area_file_name);
-    const std::string work_name(kind.work_file_name);
-    const std::vector<std::string> with_undo = {area_name, work_name};
-    if (changed) {
-        EXPECT_EQ(run.left_behind, with_undo);
-    } else if (run.left_behind != std::vector<std::string>{area_name}) {
-        EXPECT_EQ(run.left_behind, with_undo);
+    std::vector<std::string> others;
+    for (const std::string& name : run.left_behind) {
+        if (name != area_name)
+            others.push_back(name);
     }
-    if (run.left_behind == with_undo) {
+    const bool undo_kept = others.size() == 1 &&
+                           (others[0] == kind.work_file_name || is_private_undo(kind, others[0]));
+    if (changed || !others.empty()) {
+        EXPECT_TRUE(undo_kept) << "left behind: " << testing::PrintToString(run.left_behind);
+    }
+    if (undo_kept) {
         EXPECT_TRUE(same_area_file(kind, run.work_file, old_content))
             << "the work file is no copy of the old file";
     }
@@ -202,6 +219,36 @@ void expect_synced_before_rename(const AreaKind& kind, const std::vector<std::st
     }
 }
 
+std::optional<std::size_t> first_index(const std::vector<std::string>& operations,
+                                       const std::string& operation) {
+    const auto found = std::find(operations.begin(), operations.end(), operation);
+    if (found == operations.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - operations.begin());
+}
+
+// The lock comes before the first look at the records, so that no other run changes them
+// between the read and the commit; and the folder is synced after the rename, without which
+// the commit may be lost with the power.
+void expect_required_order(const AreaKind& kind, const std::vector<std::string>& operations,
+                           bool rebuilds) {
+    const std::string area(kind.area_file_name);
+    if (!rebuilds)
+        return;
+    const std::optional<std::size_t> lock = first_index(operations, "lock " + area);
+    const std::optional<std::size_t> map = first_index(operations, "map " + area);
+    const std::optional<std::size_t> read = first_index(operations, "read " + area);
+    ASSERT_TRUE(lock.has_value()) << "the area file was never locked";
+    EXPECT_TRUE(map.has_value() || read.has_value());
+    EXPECT_LT(*lock, std::min(map.value_or(operations.size()), read.value_or(operations.size())))
+        << "the area file was read before it was locked";
+    const std::optional<std::size_t> commit = first_index(operations, "rename " + area);
+    ASSERT_TRUE(commit.has_value());
+    const auto sync =
+        std::find(operations.begin() + static_cast<long>(*commit), operations.end(), "sync .");
+    EXPECT_NE(sync, operations.end()) << "the folder was not synced after the commit";
+}
+
 // The last operation before the first rename: after it the run checks that the area file is
 // still the one it read, and commits.
 std::optional<long> last_before_renaming(const std::vector<std::string>& operations) {
@@ -225,6 +272,10 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
         const std::vector<std::string> operations = logged_operations(logs.path / "clean");
         ASSERT_FALSE(operations.empty());
         expect_synced_before_rename(*kind, operations);
+        expect_required_order(*kind, operations, old_content != clean.area_file);
+        const std::size_t commit =
+            first_index(operations, "rename " + std::string(kind->area_file_name))
+                .value_or(operations.size());
         if (const std::optional<long> last = last_before_renaming(operations)) {
             const DisturbedRun changed =
                 run_disturbed(*kind, scenario, {{"ZELMOR_CHANGE_AT", *last}}, logs.path / "c",
@@ -243,14 +294,15 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
             const DisturbedRun failed =
                 run_disturbed(*kind, scenario, {{"ZELMOR_FAULT_AT", number}}, log);
             expect_promise(*kind, failed, old_content, clean.area_file);
-            // Once the rename is done, a directory that cannot be synced leaves the new content
-            // in place: a warning, not a failure that would have the command run again.
-            if (operation == "open ." || operation == "sync .") {
+            // Once the commit is done, no failure turns the run into one (the operator would run
+            // the command a second time, which for a move would move the block again): the
+            // new content stays, with a warning where it matters.
+            if (static_cast<std::size_t>(number - 1) > commit) {
                 EXPECT_EQ(failed.result.status, 0);
                 EXPECT_TRUE(same_area_file(*kind, failed.area_file, clean.area_file));
-                EXPECT_NE(failed.result.error.find("is replaced, but the system could not confirm"),
-                          std::string::npos)
-                    << failed.result.error;
+                if (!operation.starts_with("close-read-only ")) {
+                    EXPECT_NE(failed.result.error, "") << "a failure after the commit went unsaid";
+                }
                 // A file that was only read has given all it had; its close may fail unheeded.
                 // Where no second link can be made, the work file is a copy instead.
             } else if (!operation.starts_with("close-read-only ") &&

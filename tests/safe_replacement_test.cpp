@@ -411,7 +411,7 @@ TEST(SafeReplacement, NewAreaFileKeepsOwnerGroupAndMode) {
     }
 }
 
-// A lock that another run holds is refused at once, with nothing changed.
+// A lock that another program holds is waited for a moment, then refused, nothing changed.
 TEST(SafeReplacement, AreaFileHeldByAnotherRunIsRefused) {
     for (const CommandCase& command : command_cases) {
         if (!command.rebuilds)
@@ -425,8 +425,12 @@ TEST(SafeReplacement, AreaFileHeldByAnotherRunIsRefused) {
         ::close(held);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, banner);
-        EXPECT_EQ(result.error,
-                  "Zelmor: FILES.RA is in use by another run of Zelmor; nothing was changed\n");
+        // The test itself holds the lock, and the system names it.
+        EXPECT_TRUE(result.error.starts_with(
+            "Zelmor: FILES.RA is locked by another program or another run of Zelmor (process " +
+            std::to_string(::getpid())))
+            << result.error;
+        EXPECT_TRUE(result.error.ends_with("; nothing was changed\n")) << result.error;
         host.expect_area_file(old_content_of(host.kind));
         EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"FILES.RA"});
     }
@@ -460,7 +464,8 @@ TEST(EndToEndSafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
     const std::string moved = serial_result(start, {move});
     const std::string sorted_then_moved = serial_result(start, {sort, move});
     const std::string moved_then_sorted = serial_result(start, {move, sort});
-    const std::string busy = "Zelmor: MESSAGES.RA is in use by another run of Zelmor";
+    const std::string busy =
+        "Zelmor: MESSAGES.RA is locked by another program or another run of Zelmor";
     for (int round = 0; round < 12; ++round) {
         const TestHost host(message_areas, host_names);
         make_private(host);

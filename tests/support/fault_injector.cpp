@@ -1,6 +1,7 @@
 // An interposing library for the fault tests, loaded into the real executable with LD_PRELOAD.
-// It numbers every file operation on a path in one directory (opens, reads, writes, seeks,
-// flushes, syncs, closes, maps, locks, owner and mode changes, links, renames, deletes), logs each
+// It numbers every file operation on a path in one directory, or on a name relative to that
+// directory's descriptor (opens, reads, writes, seeks, flushes, syncs, closes, maps, locks,
+// owner, mode and attribute changes, links, renames, deletes), logs each
 // before it happens, and makes the chosen one fail with a plausible error code, or kills the
 // process just before it. A rename of a file that was written after its last sync is logged
 // with the word "unsynced", so that a test can prove the new content reached the disk first.
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
@@ -27,6 +29,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +108,23 @@ const char* watched_name(const char* path) {
     if (*rest != '/' || std::strchr(rest + 1, '/') != nullptr)
         return nullptr;
     return rest + 1;
+}
+
+Watched* find_descriptor(int descriptor);
+
+// A name relative to a folder descriptor: in the watched directory when the descriptor is that
+// directory's, or when the name is an absolute path into it.
+const char* watched_name_at(int folder, const char* path) {
+    set_up();
+    if (path == nullptr)
+        return nullptr;
+    if (path[0] == '/')
+        return watched_name(path);
+    const Watched* entry = find_descriptor(folder);
+    if (entry == nullptr || std::strcmp(entry->name.text, ".") != 0 ||
+        std::strchr(path, '/') != nullptr)
+        return nullptr;
+    return path;
 }
 
 Watched* find_stream(FILE* stream) {
@@ -391,12 +411,89 @@ int rename(const char* from, const char* to) {
 
 int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags) {
     using Function = int (*)(int, const char*, int, const char*, int);
-    const char* name = watched_name(to);
+    const char* name = watched_name_at(to_directory, to);
     if (name != nullptr && operation("link", name)) {
         errno = EIO;
         return -1;
     }
     return next_definition<Function>("linkat")(from_directory, from, to_directory, to, flags);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+    using Function = int (*)(int, const char*, int, ...);
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    const char* name = watched_name_at(folder, path);
+    if (name != nullptr && operation("open", name)) {
+        errno = EIO;
+        return -1;
+    }
+    const int descriptor = next_definition<Function>("openat")(folder, path, flags, mode);
+    if (name != nullptr && descriptor >= 0)
+        watch(nullptr, descriptor, (flags & O_ACCMODE) == O_RDONLY, name);
+    return descriptor;
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    return openat(folder, path, flags, mode);
+}
+
+// A listing of the folder closes its descriptor inside the C library, unseen by close.
+int closedir(DIR* listing) {
+    using Function = int (*)(DIR*);
+    if (Watched* entry = find_descriptor(::dirfd(listing)))
+        forget(*entry);
+    return next_definition<Function>("closedir")(listing);
+}
+
+int renameat(int from_folder, const char* from, int to_folder, const char* to) {
+    using Function = int (*)(int, const char*, int, const char*);
+    const char* to_name = watched_name_at(to_folder, to);
+    const char* from_name = watched_name_at(from_folder, from);
+    const char* name = to_name != nullptr ? to_name : from_name;
+    const bool unsynced = from_name != nullptr && is_dirty(from_name);
+    if (name != nullptr && operation("rename", name, unsynced ? " unsynced" : "")) {
+        errno = EIO;
+        return -1;
+    }
+    const int result = next_definition<Function>("renameat")(from_folder, from, to_folder, to);
+    if (result == 0 && from_name != nullptr && unsynced) {
+        mark_dirty(from_name, false);
+        mark_dirty(name, true);
+    }
+    return result;
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+    using Function = int (*)(int, const char*, int);
+    const char* name = watched_name_at(folder, path);
+    if (name != nullptr && operation("delete", name)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>("unlinkat")(folder, path, flags);
+}
+
+int fremovexattr(int descriptor, const char* attribute) {
+    using Function = int (*)(int, const char*);
+    const Watched* entry = find_descriptor(descriptor);
+    if (entry != nullptr && operation("attributes", entry->name.text)) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<Function>("fremovexattr")(descriptor, attribute);
 }
 
 ssize_t read(int descriptor, void* data, std::size_t size) {
