@@ -91,22 +91,42 @@ struct DisturbedRun {
     ToolResult result;
     bool area_file_exists = false;
     std::string area_file;
-    // What the run left in the system directory, and the work file's content.
+    // What the run left in the system directory; the work file's content, and the content of
+    // the old file under the work file's private name where there is one.
     std::vector<std::string> left_behind;
     std::string work_file;
+    std::optional<std::string> private_undo;
     // After a kill that left the old content: the same command run again, undisturbed, in
     // whatever the killed run left behind.
     std::optional<ToolResult> rerun;
     std::string area_file_after_rerun;
 };
 
-// The old content a run keeps: the work file, or the file under its private name.
-std::string work_file_of(const AreaKind& kind, const std::filesystem::path& system) {
-    for (const std::string& name : names_in(system)) {
-        if (name.starts_with(std::string(kind.work_file_name)))
-            return read_file_bytes(system / name);
+bool is_private_undo(const AreaKind& kind, const std::string& name) {
+    return name.starts_with(std::string(kind.work_file_name) + ".zelmor-");
+}
+
+// Every run starts with the undo of an earlier command in the work file, and a sorted list
+// that an older version left: neither may be lost to a run that does not commit.
+std::string previous_undo_of(const AreaKind& kind) {
+    return make_area_file(kind, {"Earlier", "Undo"});
+}
+
+const std::string stale_sorted_list = "Stale\r\n";
+
+void prepare_earlier_files(const TestHost& host) {
+    write_file_bytes(host.path(HostFile::WorkFile), previous_undo_of(host.kind));
+    write_file_bytes(host.path(HostFile::SortedList), stale_sorted_list);
+}
+
+void record_left_behind(const AreaKind& kind, const TestHost& host, DisturbedRun& run) {
+    run.left_behind = names_in(host.system.path);
+    run.work_file = read_file_bytes(host.path(HostFile::WorkFile));
+    run.private_undo.reset();
+    for (const std::string& name : run.left_behind) {
+        if (is_private_undo(kind, name))
+            run.private_undo = read_file_bytes(host.system.path / name);
     }
-    return {};
 }
 
 std::string preload_list() {
@@ -120,6 +140,7 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
                            std::vector<Disturbance> disturbances, const std::filesystem::path& log,
                            const std::vector<std::pair<std::string, std::string>>& more = {}) {
     const TestHost host(kind, scenario.names_before);
+    prepare_earlier_files(host);
     const std::filesystem::path& system = host.system.path;
     const std::filesystem::path area_path = host.path(HostFile::AreaFile);
     ToolRun tool_run = host.run_of(host.command(scenario.words));
@@ -135,15 +156,13 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
     run.result = run_tool(tool_run);
     run.area_file_exists = std::filesystem::exists(area_path);
     run.area_file = read_file_bytes(area_path);
-    run.left_behind = names_in(system);
-    run.work_file = work_file_of(kind, system);
+    record_left_behind(kind, host, run);
     if (run.result.killed_by_signal &&
         run.area_file == make_area_file(kind, scenario.names_before)) {
         tool_run.extra_environment.resize(undisturbed);
         run.rerun = run_tool(tool_run);
         run.area_file_after_rerun = read_file_bytes(area_path);
-        run.left_behind = names_in(system);
-        run.work_file = work_file_of(kind, system);
+        record_left_behind(kind, host, run);
     }
     return run;
 }
@@ -161,27 +180,31 @@ bool has_sanitizer_report(const ToolResult& result) {
            result.error.find("runtime error") != std::string::npos;
 }
 
-bool is_private_undo(const AreaKind& kind, const std::string& name) {
-    return name.starts_with(std::string(kind.work_file_name) + ".zelmor-");
-}
-
-// What a finished run may leave in the system directory: the area file, and after a change
-// the old content as the work file, or under its private name where the run stopped before
-// it took the work file's name; after a failure, at most that same work file.
-void expect_nothing_else_left(const AreaKind& kind, const DisturbedRun& run, bool changed,
+// What a finished run may leave in the system directory: the area file and the work file.
+// Until the commit the work file is the earlier undo and the stale sorted list stands; after
+// it the work file holds the old content, or still the earlier undo where the run stopped
+// before it put the old content, kept under its private name, in place.
+void expect_nothing_else_left(const AreaKind& kind, const DisturbedRun& run, bool committed,
                               const std::string& old_content) {
-    const std::string area_name(kind.area_file_name);
-    std::vector<std::string> others;
     for (const std::string& name : run.left_behind) {
-        if (name != area_name)
-            others.push_back(name);
+        const bool expected = name == kind.area_file_name || name == kind.work_file_name ||
+                              name == kind.sorted_list_file_name ||
+                              (committed && is_private_undo(kind, name));
+        EXPECT_TRUE(expected) << name << " was left behind";
     }
-    const bool undo_kept = others.size() == 1 &&
-                           (others[0] == kind.work_file_name || is_private_undo(kind, others[0]));
-    if (changed || !others.empty()) {
-        EXPECT_TRUE(undo_kept) << "left behind: " << testing::PrintToString(run.left_behind);
+    const bool sorted_list_kept =
+        std::find(run.left_behind.begin(), run.left_behind.end(),
+                  std::string(kind.sorted_list_file_name)) != run.left_behind.end();
+    if (!committed) {
+        EXPECT_TRUE(same_area_file(kind, run.work_file, previous_undo_of(kind)))
+            << "a run that changed nothing lost the earlier undo";
+        EXPECT_TRUE(sorted_list_kept) << "a run that changed nothing removed a file";
+        return;
     }
-    if (undo_kept) {
+    if (run.private_undo.has_value()) {
+        EXPECT_TRUE(same_area_file(kind, *run.private_undo, old_content));
+        EXPECT_TRUE(same_area_file(kind, run.work_file, previous_undo_of(kind)));
+    } else {
         EXPECT_TRUE(same_area_file(kind, run.work_file, old_content))
             << "the work file is no copy of the old file";
     }
@@ -198,8 +221,9 @@ void expect_promise(const AreaKind& kind, const DisturbedRun& run, const std::st
     }
     EXPECT_FALSE(has_sanitizer_report(run.result)) << run.result.error;
     const bool rebuilds = old_content != new_content;
-    if (run.rerun.has_value())
-        expect_nothing_else_left(kind, run, rebuilds, old_content);
+    // A rerun after a kill has made the change itself, from the same old content.
+    expect_nothing_else_left(kind, run, run.rerun.has_value() ? rebuilds : !kept_old,
+                             old_content);
     if (run.result.killed_by_signal)
         return;
     if (run.result.status != 0) {
@@ -209,7 +233,6 @@ void expect_promise(const AreaKind& kind, const DisturbedRun& run, const std::st
     if (run.result.status == 0) {
         EXPECT_TRUE(same_area_file(kind, run.area_file, new_content));
     }
-    expect_nothing_else_left(kind, run, rebuilds && run.result.status == 0, old_content);
 }
 
 // The file renamed over the area file must have been synced after its last write.
@@ -354,7 +377,7 @@ TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
         EXPECT_EQ(cut.result.status, 1);
         EXPECT_EQ(cut.result.error, "Zelmor: another program cut short a file that Zelmor was "
                                     "reading; nothing was changed\n");
-        EXPECT_EQ(cut.left_behind, std::vector<std::string>{std::string(kind->area_file_name)});
+        expect_nothing_else_left(*kind, cut, false, make_area_file(*kind, sort_all.names_before));
     }
 }
 
