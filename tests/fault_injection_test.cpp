@@ -222,8 +222,7 @@ void expect_promise(const AreaKind& kind, const DisturbedRun& run, const std::st
     EXPECT_FALSE(has_sanitizer_report(run.result)) << run.result.error;
     const bool rebuilds = old_content != new_content;
     // A rerun after a kill has made the change itself, from the same old content.
-    expect_nothing_else_left(kind, run, run.rerun.has_value() ? rebuilds : !kept_old,
-                             old_content);
+    expect_nothing_else_left(kind, run, run.rerun.has_value() ? rebuilds : !kept_old, old_content);
     if (run.result.killed_by_signal)
         return;
     if (run.result.status != 0) {

@@ -10,7 +10,8 @@
 // receives one line per operation), ZELMOR_FAULT_AT and ZELMOR_KILL_AT (1-based operation
 // numbers), and ZELMOR_CHANGE_AT with ZELMOR_CHANGE_FILE: just before that operation, another
 // program writes the named file of the directory in place (its first byte, unchanged), as a
-// host would; with ZELMOR_CUT_AT it cuts the named file to nothing instead. Operations on other
+// host would; with ZELMOR_CUT_AT it cuts the named file to nothing instead; with
+// ZELMOR_SWITCH_AT it points the link ZELMOR_SWITCH_LINK at ZELMOR_SWITCH_TO. Operations on other
 // paths, and on the console, pass through uncounted.
 //
 // Streams are caught at the stdio level: the C library's own stdio writes reach the kernel
@@ -62,7 +63,10 @@ struct State {
     long kill_at = 0;
     long change_at = 0;
     long cut_at = 0;
+    long switch_at = 0;
     const char* change_file = nullptr;
+    const char* switch_link = nullptr;
+    const char* switch_to = nullptr;
     long count = 0;
     Watched watched[most_watched];
     Dirty dirty[most_watched];
@@ -91,6 +95,9 @@ void set_up() {
     state.change_at = number_from("ZELMOR_CHANGE_AT");
     state.cut_at = number_from("ZELMOR_CUT_AT");
     state.change_file = std::getenv("ZELMOR_CHANGE_FILE");
+    state.switch_at = number_from("ZELMOR_SWITCH_AT");
+    state.switch_link = std::getenv("ZELMOR_SWITCH_LINK");
+    state.switch_to = std::getenv("ZELMOR_SWITCH_TO");
     using Open = int (*)(const char*, int, ...);
     if (const char* log = std::getenv("ZELMOR_FAULT_LOG"))
         state.log = next_definition<Open>("open")(log, O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -99,6 +106,10 @@ void set_up() {
 // The file name within the watched directory, "." for the directory itself, or nullptr.
 const char* watched_name(const char* path) {
     set_up();
+    // The working folder opened by a relative name.
+    static char working[4096];
+    if (path != nullptr && std::strcmp(path, ".") == 0 && ::getcwd(working, sizeof working))
+        path = working;
     if (state.directory == nullptr || path == nullptr ||
         std::strncmp(path, state.directory, state.directory_length) != 0)
         return nullptr;
@@ -211,6 +222,17 @@ void cut_file_short() {
         std::abort();
 }
 
+// Another program pointing a link at another folder, in one step, as an operator switching
+// hosts would.
+void switch_link() {
+    char next[4096];
+    std::snprintf(next, sizeof next, "%s.switching", state.switch_link);
+    using Rename = int (*)(const char*, const char*);
+    if (::symlink(state.switch_to, next) != 0 ||
+        next_definition<Rename>("rename")(next, state.switch_link) != 0)
+        std::abort();
+}
+
 // Counts and logs one operation; true when it is the one to fail. Kills before the chosen one.
 bool operation(const char* what, const char* name, const char* note = "") {
     ++state.count;
@@ -218,6 +240,8 @@ bool operation(const char* what, const char* name, const char* note = "") {
         change_file_in_place();
     if (state.count == state.cut_at && state.change_file != nullptr)
         cut_file_short();
+    if (state.count == state.switch_at && state.switch_link != nullptr)
+        switch_link();
     if (state.log >= 0) {
         char line[160];
         const int length = std::snprintf(line, sizeof line, "%s %s%s\n", what, name, note);

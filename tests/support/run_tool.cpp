@@ -79,7 +79,8 @@ static bool become(const std::optional<RunAs>& run_as) {
         ::_exit(126);
     if (run.file_size_limit.has_value()) {
         const rlimit limit = {.rlim_cur = *run.file_size_limit, .rlim_max = *run.file_size_limit};
-        if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        // The tool must meet the limit as a failed write, whatever its parent ignored.
+        if (::signal(SIGXFSZ, SIG_DFL) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(126);
     }
     ::unsetenv("RA");

@@ -32,8 +32,8 @@ struct ToolRun {
     std::optional<std::string> raw_system_directory;
     std::filesystem::path working_directory;
     std::vector<std::pair<std::string, std::string>> extra_environment;
-    // A limit on the size of any file the tool writes, as a full disk would set; writes past it
-    // fail with EFBIG (SIGXFSZ is ignored). Linux only.
+    // A limit on the size of any file the tool writes, as a full disk would set; the tool must
+    // make writes past it fail with EFBIG rather than die of SIGXFSZ. Linux only.
     std::optional<std::uintmax_t> file_size_limit;
     ConsoleOutput standard_output = ConsoleOutput::File;
     std::optional<RunAs> run_as;
