@@ -8,6 +8,7 @@
 #include "tests/support/area_models.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_host.h"
+#include "tests/support/tool_copy.h"
 #include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ std::map<std::string, std::string> contents_of(const fs::path& folder) {
 }
 
 // Permission bits do not stop root, so where the tests run as root the rows that rest on them
-// run the tool as this user, who is given the host's folders first.
+// run a copy of the tool as this user, who is given the host's folders first.
 constexpr unsigned unprivileged_user = 4242;
 
 void give_to_unprivileged_user(const fs::path& folder) {
@@ -117,10 +118,13 @@ void give_to_unprivileged_user(const fs::path& folder) {
         give(entry.path());
 }
 
-void run_as_unprivileged_user(const TestHost& host, ToolRun& run) {
+const RunAs unprivileged = {unprivileged_user, unprivileged_user, {}};
+
+void run_as_unprivileged_user(const TestHost& host, ToolRun& run, const ToolCopy& tool) {
     give_to_unprivileged_user(host.system.path);
     give_to_unprivileged_user(host.working.path);
-    run.run_as = RunAs{unprivileged_user, unprivileged_user, {}};
+    run.run_as = unprivileged;
+    run.tool = tool.path;
 }
 
 // The kind whose area file or work file has the name, so that a difference in it shows by
@@ -173,13 +177,15 @@ void expect_working_folder(const CommandRow& row, const TestHost& host, Contents
     expect_contents(contents_of(host.working.path), expected, "working folder");
 }
 
-void run_row(const CommandRow& row, const AreaKind& kind) {
+// `unprivileged_tool` is given where the tests run as root: the rows that rest on permission
+// bits then run it as the unprivileged user.
+void run_row(const CommandRow& row, const AreaKind& kind, const ToolCopy* unprivileged_tool) {
     TestHost host(kind, host_names, AreaFiles::OfBothKinds);
     ToolRun run = host.run_of(row.words);
     if (row.prepare)
         row.prepare(host, run);
-    if (row.portability == Portability::PermissionBits && ::geteuid() == 0)
-        run_as_unprivileged_user(host, run);
+    if (row.portability == Portability::PermissionBits && unprivileged_tool != nullptr)
+        run_as_unprivileged_user(host, run, *unprivileged_tool);
     const std::map<std::string, std::string> system_before = contents_of(host.system.path);
     const std::map<std::string, std::string> working_before = contents_of(host.working.path);
     const ToolResult result = run_tool(run);
@@ -804,19 +810,19 @@ std::vector<CommandRow> linux_rows() {
     };
 }
 
-void run_rows(Portability portability) {
+void run_rows(Portability portability, const ToolCopy* unprivileged_tool = nullptr) {
     for (const AreaKind* kind : area_kinds()) {
         for (auto* rows_of : {&areas_rows, &sort_rows, &move_rows}) {
             for (const CommandRow& row : rows_of(*kind)) {
                 if (row.portability == portability)
-                    run_row(row, *kind);
+                    run_row(row, *kind, unprivileged_tool);
             }
         }
     }
     for (auto* rows_of : {&word_rows, &listing_and_ra_rows, &linux_rows}) {
         for (const CommandRow& row : rows_of()) {
             if (row.portability == portability)
-                run_row(row, message_areas);
+                run_row(row, message_areas, unprivileged_tool);
         }
     }
 }
@@ -830,7 +836,16 @@ TEST(CommandTable, PosixRows) {
 }
 
 TEST(CommandTable, PermissionRows) {
-    run_rows(Portability::PermissionBits);
+    if (!running_as_root()) {
+        run_rows(Portability::PermissionBits);
+        return;
+    }
+    const ToolCopy tool(unprivileged);
+    if (!tool.failure.empty()) {
+        skip_or_fail(tool.failure);
+        return;
+    }
+    run_rows(Portability::PermissionBits, &tool);
 }
 
 } // namespace
