@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -100,10 +102,18 @@ struct DisturbedRun {
     std::string area_file_after_rerun;
 };
 
-std::string preload_list() {
+// The loader splits LD_PRELOAD at blanks as well as at colons, with no escape, so a build tree
+// whose path holds a blank cannot be named there: the injector is preloaded by its file name
+// and found in its folder through LD_LIBRARY_PATH, which splits at colons alone.
+std::vector<std::pair<std::string, std::string>> preloading_the_injector() {
+    const std::filesystem::path injector = ZELMOR_FAULT_INJECTOR;
     const std::string runtime = ZELMOR_SANITIZER_RUNTIME;
-    const std::string injector = ZELMOR_FAULT_INJECTOR;
-    return runtime.empty() ? injector : runtime + ":" + injector;
+    const std::string name = injector.filename().string();
+    std::string library_path = injector.parent_path().string();
+    if (const char* inherited = std::getenv("LD_LIBRARY_PATH"); inherited != nullptr)
+        library_path += std::string(":") + inherited;
+    return {{"LD_PRELOAD", runtime.empty() ? name : runtime + ":" + name},
+            {"LD_LIBRARY_PATH", library_path}};
 }
 
 // Runs the scenario's command on a fresh copy of its area file.
@@ -114,9 +124,10 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
     const std::filesystem::path& system = host.system.path;
     const std::filesystem::path area_path = host.path(HostFile::AreaFile);
     ToolRun tool_run = host.run_of(host.command(scenario.words));
-    tool_run.extra_environment = {{"LD_PRELOAD", preload_list()},
-                                  {"ZELMOR_FAULT_DIRECTORY", system.string()},
-                                  {"ZELMOR_FAULT_LOG", log.string()}};
+    tool_run.extra_environment = preloading_the_injector();
+    tool_run.extra_environment.insert(
+        tool_run.extra_environment.end(),
+        {{"ZELMOR_FAULT_DIRECTORY", system.string()}, {"ZELMOR_FAULT_LOG", log.string()}});
     const std::size_t undisturbed = tool_run.extra_environment.size();
     for (const Disturbance& disturbance : disturbances)
         tool_run.extra_environment.emplace_back(disturbance.variable,
@@ -223,7 +234,8 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
         ASSERT_EQ(clean.result.status, 0) << clean.result.error;
         ASSERT_EQ(area_names_of(*kind, clean.area_file), scenario.names_after);
         const std::vector<std::string> operations = logged_operations(logs.path / "clean");
-        ASSERT_FALSE(operations.empty());
+        ASSERT_FALSE(operations.empty())
+            << "the injector logged nothing; was it loaded? " << clean.result.error;
         expect_synced_before_rename(*kind, operations);
         if (const std::optional<long> last = last_before_renaming(operations)) {
             const DisturbedRun changed =
@@ -277,21 +289,20 @@ INSTANTIATE_TEST_SUITE_P(Commands, FaultInjection, testing::ValuesIn(scenarios),
                              return scenario.param.name;
                          });
 
-// A full disk, as a file size limit too small for the rebuilt file: the write that crosses it
-// fails with EFBIG, and the command must stop with a clear report, the area file intact.
 // Another program cutting the area file short while the tool holds it mapped: the pages it still
 // has to read are gone, and the run must say so and remove what it made, not die of the fault.
 TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
     const Scenario& sort_all = scenarios[1];
     for (const AreaKind* kind : area_kinds()) {
         const TemporaryDirectory logs;
-        run_disturbed(*kind, sort_all, {}, logs.path / "clean");
+        const DisturbedRun clean = run_disturbed(*kind, sort_all, {}, logs.path / "clean");
         const std::vector<std::string> operations = logged_operations(logs.path / "clean");
         const auto created =
             std::find_if(operations.begin(), operations.end(), [](const std::string& operation) {
                 return operation.find(".zelmor-") != std::string::npos;
             });
-        ASSERT_NE(created, operations.end());
+        ASSERT_NE(created, operations.end())
+            << "the injector logged no new file; was it loaded? " << clean.result.error;
         // Just before the new file is made, once the names have been read from the mapping.
         const long cut_at = static_cast<long>(created - operations.begin()) + 1;
         const DisturbedRun cut =
@@ -306,6 +317,8 @@ TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
     }
 }
 
+// A full disk, as a file size limit too small for the rebuilt file: the write that crosses it
+// fails with EFBIG, and the command must stop with a clear report, the area file intact.
 TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
     std::vector<std::string> names;
     for (int area = 30; area >= 1; --area)
