@@ -239,9 +239,7 @@ std::string past_the_last(unsigned end) {
 }
 
 std::string sorting(const AreaKind& kind, const std::string& range) {
-    const std::string file(kind.area_file_name);
-    return banner + "Sorting areas " + range + "\nReading " + file + "...Sorting " + file +
-           "...Writing " + file + "...done\n";
+    return banner + "Sorting areas " + range + "\n" + sort_steps(kind.area_file_name) + "done\n";
 }
 
 // The new area file is made beside the old one under a name of its own.
@@ -251,9 +249,7 @@ std::string new_file_refused(const AreaKind& kind) {
 }
 
 std::string sorting_up_to_writing(const AreaKind& kind, unsigned areas) {
-    const std::string file(kind.area_file_name);
-    return "Sorting areas 1 to " + std::to_string(areas) + "\nReading " + file + "...Sorting " +
-           file + "...Writing " + file + "...";
+    return "Sorting areas 1 to " + std::to_string(areas) + "\n" + sort_steps(kind.area_file_name);
 }
 
 Rebuilt sorted(std::size_t lower, std::size_t upper) {
@@ -638,13 +634,6 @@ std::vector<CommandRow> sort_rows(const AreaKind& kind) {
             rows.push_back(std::move(row));
     }
     return rows;
-}
-
-std::vector<std::string> numbered_names(std::size_t count) {
-    std::vector<std::string> names;
-    for (std::size_t number = 1; number <= count; ++number)
-        names.push_back("Area " + std::to_string(number));
-    return names;
 }
 
 // Rows on the usual host's six areas.
