@@ -1,29 +1,33 @@
 # Thin front door over CMake: `make demo` and `make test` each do all the set-up from a fresh
-# clone. BUILD picks the build folder; CMAKE_FLAGS adds configure options (CI uses both).
-# WINDOWS_BUILD is the folder of the mingw-w64 cross-build of zelmor.exe.
+# clone, in any folder (the paths are quoted, so blanks in them do no harm). BUILD picks the
+# build folder; CMAKE_FLAGS adds configure options (CI uses both). PACKAGE_BUILD is the folder
+# of the release build that the .deb is made from, and WINDOWS_BUILD that of the mingw-w64
+# cross-build of zelmor.exe: each has a cache of its own, so that making packages never
+# changes what `make test` builds, nor the other way round.
 BUILD ?= build
 CMAKE_FLAGS ?=
 BUILD_TYPE ?= RelWithDebInfo
+PACKAGE_BUILD ?= build-package
 WINDOWS_BUILD ?= build-windows
 # The tests run side by side, one per processor.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all configure build demo test bench format format-check clean
-.PHONY: build-windows test-windows package package-windows
+.PHONY: build-windows test-windows package package-linux package-windows
 
 all: build
 
 configure:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	cmake -S . -B "$(BUILD)" -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 
 build: configure
-	cmake --build $(BUILD)
+	cmake --build "$(BUILD)"
 
 demo: build
-	bash tests/demo.sh $(BUILD)
+	bash tests/demo.sh "$(BUILD)"
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir "$(BUILD)" --output-on-failure -j$(JOBS)
 
 # Every bench/*_bench.sh script, on a build that includes the benchmark programs.
 bench: override CMAKE_FLAGS += -DZELMOR_BENCHMARKS=ON
@@ -31,33 +35,42 @@ bench: build
 	for script in bench/*_bench.sh; do bash "$$script" "$(BUILD)" || exit 1; done
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 format-check:
-	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
+# CMake reads the toolchain file on the first configure and remembers it in the cache; naming
+# it again on a later one draws a warning that the variable went unused.
 build-windows:
-	cmake -S . -B $(WINDOWS_BUILD) -G Ninja --toolchain cmake/mingw-w64.cmake \
+	toolchain=; [ -f "$(WINDOWS_BUILD)/CMakeCache.txt" ] || \
+	    toolchain="--toolchain cmake/mingw-w64.cmake"; \
+	cmake -S . -B "$(WINDOWS_BUILD)" -G Ninja $$toolchain \
 	    -DCMAKE_BUILD_TYPE=Release -DZELMOR_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(WINDOWS_BUILD)
+	cmake --build "$(WINDOWS_BUILD)"
 
 # The end-to-end tests of the Linux build, run against zelmor.exe under Wine.
 test-windows: build build-windows
-	bash tests/test_windows.sh $(BUILD) $(WINDOWS_BUILD)
+	bash tests/test_windows.sh "$(BUILD)" "$(WINDOWS_BUILD)"
 
-# The .deb from the Linux build, and the .zip from the Windows build where the cross-compiler
-# that cmake/mingw-w64.cmake names is installed.
+# The .deb from a release build without the tests, and the .zip from the Windows build where
+# the cross-compiler that cmake/mingw-w64.cmake names is installed.
 WINDOWS_CXX = x86_64-w64-mingw32-g++-posix
-package: build
-	cd $(BUILD) && cpack
+package: package-linux
 	@if command -v $(WINDOWS_CXX) >/dev/null 2>&1; then \
 	    $(MAKE) --no-print-directory package-windows; \
 	else \
 	    echo "package: $(WINDOWS_CXX) is not installed, so the .zip of zelmor.exe is not made"; \
 	fi
 
+package-linux:
+	cmake -S . -B "$(PACKAGE_BUILD)" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMOR_TESTS=OFF \
+	    $(CMAKE_FLAGS)
+	cmake --build "$(PACKAGE_BUILD)"
+	cd "$(PACKAGE_BUILD)" && cpack
+
 package-windows: build-windows
-	cd $(WINDOWS_BUILD) && cpack
+	cd "$(WINDOWS_BUILD)" && cpack
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf "$(BUILD)" "$(PACKAGE_BUILD)" "$(WINDOWS_BUILD)"

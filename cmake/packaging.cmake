@@ -1,8 +1,9 @@
 # Installing and packaging. On Linux the tool goes to bin, its manual page, compressed, to man1,
 # and the licence (as a Debian copyright file) and a changelog to the package's doc folder; CPack
-# makes a .deb of them. The Windows build puts zelmor.exe, the README, the licence and the
-# manual page rendered as plain text side by side, the texts with CR LF line ends, and CPack
-# makes a .zip of them.
+# makes a .deb of them. The Windows build puts zelmor.exe, the operator's README (the
+# repository's own README is for those who build the tool), the licence and the manual page
+# rendered as plain text side by side, the texts with CR LF line ends, and CPack makes a .zip of
+# them.
 include(GNUInstallDirs)
 
 set(ZELMOR_MANUAL_PAGE ${PROJECT_SOURCE_DIR}/man/zelmor.1)
@@ -14,7 +15,7 @@ if(WIN32)
     find_program(ZELMOR_GROFF groff REQUIRED)
     set(manual_lf ${PROJECT_BINARY_DIR}/zelmor-lf.txt)
     set(manual_text ${package_files}/zelmor.txt)
-    set(readme_text ${package_files}/README.md)
+    set(readme_text ${package_files}/README.txt)
     set(license_text ${package_files}/LICENSE.txt)
     # Old-style output without bold or underlining is plain text that any editor shows as is.
     add_custom_command(OUTPUT ${manual_text}
@@ -24,7 +25,7 @@ if(WIN32)
                 -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
         DEPENDS ${ZELMOR_MANUAL_PAGE} ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
         COMMENT "Rendering the manual page as text")
-    foreach(pair "README.md;${readme_text}" "LICENSE;${license_text}")
+    foreach(pair "man/windows-readme.txt;${readme_text}" "LICENSE;${license_text}")
         list(GET pair 0 source)
         list(GET pair 1 output)
         add_custom_command(OUTPUT ${output}

@@ -8,6 +8,7 @@
 #include "tests/support/area_models.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_host.h"
+#include "tests/support/tool_copy.h"
 #include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,8 @@ using Prepare = std::function<void(TestHost&, ToolRun&)>;
 // The area file a run that rebuilds it leaves, from the old one.
 using Rebuilt = std::function<std::string(const AreaKind&, const std::string&)>;
 
+// Rows name their fields; a field a row leaves out keeps the usual: nothing on standard error,
+// the usual host, no listing, the area file as it was, and a row that runs everywhere.
 struct CommandRow {
     std::string description;
     std::vector<std::string> words;
@@ -39,7 +42,7 @@ struct CommandRow {
     std::string output;
     // "{system}" and "{working}", with any path under them that follows, stand for the paths
     // as the tool sees them; "{unique}" for the hexadecimal digits that make a name unique.
-    std::string error;
+    std::string error = {};
     Prepare prepare = {};
     // What a run that writes a listing leaves in it.
     std::optional<std::string> listing = {};
@@ -104,7 +107,7 @@ std::map<std::string, std::string> contents_of(const fs::path& folder) {
 }
 
 // Permission bits do not stop root, so where the tests run as root the rows that rest on them
-// run the tool as this user, who is given the host's folders first.
+// run a copy of the tool as this user, who is given the host's folders first.
 constexpr unsigned unprivileged_user = 4242;
 
 void give_to_unprivileged_user(const fs::path& folder) {
@@ -117,10 +120,13 @@ void give_to_unprivileged_user(const fs::path& folder) {
         give(entry.path());
 }
 
-void run_as_unprivileged_user(const TestHost& host, ToolRun& run) {
+const RunAs unprivileged = {unprivileged_user, unprivileged_user, {}};
+
+void run_as_unprivileged_user(const TestHost& host, ToolRun& run, const ToolCopy& tool) {
     give_to_unprivileged_user(host.system.path);
     give_to_unprivileged_user(host.working.path);
-    run.run_as = RunAs{unprivileged_user, unprivileged_user, {}};
+    run.run_as = unprivileged;
+    run.tool = tool.path;
 }
 
 // The kind whose area file or work file has the name, so that a difference in it shows by
@@ -173,13 +179,15 @@ void expect_working_folder(const CommandRow& row, const TestHost& host, Contents
     expect_contents(contents_of(host.working.path), expected, "working folder");
 }
 
-void run_row(const CommandRow& row, const AreaKind& kind) {
+// `unprivileged_tool` is given where the tests run as root: the rows that rest on permission
+// bits then run it as the unprivileged user.
+void run_row(const CommandRow& row, const AreaKind& kind, const ToolCopy* unprivileged_tool) {
     TestHost host(kind, host_names, AreaFiles::OfBothKinds);
     ToolRun run = host.run_of(row.words);
     if (row.prepare)
         row.prepare(host, run);
-    if (row.portability == Portability::PermissionBits && ::geteuid() == 0)
-        run_as_unprivileged_user(host, run);
+    if (row.portability == Portability::PermissionBits && unprivileged_tool != nullptr)
+        run_as_unprivileged_user(host, run, *unprivileged_tool);
     const std::map<std::string, std::string> system_before = contents_of(host.system.path);
     const std::map<std::string, std::string> working_before = contents_of(host.working.path);
     const ToolResult result = run_tool(run);
@@ -231,9 +239,7 @@ std::string past_the_last(unsigned end) {
 }
 
 std::string sorting(const AreaKind& kind, const std::string& range) {
-    const std::string file(kind.area_file_name);
-    return banner + "Sorting areas " + range + "\nReading " + file + "...Sorting " + file +
-           "...Writing " + file + "...done\n";
+    return banner + "Sorting areas " + range + "\n" + sort_steps(kind.area_file_name) + "done\n";
 }
 
 // The new area file is made beside the old one under a name of its own.
@@ -243,9 +249,7 @@ std::string new_file_refused(const AreaKind& kind) {
 }
 
 std::string sorting_up_to_writing(const AreaKind& kind, unsigned areas) {
-    const std::string file(kind.area_file_name);
-    return "Sorting areas 1 to " + std::to_string(areas) + "\nReading " + file + "...Sorting " +
-           file + "...Writing " + file + "...";
+    return "Sorting areas 1 to " + std::to_string(areas) + "\n" + sort_steps(kind.area_file_name);
 }
 
 Rebuilt sorted(std::size_t lower, std::size_t upper) {
@@ -303,52 +307,56 @@ std::vector<CommandRow> file_rows(const AreaKind& kind, const std::vector<std::s
     const std::optional<std::string> listing =
         lists ? std::optional<std::string>(host_listing) : std::nullopt;
     return {
-        {"area file missing", words, 1, banner, missing + tried("{system}/" + file),
-         remove_area_file},
-        {"area file is a directory",
-         words,
-         1,
-         banner,
-         "Zelmor: " + file + " is not a regular file; nothing was changed\n",
-         directory_at_area_file,
-         {},
-         {},
-         Portability::PosixOnly},
-        {"area file unreadable",
-         words,
-         1,
-         banner,
-         denied + tried("{system}/" + file),
-         unreadable,
-         {},
-         {},
-         Portability::PermissionBits},
-        {"area file read-only",
-         words,
-         lists ? 0 : 1,
-         banner,
-         lists ? "" : denied + tried("{system}/" + file),
-         read_only_file,
-         listing,
-         {},
-         Portability::PermissionBits},
-        {"RA names a missing folder", words, 1, banner,
-         missing + tried("{system}/missing/" + file) +
-             "Zelmor: RA names {system}/missing, which does not exist\n",
-         missing_folder},
-        {"RA names a file", words, 1, banner,
-         not_a_folder + tried("{system}/" + file + "/" + file) + "Zelmor: RA names {system}/" +
-             file + ", which is not a folder\n",
-         file_as_folder},
-        {"RA names a read-only folder",
-         words,
-         lists ? 0 : 1,
-         read_only_folder_output,
-         read_only_folder_error,
-         read_only_folder,
-         listing,
-         {},
-         Portability::PermissionBits},
+        {.description = "area file missing",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = missing + tried("{system}/" + file),
+         .prepare = remove_area_file},
+        {.description = "area file is a directory",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = "Zelmor: " + file + " is not a regular file; nothing was changed\n",
+         .prepare = directory_at_area_file,
+         .portability = Portability::PosixOnly},
+        {.description = "area file unreadable",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = denied + tried("{system}/" + file),
+         .prepare = unreadable,
+         .portability = Portability::PermissionBits},
+        {.description = "area file read-only",
+         .words = words,
+         .status = lists ? 0 : 1,
+         .output = banner,
+         .error = lists ? "" : denied + tried("{system}/" + file),
+         .prepare = read_only_file,
+         .listing = listing,
+         .portability = Portability::PermissionBits},
+        {.description = "RA names a missing folder",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = missing + tried("{system}/missing/" + file) +
+                  "Zelmor: RA names {system}/missing, which does not exist\n",
+         .prepare = missing_folder},
+        {.description = "RA names a file",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = not_a_folder + tried("{system}/" + file + "/" + file) +
+                  "Zelmor: RA names {system}/" + file + ", which is not a folder\n",
+         .prepare = file_as_folder},
+        {.description = "RA names a read-only folder",
+         .words = words,
+         .status = lists ? 0 : 1,
+         .output = read_only_folder_output,
+         .error = read_only_folder_error,
+         .prepare = read_only_folder,
+         .listing = listing,
+         .portability = Portability::PermissionBits},
     };
 }
 
@@ -382,30 +390,48 @@ std::string not_whole(const AreaKind& kind) {
 std::vector<CommandRow> areas_rows(const AreaKind& kind) {
     const std::vector<std::string> words = words_of(kind, {"areas"});
     std::vector<CommandRow> rows = file_rows(kind, words, banner, "");
-    rows.push_back(
-        {"area file cut off inside a record", words, 0, banner, "", cut_off(), "1 General\r\n"});
+    rows.push_back({.description = "area file cut off inside a record",
+                    .words = words,
+                    .status = 0,
+                    .output = banner,
+                    .prepare = cut_off(),
+                    .listing = "1 General\r\n"});
     for (const unsigned length : length_bytes) {
         const std::string middle = length == 0 ? "" : "2 " + long_name(kind, length) + "\r\n";
-        rows.push_back(
-            {"length byte " + std::to_string(length), words, 0, banner, "",
-             area_file_of([=](const AreaKind&) { return with_length_byte(kind, length); }),
-             "1 Before\r\n" + middle + "3 After\r\n"});
+        rows.push_back({.description = "length byte " + std::to_string(length),
+                        .words = words,
+                        .status = 0,
+                        .output = banner,
+                        .prepare = area_file_of(
+                            [=](const AreaKind&) { return with_length_byte(kind, length); }),
+                        .listing = "1 Before\r\n" + middle + "3 After\r\n"});
     }
     const std::vector<CommandRow> more = {
-        {"a word after AREAS that is no number", words_of(kind, {"areas", "x"}), 1, banner,
-         not_a_number("x")},
-        {"negative and huge numbers after AREAS", words_of(kind, {"areas", "-5", "99999999999"}), 1,
-         banner, not_a_number("-5")},
-        {"a range after AREAS refused once the listing is made",
-         words_of(kind, {"areas", "5", "2"}),
-         1,
-         banner + lower_above_upper,
-         "",
-         {},
-         host_listing},
-        {"empty operation word", words_of(kind, {""}), 1, banner, unknown_operation("")},
-        {"operation word with a blank", words_of(kind, {"areas "}), 1, banner,
-         unknown_operation("areas ")},
+        {.description = "a word after AREAS that is no number",
+         .words = words_of(kind, {"areas", "x"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("x")},
+        {.description = "negative and huge numbers after AREAS",
+         .words = words_of(kind, {"areas", "-5", "99999999999"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("-5")},
+        {.description = "a range after AREAS refused once the listing is made",
+         .words = words_of(kind, {"areas", "5", "2"}),
+         .status = 1,
+         .output = banner + lower_above_upper,
+         .listing = host_listing},
+        {.description = "empty operation word",
+         .words = words_of(kind, {""}),
+         .status = 1,
+         .output = banner,
+         .error = unknown_operation("")},
+        {.description = "operation word with a blank",
+         .words = words_of(kind, {"areas "}),
+         .status = 1,
+         .output = banner,
+         .error = unknown_operation("areas ")},
     };
     rows.insert(rows.end(), more.begin(), more.end());
     return rows;
@@ -435,36 +461,69 @@ std::vector<CommandRow> sort_rows_on_the_host(const AreaKind& kind) {
         return words_of(kind, std::move(words));
     };
     return {
-        {"a lower that is no number", sort({"x", "5"}), 1, banner, not_a_number("x")},
-        {"an upper that is no number", sort({"1", "x"}), 1, banner, not_a_number("x")},
-        {"empty words", sort({"", ""}), 1, banner, not_a_number("")},
-        {"a negative lower", sort({"-1", "5"}), 1, banner + lower_above_upper, ""},
-        {"a negative upper, the last area",
-         sort({"2", "-1"}),
-         0,
-         sorting(kind, "2 to 6"),
-         "",
-         {},
-         {},
-         sorted(2, 6)},
-        {"an upper one past the last area", sort({"1", "7"}), 1,
-         banner + "Sorting areas 1 to 7\nReading " + file + "...",
-         "Message area out of range: Error 0\n"},
-        {"an upper two past the last area", sort({"1", "8"}), 1, banner + upper_too_large, ""},
-        {"a huge upper", sort({"1", "70000"}), 1, banner, not_a_number("70000")},
-        {"an upper a letter off a number", sort({"1", "1O"}), 1, banner, not_a_number("1O")},
-        {"numbers with blanks around them",
-         sort({" 2", "4 "}),
-         0,
-         sorting(kind, "2 to 4"),
-         "",
-         {},
-         {},
-         sorted(2, 4)},
-        {"a word after ALL", sort({"all", "-n"}), 1, banner, extra_word("-n")},
-        {"a word after word 5", sort({"2", "4", "6", "--dry-run"}), 1, banner,
-         extra_word("--dry-run")},
-        {"the word ALL with a blank", sort({"all "}), 1, banner, sort_needs},
+        {.description = "a lower that is no number",
+         .words = sort({"x", "5"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("x")},
+        {.description = "an upper that is no number",
+         .words = sort({"1", "x"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("x")},
+        {.description = "empty words",
+         .words = sort({"", ""}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("")},
+        {.description = "a negative lower",
+         .words = sort({"-1", "5"}),
+         .status = 1,
+         .output = banner + lower_above_upper},
+        {.description = "a negative upper, the last area",
+         .words = sort({"2", "-1"}),
+         .status = 0,
+         .output = sorting(kind, "2 to 6"),
+         .rebuilt = sorted(2, 6)},
+        {.description = "an upper one past the last area",
+         .words = sort({"1", "7"}),
+         .status = 1,
+         .output = banner + "Sorting areas 1 to 7\nReading " + file + "...",
+         .error = "Message area out of range: Error 0\n"},
+        {.description = "an upper two past the last area",
+         .words = sort({"1", "8"}),
+         .status = 1,
+         .output = banner + upper_too_large},
+        {.description = "a huge upper",
+         .words = sort({"1", "70000"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("70000")},
+        {.description = "an upper a letter off a number",
+         .words = sort({"1", "1O"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("1O")},
+        {.description = "numbers with blanks around them",
+         .words = sort({" 2", "4 "}),
+         .status = 0,
+         .output = sorting(kind, "2 to 4"),
+         .rebuilt = sorted(2, 4)},
+        {.description = "a word after ALL",
+         .words = sort({"all", "-n"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("-n")},
+        {.description = "a word after word 5",
+         .words = sort({"2", "4", "6", "--dry-run"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("--dry-run")},
+        {.description = "the word ALL with a blank",
+         .words = sort({"all "}),
+         .status = 1,
+         .output = banner,
+         .error = sort_needs},
     };
 }
 
@@ -480,37 +539,72 @@ std::vector<CommandRow> sort_rows_on_their_files(const AreaKind& kind) {
         return make_area_file(of, {"b", "a"});
     });
     return {
-        {"a control character in a name", sort({"all"}), 1, banner, control_character(kind, 2),
-         area_file_of([](const AreaKind& of) {
+        {.description = "a control character in a name",
+         .words = sort({"all"}),
+         .status = 1,
+         .output = banner,
+         .error = control_character(kind, 2),
+         .prepare = area_file_of([](const AreaKind& of) {
              return make_area_file(of, {"General", "Tab\tName", "Alpha"});
          })},
-        {"a bell in a name", sort({"all"}), 1, banner, control_character(kind, 2),
-         area_file_of([](const AreaKind& of) {
+        {.description = "a bell in a name",
+         .words = sort({"all"}),
+         .status = 1,
+         .output = banner,
+         .error = control_character(kind, 2),
+         .prepare = area_file_of([](const AreaKind& of) {
              return make_area_file(of, {"fine", "bad\x07name", "z"});
          })},
-        {"a tab in the last name of the range", sort({"1", "2"}), 1, banner,
-         control_character(kind, 2), area_file_of([](const AreaKind& of) {
+        {.description = "a tab in the last name of the range",
+         .words = sort({"1", "2"}),
+         .status = 1,
+         .output = banner,
+         .error = control_character(kind, 2),
+         .prepare = area_file_of([](const AreaKind& of) {
              return make_area_file(of, {"z", "tab\there"});
          })},
-        {"control characters in a file searched in parts", sort({"20000", "-1"}), 1, banner,
-         control_character(kind, 30001), area_file_of(large_file_with_control_characters)},
-        {"an upper one past the last of two areas", sort({"1", "3"}), 1,
-         banner + "Sorting areas 1 to 3\n" + reading, "Message area out of range: Error 0\n",
-         two_areas},
-        {"an upper two past the last of two areas", sort({"2", "4"}), 1, banner + upper_too_large,
-         "", two_areas},
-        {"an upper far past the last of two areas", sort({"1", "9"}), 1, banner + upper_too_large,
-         "", two_areas},
-        {"a lower two past the last area", sort({"3", "-1"}), 1,
-         banner + "Sorting areas 3 to 1\n" + reading, "Error reading " + file + ": Error 0\n",
-         area_file_of([](const AreaKind& of) { return make_area_file(of, {"a"}); })},
-        {"a byte past the last whole record", sort({"all"}), 1, banner, not_whole(kind),
-         area_file_of([](const AreaKind& of) {
+        {.description = "control characters in a file searched in parts",
+         .words = sort({"20000", "-1"}),
+         .status = 1,
+         .output = banner,
+         .error = control_character(kind, 30001),
+         .prepare = area_file_of(large_file_with_control_characters)},
+        {.description = "an upper one past the last of two areas",
+         .words = sort({"1", "3"}),
+         .status = 1,
+         .output = banner + "Sorting areas 1 to 3\n" + reading,
+         .error = "Message area out of range: Error 0\n",
+         .prepare = two_areas},
+        {.description = "an upper two past the last of two areas",
+         .words = sort({"2", "4"}),
+         .status = 1,
+         .output = banner + upper_too_large,
+         .prepare = two_areas},
+        {.description = "an upper far past the last of two areas",
+         .words = sort({"1", "9"}),
+         .status = 1,
+         .output = banner + upper_too_large,
+         .prepare = two_areas},
+        {.description = "a lower two past the last area",
+         .words = sort({"3", "-1"}),
+         .status = 1,
+         .output = banner + "Sorting areas 3 to 1\n" + reading,
+         .error = "Error reading " + file + ": Error 0\n",
+         .prepare = area_file_of([](const AreaKind& of) { return make_area_file(of, {"a"}); })},
+        {.description = "a byte past the last whole record",
+         .words = sort({"all"}),
+         .status = 1,
+         .output = banner,
+         .error = not_whole(kind),
+         .prepare = area_file_of([](const AreaKind& of) {
              return make_area_file(of, {"b", "a"}) + "x";
          })},
-        {"more areas than area numbers", sort({"all"}), 1, banner,
-         "Zelmor: " + file + " holds more than 65534 areas; nothing was changed\n",
-         area_file_of([](const AreaKind& of) {
+        {.description = "more areas than area numbers",
+         .words = sort({"all"}),
+         .status = 1,
+         .output = banner,
+         .error = "Zelmor: " + file + " holds more than 65534 areas; nothing was changed\n",
+         .prepare = area_file_of([](const AreaKind& of) {
              return std::string((most_areas + 1) * of.record_size, '\0');
          })},
     };
@@ -520,31 +614,26 @@ std::vector<CommandRow> sort_rows(const AreaKind& kind) {
     const std::vector<std::string> words = words_of(kind, {"sort", "all"});
     std::vector<CommandRow> rows =
         file_rows(kind, words, banner + sorting_up_to_writing(kind, 6), new_file_refused(kind));
-    rows.push_back(
-        {"area file cut off inside a record", words, 1, banner, not_whole(kind), cut_off()});
+    rows.push_back({.description = "area file cut off inside a record",
+                    .words = words,
+                    .status = 1,
+                    .output = banner,
+                    .error = not_whole(kind),
+                    .prepare = cut_off()});
     for (const unsigned length : length_bytes) {
-        rows.push_back(
-            {"length byte " + std::to_string(length),
-             words,
-             0,
-             sorting(kind, "1 to 3"),
-             "",
-             area_file_of([=](const AreaKind&) { return with_length_byte(kind, length); }),
-             {},
-             sorted(1, 3)});
+        rows.push_back({.description = "length byte " + std::to_string(length),
+                        .words = words,
+                        .status = 0,
+                        .output = sorting(kind, "1 to 3"),
+                        .prepare = area_file_of(
+                            [=](const AreaKind&) { return with_length_byte(kind, length); }),
+                        .rebuilt = sorted(1, 3)});
     }
     for (auto* more : {&sort_rows_on_the_host, &sort_rows_on_their_files}) {
         for (CommandRow& row : more(kind))
             rows.push_back(std::move(row));
     }
     return rows;
-}
-
-std::vector<std::string> numbered_names(std::size_t count) {
-    std::vector<std::string> names;
-    for (std::size_t number = 1; number <= count; ++number)
-        names.push_back("Area " + std::to_string(number));
-    return names;
 }
 
 // Rows on the usual host's six areas.
@@ -554,31 +643,73 @@ std::vector<CommandRow> move_rows_on_the_host(const AreaKind& kind) {
         return words_of(kind, std::move(words));
     };
     return {
-        {"a lower that is no number", move({"x", "2", "4"}), 1, banner, not_a_number("x")},
-        {"a destination that is no number", move({"1", "2", "x"}), 1, banner, not_a_number("x")},
-        {"an empty lower", move({"", "2", "4"}), 1, banner, not_a_number("")},
-        {"a destination of 0", move({"1", "2", "0"}), 1, banner, area_zero},
-        {"a negative lower", move({"-1", "2", "4"}), 1, banner + lower_above_upper, ""},
-        {"a negative upper", move({"1", "-1", "4"}), 1, banner + upper_too_large, ""},
-        {"a negative destination", move({"1", "2", "-1"}), 1, banner, past_the_last(65536)},
-        {"a word after the destination", move({"1", "2", "4", "--dry-run"}), 1, banner,
-         extra_word("--dry-run")},
-        {"a block that would end past area 65534", move({"1", "2", "65534"}), 1, banner,
-         past_the_last(65535)},
-        {"an upper past the last area", move({"5", "7", "1"}), 1, banner + upper_too_large, ""},
-        {"a huge upper", move({"1", "70000", "4"}), 1, banner, not_a_number("70000")},
-        {"a huge destination, which would wrap to area 1", move({"2", "3", "4294967297"}), 1,
-         banner, not_a_number("4294967297")},
-        {"numbers with blanks around them",
-         move({" 2", "3 ", "\t1"}),
-         0,
-         banner,
-         "",
-         {},
-         {},
-         moved(2, 3, 1)},
-        {"a number word with a blank inside", move({"1", "2 5", "4"}), 1, banner,
-         not_a_number("2 5")},
+        {.description = "a lower that is no number",
+         .words = move({"x", "2", "4"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("x")},
+        {.description = "a destination that is no number",
+         .words = move({"1", "2", "x"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("x")},
+        {.description = "an empty lower",
+         .words = move({"", "2", "4"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("")},
+        {.description = "a destination of 0",
+         .words = move({"1", "2", "0"}),
+         .status = 1,
+         .output = banner,
+         .error = area_zero},
+        {.description = "a negative lower",
+         .words = move({"-1", "2", "4"}),
+         .status = 1,
+         .output = banner + lower_above_upper},
+        {.description = "a negative upper",
+         .words = move({"1", "-1", "4"}),
+         .status = 1,
+         .output = banner + upper_too_large},
+        {.description = "a negative destination",
+         .words = move({"1", "2", "-1"}),
+         .status = 1,
+         .output = banner,
+         .error = past_the_last(65536)},
+        {.description = "a word after the destination",
+         .words = move({"1", "2", "4", "--dry-run"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("--dry-run")},
+        {.description = "a block that would end past area 65534",
+         .words = move({"1", "2", "65534"}),
+         .status = 1,
+         .output = banner,
+         .error = past_the_last(65535)},
+        {.description = "an upper past the last area",
+         .words = move({"5", "7", "1"}),
+         .status = 1,
+         .output = banner + upper_too_large},
+        {.description = "a huge upper",
+         .words = move({"1", "70000", "4"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("70000")},
+        {.description = "a huge destination, which would wrap to area 1",
+         .words = move({"2", "3", "4294967297"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("4294967297")},
+        {.description = "numbers with blanks around them",
+         .words = move({" 2", "3 ", "\t1"}),
+         .status = 0,
+         .output = banner,
+         .rebuilt = moved(2, 3, 1)},
+        {.description = "a number word with a blank inside",
+         .words = move({"1", "2 5", "4"}),
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("2 5")},
     };
 }
 
@@ -593,50 +724,91 @@ std::vector<CommandRow> move_rows_on_their_files(const AreaKind& kind) {
         area_file_of([](const AreaKind& of) { return make_area_file(of, numbered_names(10)); });
     const Prepare no_bytes = area_file_of([](const AreaKind&) { return std::string(); });
     return {
-        {"an upper past the last of ten areas", move({"5", "11", "2"}), 1, banner + upper_too_large,
-         "", ten_areas},
-        {"the last area as the upper, before the lower", move({"5", "-1", "2"}), 1,
-         banner + upper_too_large, "", ten_areas},
-        {"an area file of no areas", move({"1", "1", "2"}), 1, banner + upper_too_large, "",
-         no_bytes},
-        {"a block that would end just past area 65534", move({"2", "3", "65534"}), 1, banner,
-         past_the_last(65535), ten_areas},
-        {"a long block that would end past area 65534", move({"1", "10", "65530"}), 1, banner,
-         past_the_last(65539), ten_areas},
-        {"a byte past the last whole record", move({"1", "2", "5"}), 1, banner, not_whole(kind),
-         area_file_of(
+        {.description = "an upper past the last of ten areas",
+         .words = move({"5", "11", "2"}),
+         .status = 1,
+         .output = banner + upper_too_large,
+         .prepare = ten_areas},
+        {.description = "the last area as the upper, before the lower",
+         .words = move({"5", "-1", "2"}),
+         .status = 1,
+         .output = banner + upper_too_large,
+         .prepare = ten_areas},
+        {.description = "an area file of no areas",
+         .words = move({"1", "1", "2"}),
+         .status = 1,
+         .output = banner + upper_too_large,
+         .prepare = no_bytes},
+        {.description = "a block that would end just past area 65534",
+         .words = move({"2", "3", "65534"}),
+         .status = 1,
+         .output = banner,
+         .error = past_the_last(65535),
+         .prepare = ten_areas},
+        {.description = "a long block that would end past area 65534",
+         .words = move({"1", "10", "65530"}),
+         .status = 1,
+         .output = banner,
+         .error = past_the_last(65539),
+         .prepare = ten_areas},
+        {.description = "a byte past the last whole record",
+         .words = move({"1", "2", "5"}),
+         .status = 1,
+         .output = banner,
+         .error = not_whole(kind),
+         .prepare = area_file_of(
              [](const AreaKind& of) { return make_area_file(of, numbered_names(10)) + "x"; })},
-        {"more areas than area numbers", move({"1", "2", "5"}), 1, banner,
-         "Zelmor: " + file + " holds more than 65534 areas; nothing was changed\n",
-         area_file_of([](const AreaKind& of) {
+        {.description = "more areas than area numbers",
+         .words = move({"1", "2", "5"}),
+         .status = 1,
+         .output = banner,
+         .error = "Zelmor: " + file + " holds more than 65534 areas; nothing was changed\n",
+         .prepare = area_file_of([](const AreaKind& of) {
              return std::string((most_areas + 1) * of.record_size, 'r');
          })},
-        {"area file missing, another block", move({"1", "2", "5"}), 1, banner,
-         "Error opening " + file + ": No such file or directory\n" + tried("{system}/" + file),
-         [](TestHost& host, ToolRun&) { fs::remove(host.path(HostFile::AreaFile)); }},
-        {"a destination inside the block", move({"4", "6", "4"}), 0, banner, "", ten_areas},
-        {"one area onto itself", move({"4", "4", "4"}), 0, banner, "", ten_areas},
-        {"a lower above the upper", move({"7", "5", "9"}), 1, banner + lower_above_upper, "",
-         ten_areas},
+        {.description = "area file missing, another block",
+         .words = move({"1", "2", "5"}),
+         .status = 1,
+         .output = banner,
+         .error =
+             "Error opening " + file + ": No such file or directory\n" + tried("{system}/" + file),
+         .prepare = [](TestHost& host, ToolRun&) { fs::remove(host.path(HostFile::AreaFile)); }},
+        {.description = "a destination inside the block",
+         .words = move({"4", "6", "4"}),
+         .status = 0,
+         .output = banner,
+         .prepare = ten_areas},
+        {.description = "one area onto itself",
+         .words = move({"4", "4", "4"}),
+         .status = 0,
+         .output = banner,
+         .prepare = ten_areas},
+        {.description = "a lower above the upper",
+         .words = move({"7", "5", "9"}),
+         .status = 1,
+         .output = banner + lower_above_upper,
+         .prepare = ten_areas},
     };
 }
 
 std::vector<CommandRow> move_rows(const AreaKind& kind) {
     const std::vector<std::string> words = words_of(kind, {"move", "1", "2", "4"});
     std::vector<CommandRow> rows = file_rows(kind, words, banner, new_file_refused(kind));
-    rows.push_back(
-        {"area file cut off inside a record", words, 1, banner, not_whole(kind), cut_off()});
+    rows.push_back({.description = "area file cut off inside a record",
+                    .words = words,
+                    .status = 1,
+                    .output = banner,
+                    .error = not_whole(kind),
+                    .prepare = cut_off()});
     // MOVE 2 2 3: area 2 becomes area 3 whole, and area 2 an empty copy of area 1.
     for (const unsigned length : length_bytes) {
-        rows.push_back(
-            {"length byte " + std::to_string(length),
-             words_of(kind, {"move", "2", "2", "3"}),
-             0,
-             banner,
-             "",
-             area_file_of([=](const AreaKind&) { return with_length_byte(kind, length); }),
-             {},
-             moved(2, 2, 3)});
+        rows.push_back({.description = "length byte " + std::to_string(length),
+                        .words = words_of(kind, {"move", "2", "2", "3"}),
+                        .status = 0,
+                        .output = banner,
+                        .prepare = area_file_of(
+                            [=](const AreaKind&) { return with_length_byte(kind, length); }),
+                        .rebuilt = moved(2, 2, 3)});
     }
     for (auto* more : {&move_rows_on_the_host, &move_rows_on_their_files}) {
         for (CommandRow& row : more(kind))
@@ -649,56 +821,105 @@ std::vector<CommandRow> move_rows(const AreaKind& kind) {
 // operation, and the reports that name the kind's files outright.
 std::vector<CommandRow> word_rows() {
     const std::vector<CommandRow> rows = {
-        {"no words", {}, 0, banner + "\n" + usage, ""},
-        {"asked for the usage", {"--help"}, 0, banner + "\n" + usage, ""},
-        {"asked for the usage the DOS way", {"/?"}, 0, banner + "\n" + usage, ""},
-        {"asked for the version", {"--version"}, 0, banner, ""},
-        {"an unknown kind",
-         {"messagesx", "areas"},
-         1,
-         banner,
-         "Zelmor: unknown area kind \"messagesx\"" + usage_hint},
-        {"an empty kind", {"", "areas"}, 1, banner, "Zelmor: unknown area kind \"\"" + usage_hint},
-        {"no operation",
-         {"messages"},
-         1,
-         banner,
-         "Zelmor: AREAS, SORT or MOVE must follow the area kind" + usage_hint},
-        {"an unknown operation, folded", {"Files", "LIST"}, 1, banner, unknown_operation("list")},
-        {"an operation word with a word after a blank",
-         {"messages", "areas x"},
-         1,
-         banner,
-         unknown_operation("areas x")},
-        {"a range with one area", {"MESSAGES", "SORT", "5", "5"}, 0, banner, ""},
-        {"SORT's word 5", {"messages", "sort", "3", "9", "3"}, 0, banner, ""},
-        {"a lower above the upper",
-         {"MESSAGES", "MOVE", "7", "5", "9"},
-         1,
-         banner + lower_above_upper,
-         ""},
-        {"a destination inside the block", {"messages", "move", "4", "6", "4"}, 0, banner, ""},
-        {"SORT without its range", {"messages", "sort"}, 1, banner, sort_needs},
-        {"SORT with one number", {"files", "sort", "4"}, 1, banner, sort_needs},
-        {"MOVE with ALL", {"messages", "move", "all"}, 1, banner, move_needs},
-        {"MOVE without a destination", {"files", "move", "1", "2"}, 1, banner, move_needs},
-        {"a lower of 0", {"messages", "sort", "0", "5"}, 1, banner, area_zero},
-        {"a lower that is no number",
-         {"messages", "sort", "abc", "5"},
-         1,
-         banner,
-         not_a_number("abc")},
-        {"a destination past the largest area number",
-         {"messages", "move", "5", "8", "65537"},
-         1,
-         banner,
-         not_a_number("65537")},
-        {"a word after MOVE's destination",
-         {"messages", "move", "1", "3", "10", "--dry-run"},
-         1,
-         banner,
-         extra_word("--dry-run")},
-        {"a word after AREAS ALL", {"messages", "areas", "all", "-v"}, 1, banner, extra_word("-v")},
+        {.description = "no words", .words = {}, .status = 0, .output = banner + "\n" + usage},
+        {.description = "asked for the usage",
+         .words = {"--help"},
+         .status = 0,
+         .output = banner + "\n" + usage},
+        {.description = "asked for the usage the DOS way",
+         .words = {"/?"},
+         .status = 0,
+         .output = banner + "\n" + usage},
+        {.description = "asked for the version",
+         .words = {"--version"},
+         .status = 0,
+         .output = banner},
+        {.description = "an unknown kind",
+         .words = {"messagesx", "areas"},
+         .status = 1,
+         .output = banner,
+         .error = "Zelmor: unknown area kind \"messagesx\"" + usage_hint},
+        {.description = "an empty kind",
+         .words = {"", "areas"},
+         .status = 1,
+         .output = banner,
+         .error = "Zelmor: unknown area kind \"\"" + usage_hint},
+        {.description = "no operation",
+         .words = {"messages"},
+         .status = 1,
+         .output = banner,
+         .error = "Zelmor: AREAS, SORT or MOVE must follow the area kind" + usage_hint},
+        {.description = "an unknown operation, folded",
+         .words = {"Files", "LIST"},
+         .status = 1,
+         .output = banner,
+         .error = unknown_operation("list")},
+        {.description = "an operation word with a word after a blank",
+         .words = {"messages", "areas x"},
+         .status = 1,
+         .output = banner,
+         .error = unknown_operation("areas x")},
+        {.description = "a range with one area",
+         .words = {"MESSAGES", "SORT", "5", "5"},
+         .status = 0,
+         .output = banner},
+        {.description = "SORT's word 5",
+         .words = {"messages", "sort", "3", "9", "3"},
+         .status = 0,
+         .output = banner},
+        {.description = "a lower above the upper",
+         .words = {"MESSAGES", "MOVE", "7", "5", "9"},
+         .status = 1,
+         .output = banner + lower_above_upper},
+        {.description = "a destination inside the block",
+         .words = {"messages", "move", "4", "6", "4"},
+         .status = 0,
+         .output = banner},
+        {.description = "SORT without its range",
+         .words = {"messages", "sort"},
+         .status = 1,
+         .output = banner,
+         .error = sort_needs},
+        {.description = "SORT with one number",
+         .words = {"files", "sort", "4"},
+         .status = 1,
+         .output = banner,
+         .error = sort_needs},
+        {.description = "MOVE with ALL",
+         .words = {"messages", "move", "all"},
+         .status = 1,
+         .output = banner,
+         .error = move_needs},
+        {.description = "MOVE without a destination",
+         .words = {"files", "move", "1", "2"},
+         .status = 1,
+         .output = banner,
+         .error = move_needs},
+        {.description = "a lower of 0",
+         .words = {"messages", "sort", "0", "5"},
+         .status = 1,
+         .output = banner,
+         .error = area_zero},
+        {.description = "a lower that is no number",
+         .words = {"messages", "sort", "abc", "5"},
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("abc")},
+        {.description = "a destination past the largest area number",
+         .words = {"messages", "move", "5", "8", "65537"},
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("65537")},
+        {.description = "a word after MOVE's destination",
+         .words = {"messages", "move", "1", "3", "10", "--dry-run"},
+         .status = 1,
+         .output = banner,
+         .error = extra_word("--dry-run")},
+        {.description = "a word after AREAS ALL",
+         .words = {"messages", "areas", "all", "-v"},
+         .status = 1,
+         .output = banner,
+         .error = extra_word("-v")},
     };
     return rows;
 }
@@ -716,31 +937,31 @@ std::vector<CommandRow> listing_and_ra_rows() {
     const std::string directory_failure =
         tool_runs_on_windows() ? "Permission denied" : "Is a directory";
     return {
-        {"an earlier listing is kept when the area file is missing",
-         {"messages", "areas"},
-         1,
-         banner,
-         "Error opening MESSAGES.RA: No such file or directory\n" + tried("{system}/MESSAGES.RA"),
-         kept_listing_without_area_file},
-        {"a directory where the listing goes",
-         {"files", "areas"},
-         1,
-         banner,
-         "Error opening FAREAS.RA: " + directory_failure + "\n" + tried("{working}/FAREAS.RA"),
-         directory_at_listing},
-        {"a range refused once the listing is made",
-         {"messages", "areas", "7", "5"},
-         1,
-         banner + lower_above_upper,
-         "",
-         {},
-         host_listing},
-        {"RA not set",
-         {"files", "areas"},
-         1,
-         banner,
-         "Zelmor: RA is not set; set RA to the host's system directory\n",
-         [](TestHost&, ToolRun& run) { run.system_directory.reset(); }},
+        {.description = "an earlier listing is kept when the area file is missing",
+         .words = {"messages", "areas"},
+         .status = 1,
+         .output = banner,
+         .error = "Error opening MESSAGES.RA: No such file or directory\n" +
+                  tried("{system}/MESSAGES.RA"),
+         .prepare = kept_listing_without_area_file},
+        {.description = "a directory where the listing goes",
+         .words = {"files", "areas"},
+         .status = 1,
+         .output = banner,
+         .error =
+             "Error opening FAREAS.RA: " + directory_failure + "\n" + tried("{working}/FAREAS.RA"),
+         .prepare = directory_at_listing},
+        {.description = "a range refused once the listing is made",
+         .words = {"messages", "areas", "7", "5"},
+         .status = 1,
+         .output = banner + lower_above_upper,
+         .listing = host_listing},
+        {.description = "RA not set",
+         .words = {"files", "areas"},
+         .status = 1,
+         .output = banner,
+         .error = "Zelmor: RA is not set; set RA to the host's system directory\n",
+         .prepare = [](TestHost&, ToolRun& run) { run.system_directory.reset(); }},
     };
 }
 
@@ -765,58 +986,50 @@ std::vector<CommandRow> linux_rows() {
         run.file_size_limit = 8192;
     };
     return {
-        {"RA empty",
-         {"messages", "areas"},
-         1,
-         banner,
-         empty,
-         empty_ra,
-         {},
-         {},
-         Portability::PosixOnly},
-        {"RA empty",
-         {"messages", "move", "1", "2", "4"},
-         1,
-         banner,
-         empty,
-         empty_ra,
-         {},
-         {},
-         Portability::PosixOnly},
-        {"a listing that cannot be written keeps the earlier one",
-         {"messages", "areas"},
-         1,
-         banner,
-         "Error writing MAREAS.RA: File too large\n",
-         long_listing_on_a_full_disk,
-         {},
-         {},
-         Portability::PosixOnly},
-        {"a rebuild that cannot be written",
-         {"files", "sort", "all"},
-         1,
-         banner + sorting_up_to_writing(file_areas, 100),
-         "Error writing temp file: File too large\n",
-         long_file_on_a_full_disk,
-         {},
-         {},
-         Portability::PosixOnly},
+        {.description = "RA empty",
+         .words = {"messages", "areas"},
+         .status = 1,
+         .output = banner,
+         .error = empty,
+         .prepare = empty_ra,
+         .portability = Portability::PosixOnly},
+        {.description = "RA empty",
+         .words = {"messages", "move", "1", "2", "4"},
+         .status = 1,
+         .output = banner,
+         .error = empty,
+         .prepare = empty_ra,
+         .portability = Portability::PosixOnly},
+        {.description = "a listing that cannot be written keeps the earlier one",
+         .words = {"messages", "areas"},
+         .status = 1,
+         .output = banner,
+         .error = "Error writing MAREAS.RA: File too large\n",
+         .prepare = long_listing_on_a_full_disk,
+         .portability = Portability::PosixOnly},
+        {.description = "a rebuild that cannot be written",
+         .words = {"files", "sort", "all"},
+         .status = 1,
+         .output = banner + sorting_up_to_writing(file_areas, 100),
+         .error = "Error writing temp file: File too large\n",
+         .prepare = long_file_on_a_full_disk,
+         .portability = Portability::PosixOnly},
     };
 }
 
-void run_rows(Portability portability) {
+void run_rows(Portability portability, const ToolCopy* unprivileged_tool = nullptr) {
     for (const AreaKind* kind : area_kinds()) {
         for (auto* rows_of : {&areas_rows, &sort_rows, &move_rows}) {
             for (const CommandRow& row : rows_of(*kind)) {
                 if (row.portability == portability)
-                    run_row(row, *kind);
+                    run_row(row, *kind, unprivileged_tool);
             }
         }
     }
     for (auto* rows_of : {&word_rows, &listing_and_ra_rows, &linux_rows}) {
         for (const CommandRow& row : rows_of()) {
             if (row.portability == portability)
-                run_row(row, message_areas);
+                run_row(row, message_areas, unprivileged_tool);
         }
     }
 }
@@ -830,7 +1043,16 @@ TEST(CommandTable, PosixRows) {
 }
 
 TEST(CommandTable, PermissionRows) {
-    run_rows(Portability::PermissionBits);
+    if (!running_as_root()) {
+        run_rows(Portability::PermissionBits);
+        return;
+    }
+    const ToolCopy tool(unprivileged);
+    if (!tool.failure.empty()) {
+        skip_or_fail(tool.failure);
+        return;
+    }
+    run_rows(Portability::PermissionBits, &tool);
 }
 
 } // namespace

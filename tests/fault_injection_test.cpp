@@ -8,6 +8,7 @@
 // disk first, and a change that another program makes to the area file meanwhile must stop
 // the run.
 #include "tests/support/area_fixture.h"
+#include "tests/support/fault_log.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_texts.h"
 
@@ -15,13 +16,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
-
-#ifndef ZELMOR_FAULT_INJECTOR
-#error "ZELMOR_FAULT_INJECTOR must name the interposing library"
-#endif
 
 namespace {
 
@@ -129,12 +128,6 @@ void record_left_behind(const AreaKind& kind, const TestHost& host, DisturbedRun
     }
 }
 
-std::string preload_list() {
-    const std::string runtime = ZELMOR_SANITIZER_RUNTIME;
-    const std::string injector = ZELMOR_FAULT_INJECTOR;
-    return runtime.empty() ? injector : runtime + ":" + injector;
-}
-
 // Runs the scenario's command on a fresh copy of its area file.
 DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
                            std::vector<Disturbance> disturbances, const std::filesystem::path& log,
@@ -144,9 +137,10 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
     const std::filesystem::path& system = host.system.path;
     const std::filesystem::path area_path = host.path(HostFile::AreaFile);
     ToolRun tool_run = host.run_of(host.command(scenario.words));
-    tool_run.extra_environment = {{"LD_PRELOAD", preload_list()},
-                                  {"ZELMOR_FAULT_DIRECTORY", system.string()},
-                                  {"ZELMOR_FAULT_LOG", log.string()}};
+    tool_run.extra_environment = preloading_the_injector();
+    tool_run.extra_environment.insert(
+        tool_run.extra_environment.end(),
+        {{"ZELMOR_FAULT_DIRECTORY", system.string()}, {"ZELMOR_FAULT_LOG", log.string()}});
     const std::size_t undisturbed = tool_run.extra_environment.size();
     for (const Disturbance& disturbance : disturbances)
         tool_run.extra_environment.emplace_back(disturbance.variable,
@@ -165,14 +159,6 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
         record_left_behind(kind, host, run);
     }
     return run;
-}
-
-std::vector<std::string> logged_operations(const std::filesystem::path& log) {
-    std::ifstream file(log);
-    std::vector<std::string> operations;
-    for (std::string line; std::getline(file, line);)
-        operations.push_back(line);
-    return operations;
 }
 
 bool has_sanitizer_report(const ToolResult& result) {
@@ -292,7 +278,8 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
         ASSERT_EQ(clean.result.status, 0) << clean.result.error;
         ASSERT_EQ(area_names_of(*kind, clean.area_file), scenario.names_after);
         const std::vector<std::string> operations = logged_operations(logs.path / "clean");
-        ASSERT_FALSE(operations.empty());
+        ASSERT_FALSE(operations.empty())
+            << "the injector logged nothing; was it loaded? " << clean.result.error;
         expect_synced_before_rename(*kind, operations);
         expect_required_order(*kind, operations, old_content != clean.area_file);
         const std::size_t commit =
@@ -351,21 +338,20 @@ INSTANTIATE_TEST_SUITE_P(Commands, FaultInjection, testing::ValuesIn(scenarios),
                              return scenario.param.name;
                          });
 
-// A full disk, as a file size limit too small for the rebuilt file: the write that crosses it
-// fails with EFBIG, and the command must stop with a clear report, the area file intact.
 // Another program cutting the area file short while the tool holds it mapped: the pages it still
 // has to read are gone, and the run must say so and remove what it made, not die of the fault.
 TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
     const Scenario& sort_all = scenarios[1];
     for (const AreaKind* kind : area_kinds()) {
         const TemporaryDirectory logs;
-        run_disturbed(*kind, sort_all, {}, logs.path / "clean");
+        const DisturbedRun clean = run_disturbed(*kind, sort_all, {}, logs.path / "clean");
         const std::vector<std::string> operations = logged_operations(logs.path / "clean");
         const auto created =
             std::find_if(operations.begin(), operations.end(), [](const std::string& operation) {
                 return operation.find(".zelmor-") != std::string::npos;
             });
-        ASSERT_NE(created, operations.end());
+        ASSERT_NE(created, operations.end())
+            << "the injector logged no new file; was it loaded? " << clean.result.error;
         // Just before the new file is made, once the names have been read from the mapping.
         const long cut_at = static_cast<long>(created - operations.begin()) + 1;
         const DisturbedRun cut =
@@ -380,6 +366,8 @@ TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
     }
 }
 
+// A full disk, as a file size limit too small for the rebuilt file: the write that crosses it
+// fails with EFBIG, and the command must stop with a clear report, the area file intact.
 TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
     std::vector<std::string> names;
     for (int area = 30; area >= 1; --area)

@@ -11,13 +11,6 @@
 
 namespace {
 
-std::vector<std::string> numbered_names(std::size_t count) {
-    std::vector<std::string> names;
-    for (std::size_t number = 1; number <= count; ++number)
-        names.push_back("Area " + std::to_string(number));
-    return names;
-}
-
 // A new file written as old area numbers, a negative number being that area with its name
 // cleared.
 std::string file_of_old_areas(const AreaKind& kind, const std::vector<int>& areas) {
@@ -84,10 +77,7 @@ TEST(EndToEndMove, NewLayoutMatchesTheMoveModel) {
             EXPECT_EQ(result.output, banner);
             EXPECT_EQ(result.error, "");
             host.expect_area_file(modelled);
-            host.expect_work_file(old_file);
-            EXPECT_EQ(names_in(host.system.path),
-                      (std::vector<std::string>{std::string(kind->area_file_name),
-                                                std::string(kind->work_file_name)}));
+            host.expect_undo_of(old_file);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "tests/support/allocation_budget.h"
 #include "tests/support/area_fixture.h"
 #include "tests/support/test_host.h"
+#include "tests/support/tool_copy.h"
 #include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,6 @@ const std::vector<std::string> host_names = {"General", "", "Local Sales", "zeta
 constexpr unsigned host_user = 4242;
 constexpr unsigned host_group = 4243;
 constexpr unsigned operator_user = 5000;
-
-bool running_as_root() {
-    return ::geteuid() == 0;
-}
 
 struct Ownership {
     unsigned mode;
@@ -357,6 +354,30 @@ struct MetadataCase {
     std::string warning;
 };
 
+void run_metadata_case(const MetadataCase& row, const ToolCopy& tool) {
+    for (const CommandCase& command : command_cases) {
+        if (!command.rebuilds)
+            continue;
+        const TestHost host(message_areas, host_names);
+        make_private(host);
+        give(host.path(HostFile::AreaFile), row.old);
+        give(host.system.path, row.folder);
+        ToolRun run = host.run_of(host.command(command.words));
+        run.run_as = row.run_as;
+        if (row.run_as.has_value())
+            run.tool = tool.path;
+        give(host.working.path, {0777, 0, 0});
+        const ToolResult result = run_tool(run);
+        SCOPED_TRACE(std::string(row.description) + ", command " + command.words[0]);
+        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(result.error, row.warning);
+        EXPECT_EQ(ownership_of(host.path(HostFile::AreaFile)), row.expected);
+        // The work file is the old file itself under a second name.
+        EXPECT_EQ(ownership_of(host.path(HostFile::WorkFile)), row.old);
+        host.expect_work_file(old_content_of(host.kind));
+    }
+}
+
 TEST(SafeReplacement, NewAreaFileKeepsOwnerGroupAndMode) {
     if (!running_as_root())
         GTEST_SKIP() << "only root can give files to the host's users";
@@ -388,27 +409,14 @@ TEST(SafeReplacement, NewAreaFileKeepsOwnerGroupAndMode) {
          "Zelmor: warning: MESSAGES.RA now belongs to user 5000, not to user 4242; its group "
          "could not be kept either, so the group's permissions are no wider than everyone's\n"},
     };
+    // Every operator in the table may start the copy if one outside every group can.
+    const ToolCopy tool({operator_user, operator_user, {}});
     for (const MetadataCase& row : cases) {
-        for (const CommandCase& command : command_cases) {
-            if (!command.rebuilds)
-                continue;
-            const TestHost host(message_areas, host_names);
-            make_private(host);
-            give(host.path(HostFile::AreaFile), row.old);
-            give(host.system.path, row.folder);
-            ToolRun run = host.run_of(host.command(command.words));
-            run.run_as = row.run_as;
-            give(host.working.path, {0777, 0, 0});
-            const ToolResult result = run_tool(run);
-            SCOPED_TRACE(std::string(row.description) + ", command " + command.words[0]);
-            EXPECT_EQ(result.status, 0) << result.error;
-            EXPECT_EQ(result.error, row.warning);
-            EXPECT_EQ(ownership_of(host.path(HostFile::AreaFile)), row.expected);
-            // The work file is the old file itself under a second name.
-            EXPECT_EQ(ownership_of(host.path(HostFile::WorkFile)), row.old);
-            host.expect_work_file(old_content_of(host.kind));
-        }
+        if (!row.run_as.has_value() || tool.failure.empty())
+            run_metadata_case(row, tool);
     }
+    if (!tool.failure.empty())
+        skip_or_fail("the rows run as an operator: " + tool.failure);
 }
 
 // A lock that another program holds is waited for a moment, then refused, nothing changed.

@@ -16,23 +16,10 @@
 
 namespace {
 
-// After a sort: the new area file, and the old one kept whole as the work file.
-void expect_undo_of(const TestHost& host, const std::string& original) {
-    EXPECT_EQ(names_in(host.system.path),
-              (std::vector<std::string>{std::string(host.kind.area_file_name),
-                                        std::string(host.kind.work_file_name)}));
-    host.expect_work_file(original);
-}
-
 ToolResult sort(const TestHost& host, const std::vector<std::string>& range_words) {
     std::vector<std::string> words = {"sort"};
     words.insert(words.end(), range_words.begin(), range_words.end());
     return host.run(host.command(words));
-}
-
-std::string progress_line(const AreaKind& kind) {
-    const std::string file(kind.area_file_name);
-    return "Reading " + file + "...Sorting " + file + "...Writing " + file + "...done\n";
 }
 
 // The records of `original` at the given area numbers, in that order.
@@ -100,11 +87,11 @@ TEST(EndToEndSort, OrdersTheRangeForBothKinds) {
             EXPECT_TRUE(same_area_file(*kind, sorted_file(*kind, original, lower, upper), expected))
                 << "the sort model";
             EXPECT_EQ(result.status, 0) << result.error;
-            EXPECT_EQ(result.output,
-                      banner + "Sorting areas " + row.shown_range + "\n" + progress_line(*kind));
+            EXPECT_EQ(result.output, banner + "Sorting areas " + row.shown_range + "\n" +
+                                         sort_steps(kind->area_file_name) + "done\n");
             EXPECT_EQ(result.error, "");
             host.expect_area_file(expected);
-            expect_undo_of(host, original);
+            host.expect_undo_of(original);
         }
     }
 }
@@ -118,7 +105,7 @@ TEST(EndToEndSort, SortsAFullFileOfUniqueNames) {
     const ToolResult result = sort(host, {"all"});
     EXPECT_EQ(result.status, 0) << result.error;
     host.expect_area_file(sorted_file(message_areas, original, 1, last_area_marker));
-    expect_undo_of(host, original);
+    host.expect_undo_of(original);
 }
 
 // The sort reads the names where they lie, and the sorter's blocks for a thousand of them take

@@ -4,7 +4,9 @@
 // limit, locks held by readers and by a run just killed, and the listing's owner and mode.
 // After every refusal every folder involved is unchanged, byte for byte and mode for mode.
 #include "tests/support/area_fixture.h"
+#include "tests/support/fault_log.h"
 #include "tests/support/test_host.h"
+#include "tests/support/tool_copy.h"
 #include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +21,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifndef ZELMOR_FAULT_INJECTOR
-#error "ZELMOR_FAULT_INJECTOR must name the interposing library"
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,10 +32,6 @@ constexpr unsigned other_user = 65534;
 constexpr unsigned host_user = 4242;
 constexpr unsigned host_group = 4243;
 constexpr unsigned intruder = 4244;
-
-bool running_as_root() {
-    return ::geteuid() == 0;
-}
 
 std::string user_name(unsigned user) {
     const passwd* entry = ::getpwuid(user);
@@ -79,32 +73,12 @@ Snapshot snapshot_of(const fs::path& root) {
     return snapshot;
 }
 
-std::string preload_list() {
-    const std::string runtime = ZELMOR_SANITIZER_RUNTIME;
-    const std::string injector = ZELMOR_FAULT_INJECTOR;
-    return runtime.empty() ? injector : runtime + ":" + injector;
-}
-
-// The file operations a run makes in the folder, one per line, from the interposing library.
-std::vector<std::string> logged_operations(const fs::path& log) {
-    std::vector<std::string> operations;
-    std::string line;
-    for (const char letter : read_file_bytes(log)) {
-        if (letter != '\n') {
-            line += letter;
-            continue;
-        }
-        operations.push_back(line);
-        line.clear();
-    }
-    return operations;
-}
-
 void watch_operations(ToolRun& run, const fs::path& folder, const fs::path& log) {
-    run.extra_environment.insert(run.extra_environment.end(),
-                                 {{"LD_PRELOAD", preload_list()},
-                                  {"ZELMOR_FAULT_DIRECTORY", folder.string()},
-                                  {"ZELMOR_FAULT_LOG", log.string()}});
+    const auto preloading = preloading_the_injector();
+    run.extra_environment.insert(run.extra_environment.end(), preloading.begin(), preloading.end());
+    run.extra_environment.insert(
+        run.extra_environment.end(),
+        {{"ZELMOR_FAULT_DIRECTORY", folder.string()}, {"ZELMOR_FAULT_LOG", log.string()}});
 }
 
 long number_of(const std::vector<std::string>& operations, const std::string& operation) {
@@ -158,8 +132,9 @@ std::vector<LinkRow> untrusted_links() {
              give(shared.host.path(HostFile::AreaFile), 0, other_user, other_user);
          },
          "Zelmor: MESSAGES.RA leads through the link {system}/MESSAGES.RA, which belongs to " +
-             nobody + ", neither you nor the owner of the folder it stands in; nothing was "
-                      "changed\n"},
+             nobody +
+             ", neither you nor the owner of the folder it stands in; nothing was "
+             "changed\n"},
         {"root's link to another user's link in a folder of the system folder",
          [](SharedHost& shared) {
              const fs::path folder = shared.host.system.path / "hosts";
@@ -236,7 +211,8 @@ TEST(UntrustedFolder, LinkOfTheFolderOwnerIsFollowed) {
 }
 
 std::string access_list_of(const fs::path& path) {
-    const std::string command = "getfacl --omit-header --absolute-names --numeric '" + path.string() + "'";
+    const std::string command =
+        "getfacl --omit-header --absolute-names --numeric '" + path.string() + "'";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         return {};
@@ -371,13 +347,21 @@ std::vector<RefusalRow> refusal_rows() {
     };
     return {
         {"upper too large", {"messages", "sort", "1", "9"}, nothing, ""},
-        {"not whole records", {"messages", "sort", "all"}, append_byte,
+        {"not whole records",
+         {"messages", "sort", "all"},
+         append_byte,
          "Zelmor: MESSAGES.RA is not a whole number"},
-        {"more areas than numbers", {"messages", "move", "1", "1", "3"}, too_many,
+        {"more areas than numbers",
+         {"messages", "move", "1", "1", "3"},
+         too_many,
          "Zelmor: MESSAGES.RA holds more than 65534 areas"},
-        {"a control character", {"messages", "sort", "all"}, control_character,
+        {"a control character",
+         {"messages", "sort", "all"},
+         control_character,
          "Zelmor: MESSAGES.RA area 1 has a control character"},
-        {"a block past the last area", {"messages", "move", "1", "2", "65534"}, nothing,
+        {"a block past the last area",
+         {"messages", "move", "1", "2", "65534"},
+         nothing,
          "Zelmor: the moved areas would end at area 65535"},
     };
 }
@@ -427,8 +411,15 @@ TEST(UntrustedFolder, AnotherUsersFileOfThePatternIsLeftAlone) {
         write_file_bytes(path, "not yours");
         give(path, 0644, intruder, intruder);
     }
+    const RunAs as_host_user = {.user = host_user, .group = host_group};
+    const ToolCopy tool(as_host_user);
+    if (!tool.failure.empty()) {
+        skip_or_fail("the run as the host's user: " + tool.failure);
+        return;
+    }
     ToolRun run = host.run_of(host.command({"sort", "all"}));
-    run.run_as = RunAs{.user = host_user, .group = host_group};
+    run.run_as = as_host_user;
+    run.tool = tool.path;
     const ToolResult result = run_tool(run);
     EXPECT_EQ(result.status, 0) << result.error;
     EXPECT_EQ(result.error, "Zelmor: warning: " + foreign.string() +
@@ -474,7 +465,8 @@ TEST(UntrustedFolder, HugeFileIsRefusedFromItsSize) {
 TEST(UntrustedFolder, ListingReadsAFileOfAnySize) {
     const TestHost host(message_areas, {});
     std::string bytes = make_area_file(message_areas, std::vector<std::string>(70000, ""));
-    const std::string last = make_area_record(message_areas, "Past the numbers", HostBytes::Zero, 1);
+    const std::string last =
+        make_area_record(message_areas, "Past the numbers", HostBytes::Zero, 1);
     bytes.replace(69999 * last.size(), last.size(), last);
     host.write_area_file(bytes);
     const ToolResult result = host.run(host.command({"areas"}));
@@ -571,8 +563,8 @@ TEST(UntrustedFolder, UndoOfAKilledRunIsPutInPlaceByTheNext) {
     ToolRun killed = host->run_of(host->command(sort));
     watch_operations(killed, host->system.path, logs.path / "killed");
     killed.extra_environment.emplace_back(
-        "ZELMOR_KILL_AT", std::to_string(operation_number_on_twin(*host, sort, "rename MESSAGES.TMP",
-                                                                  logs.path / "sort")));
+        "ZELMOR_KILL_AT", std::to_string(operation_number_on_twin(
+                              *host, sort, "rename MESSAGES.TMP", logs.path / "sort")));
     ASSERT_TRUE(run_tool(killed).killed_by_signal);
     const std::string sorted = host->area_file_bytes();
     ASSERT_NE(sorted, before);

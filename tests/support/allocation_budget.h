@@ -1,8 +1,7 @@
 // Running out of memory at a chosen point: the test executable is linked so that its own calls
-// to malloc and realloc pass through a budget, and the sort takes all of its large blocks that
-// way. (The compiler may turn a realloc of nothing into a malloc, hence both.) A first block of
-// 8 MiB or more comes from aligned_alloc instead, which the budget does not see; the tests that
-// use it stay far below that.
+// to malloc and realloc pass through a budget, and SORT and MOVE take the blocks that hold their
+// names, orders and layouts that way (areas/memory_block.h). (The compiler may turn a realloc of
+// nothing into a malloc, hence both.)
 #pragma once
 
 #include <cstddef>

@@ -40,6 +40,13 @@ void write_area_file(const std::filesystem::path& path, const AreaKind& kind,
     write_file_bytes(path, make_area_file(kind, names, host_bytes));
 }
 
+std::vector<std::string> numbered_names(std::size_t count) {
+    std::vector<std::string> names;
+    for (std::size_t number = 1; number <= count; ++number)
+        names.push_back("Area " + std::to_string(number));
+    return names;
+}
+
 std::vector<std::string> area_names_of(const AreaKind& kind, const std::string& file_bytes) {
     std::vector<std::string> names;
     for (const std::string& record : records_of(kind, file_bytes))

@@ -4,6 +4,7 @@
 
 #include "areas/area_file.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ std::string make_area_file(const AreaKind& kind, const std::vector<std::string>&
 void write_area_file(const std::filesystem::path& path, const AreaKind& kind,
                      const std::vector<std::string>& names,
                      HostBytes host_bytes = HostBytes::Patterned);
+
+// "Area 1" to "Area count", one for each area.
+std::vector<std::string> numbered_names(std::size_t count);
 
 // The names of an area file's records, in order (an empty area gives "").
 std::vector<std::string> area_names_of(const AreaKind& kind, const std::string& file_bytes);

@@ -3,6 +3,7 @@
 
 #include "tests/support/temporary_directory.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,12 +39,16 @@ std::string path_for_tool(const std::filesystem::path& path) {
     return windows_path;
 }
 
+std::filesystem::path tested_tool() {
+    return environment_or("ZELMOR_TEST_TOOL", ZELMOR_TOOL_PATH);
+}
+
 static std::vector<std::string> command_words(const ToolRun& run) {
     std::vector<std::string> command;
     const std::string wrapper = environment_or("ZELMOR_TEST_WRAPPER", "");
     if (!wrapper.empty())
         command.push_back(wrapper);
-    command.push_back(environment_or("ZELMOR_TEST_TOOL", ZELMOR_TOOL_PATH));
+    command.push_back(run.tool.has_value() ? run.tool->string() : tested_tool().string());
     command.insert(command.end(), run.words.begin(), run.words.end());
     return command;
 }
@@ -61,28 +66,56 @@ static int open_console_output(const ToolRun& run, const std::filesystem::path& 
     return ends[1];
 }
 
-static bool become(const std::optional<RunAs>& run_as) {
-    if (!run_as.has_value())
-        return true;
-    std::vector<gid_t> groups(run_as->more_groups.begin(), run_as->more_groups.end());
-    return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(run_as->group) == 0 &&
-           ::setuid(run_as->user) == 0;
+// A child that cannot start the tool has no assertion to fail; it says which step failed and
+// why on the standard error that the result reads back, and exits with a status of its own, so
+// that a start that never happened cannot pass for a status of the tool. (The tests fork with
+// no other thread running, so the child may still allocate.)
+[[noreturn]] static void child_failed(const std::string& step) {
+    const std::string line = "run_tool: " + step + ": " + std::strerror(errno) + "\n";
+    // Nothing is left to tell if even this write fails; the status still says it.
+    [[maybe_unused]] const ssize_t written = ::write(2, line.data(), line.size());
+    ::_exit(tool_not_started);
 }
 
-[[noreturn]] static void start_child(const ToolRun& run, const std::vector<std::string>& command,
-                                     const std::filesystem::path& output_directory) {
+// Standard error first, so that every later step can report into it; a failure to open it is
+// reported on the tests' own standard error, the test log.
+static void connect_console(const ToolRun& run, const std::filesystem::path& output_directory) {
+    const std::string error_path = (output_directory / "err").string();
+    const int error = ::open(error_path.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (error < 0 || ::dup2(error, 2) < 0)
+        child_failed("open " + error_path);
     const int input = ::open("/dev/null", O_RDONLY);
+    if (input < 0 || ::dup2(input, 0) < 0)
+        child_failed("open /dev/null as standard input");
     const int output = open_console_output(run, output_directory);
-    const int error = ::open((output_directory / "err").c_str(), O_WRONLY | O_CREAT, 0644);
-    if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-        ::dup2(error, 2) < 0 || !become(run.run_as) || ::chdir(run.working_directory.c_str()) != 0)
-        ::_exit(126);
-    if (run.file_size_limit.has_value()) {
-        const rlimit limit = {.rlim_cur = *run.file_size_limit, .rlim_max = *run.file_size_limit};
-        // The tool must meet the limit as a failed write, whatever its parent ignored.
-        if (::signal(SIGXFSZ, SIG_DFL) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(126);
-    }
+    if (output < 0 || ::dup2(output, 1) < 0)
+        child_failed("open standard output");
+}
+
+static void become(const std::optional<RunAs>& run_as) {
+    if (!run_as.has_value())
+        return;
+    std::vector<gid_t> groups(run_as->more_groups.begin(), run_as->more_groups.end());
+    if (::setgroups(groups.size(), groups.data()) != 0)
+        child_failed("setgroups");
+    if (::setgid(run_as->group) != 0)
+        child_failed("setgid " + std::to_string(run_as->group));
+    if (::setuid(run_as->user) != 0)
+        child_failed("setuid " + std::to_string(run_as->user));
+}
+
+static void limit_file_size(const std::optional<std::uintmax_t>& file_size_limit) {
+    if (!file_size_limit.has_value())
+        return;
+    const rlimit limit = {.rlim_cur = *file_size_limit, .rlim_max = *file_size_limit};
+    // The tool must meet the limit as a failed write, whatever its parent ignored.
+    if (::signal(SIGXFSZ, SIG_DFL) == SIG_ERR)
+        child_failed("restore SIGXFSZ");
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        child_failed("setrlimit RLIMIT_FSIZE");
+}
+
+static void set_environment(const ToolRun& run) {
     ::unsetenv("RA");
     if (run.raw_system_directory.has_value())
         ::setenv("RA", run.raw_system_directory->c_str(), 1);
@@ -90,12 +123,22 @@ static bool become(const std::optional<RunAs>& run_as) {
         ::setenv("RA", path_for_tool(*run.system_directory).c_str(), 1);
     for (const auto& [name, value] : run.extra_environment)
         ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+[[noreturn]] static void start_child(const ToolRun& run, const std::vector<std::string>& command,
+                                     const std::filesystem::path& output_directory) {
+    connect_console(run, output_directory);
+    become(run.run_as);
+    if (::chdir(run.working_directory.c_str()) != 0)
+        child_failed("chdir " + run.working_directory.string());
+    limit_file_size(run.file_size_limit);
+    set_environment(run);
     std::vector<char*> arguments;
     for (const std::string& word : command)
         arguments.push_back(const_cast<char*>(word.c_str()));
     arguments.push_back(nullptr);
     ::execv(arguments[0], arguments.data());
-    ::_exit(127);
+    child_failed("execv " + command[0]);
 }
 
 namespace {

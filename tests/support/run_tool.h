@@ -37,7 +37,15 @@ struct ToolRun {
     std::optional<std::uintmax_t> file_size_limit;
     ConsoleOutput standard_output = ConsoleOutput::File;
     std::optional<RunAs> run_as;
+    // The executable to start in place of the tested one, such as a copy that the user of
+    // run_as can reach (tests/support/tool_copy.h).
+    std::optional<std::filesystem::path> tool;
 };
+
+// The status of a run whose child could not start the tool: its standard error then holds a
+// line "run_tool: " with the step that failed and the system's description of why, such as
+// "run_tool: execv /root/zelmor/build/cli/zelmor: Permission denied".
+inline constexpr int tool_not_started = 125;
 
 struct ToolResult {
     // The exit status, or 128 + the signal number when a signal ended the process.
@@ -48,6 +56,9 @@ struct ToolResult {
 };
 
 ToolResult run_tool(const ToolRun& run);
+
+// The executable the runs start: the built tool, or the one ZELMOR_TEST_TOOL names.
+std::filesystem::path tested_tool();
 
 // Starts every run at once and waits for them all; the results are in the order of the runs.
 std::vector<ToolResult> run_tools_together(const std::vector<ToolRun>& runs);

@@ -70,6 +70,12 @@ void TestHost::expect_work_file(const std::string& expected) const {
         << kind.work_file_name;
 }
 
+void TestHost::expect_undo_of(const std::string& original) const {
+    EXPECT_EQ(names_in(system.path), (std::vector<std::string>{std::string(kind.area_file_name),
+                                                               std::string(kind.work_file_name)}));
+    expect_work_file(original);
+}
+
 namespace {
 
 // Enough of a record to see its length byte, the start of its name and what follows.

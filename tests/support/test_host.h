@@ -44,6 +44,9 @@ class TestHost {
     void expect_area_file(const std::string& expected) const;
     // The work file is the old area file under a second name, and is compared as one.
     void expect_work_file(const std::string& expected) const;
+    // After a SORT or MOVE: the system folder holds the area file and the work file alone, and
+    // the work file the area file as it was before.
+    void expect_undo_of(const std::string& original) const;
 };
 
 // Equal, or the first area that differs and a short dump of both records.

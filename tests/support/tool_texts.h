@@ -1,8 +1,10 @@
 // What the tool prints that many tests expect whole: the banner every run opens with, the usage,
-// and the hint that follows a refusal of the words; and how a test names the words it ran.
+// the hint that follows a refusal of the words and the steps of a sort; and how a test names
+// the words it ran.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline const std::string banner = "Zelmor 1.01 Area maintenance for message and file areas\n";
@@ -18,6 +20,13 @@ inline const std::string usage = "Syntax: Zelmor MESSAGES SORT ALL\n"
                                  "        Zelmor FILES AREAS\n";
 
 inline const std::string usage_hint = "; run Zelmor with no words to see the usage\n";
+
+// The steps SORT shows on one line as it works on the area file, up to the "done" that ends a
+// sort that succeeded.
+inline std::string sort_steps(std::string_view area_file_name) {
+    const std::string file(area_file_name);
+    return "Reading " + file + "...Sorting " + file + "...Writing " + file + "...";
+}
 
 // Each word in brackets, so that empty words and blanks show.
 inline std::string described(const std::vector<std::string>& words) {

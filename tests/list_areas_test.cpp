@@ -1,6 +1,6 @@
-// The built executable run as an operator runs it: the listing each kind writes, byte for
-// byte, and that only the asked-for kind's listing is written. The words that end in a refusal
-// or a failure are rows of the command table.
+// AREAS run through the built executable as an operator runs it: the listing each kind writes,
+// byte for byte, and that only the asked-for kind's listing is written. The words that end in a
+// refusal or a failure are rows of the command table.
 #include "tests/support/area_fixture.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_texts.h"
