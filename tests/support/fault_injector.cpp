@@ -282,6 +282,20 @@ int delete_path(const char* function, const char* path) {
     return next_definition<Function>(function)(path);
 }
 
+// Every open goes through openat underneath, so one definition serves both.
+int open_watched(int folder, const char* path, int flags, mode_t mode) {
+    using Function = int (*)(int, const char*, int, ...);
+    const char* name = folder == AT_FDCWD ? watched_name(path) : watched_name_at(folder, path);
+    if (name != nullptr && operation("open", name)) {
+        errno = EIO;
+        return -1;
+    }
+    const int descriptor = next_definition<Function>("openat")(folder, path, flags, mode);
+    if (name != nullptr && descriptor >= 0)
+        watch(nullptr, descriptor, (flags & O_ACCMODE) == O_RDONLY, name);
+    return descriptor;
+}
+
 } // namespace
 
 extern "C" {
@@ -364,7 +378,6 @@ int fclose(FILE* stream) {
 }
 
 int open(const char* path, int flags, ...) {
-    using Function = int (*)(const char*, int, ...);
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0) {
         va_list arguments;
@@ -372,15 +385,7 @@ int open(const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(arguments, int));
         va_end(arguments);
     }
-    const char* name = watched_name(path);
-    if (name != nullptr && operation("open", name)) {
-        errno = EIO;
-        return -1;
-    }
-    const int descriptor = next_definition<Function>("open")(path, flags, mode);
-    if (name != nullptr && descriptor >= 0)
-        watch(nullptr, descriptor, (flags & O_ACCMODE) == O_RDONLY, name);
-    return descriptor;
+    return open_watched(AT_FDCWD, path, flags, mode);
 }
 
 int fsync(int descriptor) {
@@ -444,7 +449,6 @@ int linkat(int from_directory, const char* from, int to_directory, const char* t
 }
 
 int openat(int folder, const char* path, int flags, ...) {
-    using Function = int (*)(int, const char*, int, ...);
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0) {
         va_list arguments;
@@ -452,15 +456,7 @@ int openat(int folder, const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(arguments, int));
         va_end(arguments);
     }
-    const char* name = watched_name_at(folder, path);
-    if (name != nullptr && operation("open", name)) {
-        errno = EIO;
-        return -1;
-    }
-    const int descriptor = next_definition<Function>("openat")(folder, path, flags, mode);
-    if (name != nullptr && descriptor >= 0)
-        watch(nullptr, descriptor, (flags & O_ACCMODE) == O_RDONLY, name);
-    return descriptor;
+    return open_watched(folder, path, flags, mode);
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
@@ -471,7 +467,7 @@ int openat64(int folder, const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(arguments, int));
         va_end(arguments);
     }
-    return openat(folder, path, flags, mode);
+    return open_watched(folder, path, flags, mode);
 }
 
 // A listing of the folder closes its descriptor inside the C library, unseen by close.
