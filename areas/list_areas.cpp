@@ -115,6 +115,10 @@ void list_areas(const AreaKind& kind) {
                listing);
     remove_leftovers(working, listing_name, earlier_owner(working, listing_name), listing.name);
     write_lines(kind, area_file, listing);
+    // Windows renames over no name of a file that is held open, and the listing may be one.
+    errno = 0;
+    if (!close_system_file(area_file))
+        report_error(kind.read_error_text);
     give_listing_metadata(working, listing);
     finish_file(listing, kind.listing_open_error_text);
 }

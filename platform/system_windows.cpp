@@ -257,7 +257,8 @@ bool open_folder(const std::string& path, SystemFolder& folder) {
     if (::GetFileInformationByHandle(handle, &information) == 0 ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         ::CloseHandle(handle);
-        errno = ENOTDIR;
+        // As the system says of a path that runs through a file.
+        errno = ENOENT;
         return false;
     }
     folder.handle.value = reinterpret_cast<std::intptr_t>(handle);
@@ -293,7 +294,7 @@ static bool resolve_path(const std::string& path, std::string& resolved) {
 }
 
 // Making a symbolic link takes a privilege on Windows, so a link is followed as the system
-// follows it: to the folder of the file it finally names.
+// follows it: the name is resolved to the file it finally names, in that file's own folder.
 FindOutcome find_file(const SystemFolder& folder, const std::string& name, FoundFile& found) {
     found = FoundFile{};
     found.name = name;
@@ -301,12 +302,10 @@ FindOutcome find_file(const SystemFolder& folder, const std::string& name, Found
     FileIdentity identity;
     if (!identify_path(path, identity))
         return FindOutcome::Failed;
-    if (identity.type != FileType::Other)
+    std::string resolved;
+    if (!resolve_path(path, resolved) || resolved == path)
         return FindOutcome::Found;
     found.link_path = path;
-    std::string resolved;
-    if (!resolve_path(path, resolved))
-        return FindOutcome::Failed;
     if (!open_folder(folder_of(resolved), found.folder))
         return FindOutcome::Failed;
     found.in_searched_folder = false;
