@@ -29,7 +29,7 @@ Gathering gathering;
 
 void reserve_layout(AreaLayout& layout, std::size_t most_pieces) {
     if (!reserve_items(layout.pieces, most_pieces))
-        report_refusal("not enough memory; nothing was changed");
+        refuse_for_memory();
 }
 
 // Area files hold at most most_areas records, so every number fits the piece's fields.
@@ -47,7 +47,7 @@ void add_to_layout(AreaLayout& layout, std::size_t first, std::size_t count, Nam
     const LayoutPiece piece = {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
                                naming};
     if (!append_item(pieces, piece))
-        report_refusal("not enough memory; nothing was changed");
+        refuse_for_memory();
 }
 
 static void write_out(Gathering& write, const unsigned char* data, std::size_t size) {

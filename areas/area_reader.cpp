@@ -16,8 +16,7 @@ AreaRecord record_at(const AreaFileContent& areas, std::size_t index) {
 }
 
 void refuse_area_file(const AreaKind& kind, std::string_view problem) {
-    report_refusal(std::string(kind.area_file_name) + " " + std::string(problem) +
-                   "; nothing was changed");
+    refuse(std::string(kind.area_file_name) + " " + std::string(problem) + "; nothing was changed");
 }
 
 static std::string full_path(const std::string& path) {
@@ -28,9 +27,10 @@ static std::string full_path(const std::string& path) {
 
 void report_open_failure(std::string_view text, const SystemFolder& folder,
                          const std::string& name) {
-    report_warning(text);
-    report_note("the path tried was " + full_path(folder, name));
-    stop_program(ExitStatus::Failure);
+    const int code = errno;
+    const std::string tried = "the path tried was " + full_path(folder, name);
+    errno = code;
+    fail(text, {tried});
 }
 
 // Where RA itself is missing or no folder, the operator is told so: a typo in RA and a missing
@@ -50,12 +50,14 @@ void open_system_folder(const AreaKind& kind, SystemFolder& folder) {
     errno = 0;
     if (open_folder(path, folder))
         return;
-    report_warning(kind.open_error_text);
-    report_note("the path tried was " + full_path(path_in(path, std::string(kind.area_file_name))));
+    const int code = errno;
+    const std::string tried =
+        "the path tried was " + full_path(path_in(path, std::string(kind.area_file_name)));
     const std::string problem = system_folder_problem(path);
-    if (!problem.empty())
-        report_note(problem);
-    stop_program(ExitStatus::Failure);
+    errno = code;
+    if (problem.empty())
+        fail(kind.open_error_text, {tried});
+    fail(kind.open_error_text, {tried, problem});
 }
 
 void find_area_file(const AreaKind& kind, const SystemFolder& system_folder, FoundFile& found) {
@@ -88,7 +90,7 @@ void open_area_file(const AreaKind& kind, const SystemFolder& folder, const std:
     if (!open_for_reading(folder, name, file))
         report_open_failure(kind.open_error_text, folder, name);
     if (!identify_file(file, identity))
-        report_error(kind.read_error_text);
+        fail(kind.read_error_text);
     if (identity.type != FileType::Regular)
         refuse_area_file(kind, "is not a regular file");
 }
@@ -109,7 +111,7 @@ void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size,
     if (!map_file(file, static_cast<std::size_t>(size), areas.bytes)) {
         if (errno == ENOMEM)
             refuse_area_file(kind, "does not fit in the memory there is");
-        report_error(kind.read_error_text);
+        fail(kind.read_error_text);
     }
     areas.record_size = kind.record_size;
     areas.count = areas.bytes.size / kind.record_size;

@@ -42,7 +42,7 @@ static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
         if (lock == LockOutcome::Busy)
             refuse_locked(kind, update.old_identity);
         if (lock == LockOutcome::Failed)
-            report_error(kind.open_error_text);
+            fail(kind.open_error_text);
         FileIdentity named;
         if (identify_name(folder, update.target.name, named) &&
             same_file(named, update.old_identity)) {
@@ -75,8 +75,8 @@ static void refuse_folder_at_work_file(const AreaKind& kind, const AreaUpdate& u
     const std::string work_name(kind.work_file_name);
     if (identify_name(update.system_folder, work_name, identity) &&
         identity.type == FileType::Directory)
-        report_refusal(work_name + " is a folder, where Zelmor keeps the old content for an "
-                                   "undo; nothing was changed");
+        refuse(work_name + " is a folder, where Zelmor keeps the old content for an "
+                           "undo; nothing was changed");
 }
 
 void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
@@ -105,7 +105,7 @@ static Ownership give_old_metadata(const AreaUpdate& update, FileInProgress& mad
     if (outcome == MetadataOutcome::AccessListNotCarried)
         refuse_access_list(*update.kind);
     if (outcome == MetadataOutcome::Failed)
-        report_error(made.write_error_text);
+        fail(made.write_error_text);
     return ownership;
 }
 
@@ -127,7 +127,7 @@ static std::string ownership_warning(const AreaKind& kind, const FileInProgress&
 static void flush_and_close(FileInProgress& made) {
     errno = 0;
     if (!flush_file_to_disk(made.file))
-        report_error(made.write_error_text);
+        fail(made.write_error_text);
     close_file_in_progress(made);
 }
 
@@ -169,7 +169,7 @@ static void refuse_if_changed(const AreaUpdate& update) {
     FileIdentity named_now;
     errno = 0;
     if (!identify_file(update.old_file, open_now))
-        report_error(update.kind->read_error_text);
+        fail(update.kind->read_error_text);
     const FileIdentity& old = update.old_identity;
     if (!identify_name(target_folder(update), update.target.name, named_now) ||
         !same_file(named_now, old) || open_now.size != old.size ||
@@ -214,7 +214,7 @@ static void settle_undo_leftover(const AreaUpdate& update, const std::string& na
                           ? remove_file(folder, name)
                           : rename_file(folder, name, std::string(update.kind->work_file_name));
     if (!done)
-        report_system_note("warning: could not settle " + name + ", a file left by Zelmor");
+        warn("warning: could not settle " + name + ", a file left by Zelmor", Detail::SystemError);
 }
 
 // Only a run that holds the lock, and has passed every check that can refuse, does this: a
@@ -245,12 +245,13 @@ static void put_undo_in_place(const AreaUpdate& update, const FileInProgress& un
     }
     const RenameOutcome outcome = rename_over(folder, undo.name, work_name);
     if (outcome == RenameOutcome::NotRenamed)
-        report_system_note("warning: the old content could not become " + work_name +
-                           "; it is kept as " + undo.name);
+        warn("warning: the old content could not become " + work_name + "; it is kept as " +
+                 undo.name,
+             Detail::SystemError);
     if (outcome == RenameOutcome::RenamedNotDurable)
-        report_system_note(work_name +
-                           " holds the old content, but the system could not confirm that it "
-                           "reached the disk");
+        warn(work_name + " holds the old content, but the system could not confirm that it "
+                         "reached the disk",
+             Detail::SystemError);
 }
 
 // A sorted list or new file from an older version of the tool must not pass for part of this
@@ -265,7 +266,7 @@ static void remove_stale_work_files(const AreaUpdate& update) {
             continue;
         errno = 0;
         if (!remove_file(update.system_folder, stale) && errno != ENOENT)
-            report_system_note("warning: could not remove the stale " + stale);
+            warn("warning: could not remove the stale " + stale, Detail::SystemError);
     }
 }
 
@@ -274,14 +275,14 @@ static void warn_after_commit(const AreaUpdate& update, RenameOutcome outcome,
     // The new content is in place: a failure report would have the operator run the command a
     // second time, which for a move would move the block again.
     if (outcome == RenameOutcome::RenamedNotDurable)
-        report_system_note(
-            path_in(target_folder(update).path, update.target.name) +
-            " is replaced, but the system could not confirm that it reached the disk");
+        warn(path_in(target_folder(update).path, update.target.name) +
+                 " is replaced, but the system could not confirm that it reached the disk",
+             Detail::SystemError);
     if (update.old_identity.links > 1)
-        report_note("warning: " + std::string(update.kind->area_file_name) +
-                    " had other hard links; those names keep the old content");
+        warn("warning: " + std::string(update.kind->area_file_name) +
+             " had other hard links; those names keep the old content");
     if (!ownership.empty())
-        report_note(ownership);
+        warn(ownership);
 }
 
 void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
@@ -299,7 +300,7 @@ void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
     const RenameOutcome outcome =
         rename_over(target_folder(update), new_file.name, update.target.name);
     if (outcome == RenameOutcome::NotRenamed)
-        report_error(update.kind->replace_error_text);
+        fail(update.kind->replace_error_text);
     keep_file_in_progress(new_file);
     keep_file_in_progress(undo);
     mark_work_done();

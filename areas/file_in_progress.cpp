@@ -26,11 +26,12 @@ std::array<InProgress, 3> files_in_progress;
 
 } // namespace
 
+// Safe in a signal handler: it only removes names, and frees nothing.
 static void remove_files_in_progress() {
     for (InProgress& made : files_in_progress) {
         if (made.folder != nullptr)
             remove_file(*made.folder, made.name);
-        made = InProgress{};
+        made.folder = nullptr;
     }
 }
 
@@ -76,9 +77,10 @@ std::string full_path(const SystemFolder& folder, const std::string& name) {
 // A folder the running user may not write to is the usual reason a new file cannot be made.
 [[noreturn]] static void report_create_failure(std::string_view text, const SystemFolder& folder,
                                                const std::string& name) {
-    report_warning(text);
-    report_note("the path tried was " + full_path(folder, name));
-    stop_program(ExitStatus::Failure);
+    const int code = errno;
+    const std::string tried = "the path tried was " + full_path(folder, name);
+    errno = code;
+    fail(text, {tried});
 }
 
 void start_file(const SystemFolder& folder, const std::string& final_name,
@@ -98,7 +100,7 @@ void start_file(const SystemFolder& folder, const std::string& final_name,
     }
     note_in_progress(folder, made.name);
     if (try_lock(made.file) == LockOutcome::Failed)
-        report_error(write_error_text);
+        fail(write_error_text);
 }
 
 bool link_in_progress(const SystemFolder& from_folder, const std::string& existing_name,
@@ -121,14 +123,14 @@ bool link_in_progress(const SystemFolder& from_folder, const std::string& existi
 void write_to_file(FileInProgress& made, const void* data, std::size_t size) {
     errno = 0;
     if (!write_at(made.file, made.written, data, size))
-        report_error(made.write_error_text);
+        fail(made.write_error_text);
     made.written += size;
 }
 
 void close_file_in_progress(FileInProgress& made) {
     errno = 0;
     if (!close_system_file(made.file))
-        report_error(made.write_error_text);
+        fail(made.write_error_text);
 }
 
 void finish_file(FileInProgress& made, std::string_view rename_error_text) {
@@ -154,13 +156,12 @@ Leftover judge_leftover(const SystemFolder& folder, const std::string& name, uns
 void list_folder(const SystemFolder& folder, std::vector<std::string>& names) {
     errno = 0;
     if (!list_names(folder, names))
-        report_error("Error reading the folder " + folder.path);
+        fail("Error reading the folder " + folder.path);
 }
 
 void warn_leftover_kept(const SystemFolder& folder, const std::string& name,
                         std::string_view reason) {
-    report_note("warning: " + full_path(folder, name) +
-                " is left where it is: " + std::string(reason));
+    warn("warning: " + full_path(folder, name) + " is left where it is: " + std::string(reason));
 }
 
 void remove_leftovers(const SystemFolder& folder, const std::string& final_name,
@@ -179,7 +180,7 @@ void remove_leftovers(const SystemFolder& folder, const std::string& final_name,
             continue;
         errno = 0;
         if (!remove_file(folder, name) && errno != ENOENT)
-            report_system_note("warning: could not remove " + full_path(folder, name) +
-                               ", a file left by Zelmor");
+            warn("warning: could not remove " + full_path(folder, name) + ", a file left by Zelmor",
+                 Detail::SystemError);
     }
 }

@@ -47,7 +47,7 @@ static std::size_t read_records(const AreaKind& kind, SystemFile& file, unsigned
         std::size_t got = 0;
         errno = 0;
         if (!read_some(file, data + filled, size - filled, got))
-            report_error(kind.read_error_text);
+            fail(kind.read_error_text);
         if (got == 0)
             break;
         filled += got;
@@ -89,7 +89,7 @@ static void give_listing_metadata(const SystemFolder& working, FileInProgress& l
         open_for_reading(working, listing.final_name, earlier) &&
         give_metadata(listing.file, earlier, identity, ownership) != MetadataOutcome::Failed;
     if (!kept && !give_usual_mode(listing.file))
-        report_error(listing.write_error_text);
+        fail(listing.write_error_text);
 }
 
 static unsigned earlier_owner(const SystemFolder& working, const std::string& name) {
@@ -109,7 +109,7 @@ void list_areas(const AreaKind& kind) {
     SystemFolder working;
     errno = 0;
     if (!open_folder(".", working))
-        report_error(kind.listing_open_error_text);
+        fail(kind.listing_open_error_text);
     FileInProgress listing;
     start_file(working, listing_name, kind.listing_open_error_text, kind.listing_write_error_text,
                listing);
@@ -118,7 +118,7 @@ void list_areas(const AreaKind& kind) {
     // Windows renames over no name of a file that is held open, and the listing may be one.
     errno = 0;
     if (!close_system_file(area_file))
-        report_error(kind.read_error_text);
+        fail(kind.read_error_text);
     give_listing_metadata(working, listing);
     finish_file(listing, kind.listing_open_error_text);
 }

@@ -15,9 +15,9 @@ std::string form_path(std::string_view directory, std::string_view file_name) {
 std::string system_directory() {
     const char* directory = std::getenv("RA");
     if (directory == nullptr)
-        report_refusal("RA is not set; set RA to the host's system directory");
+        refuse("RA is not set; set RA to the host's system directory");
     if (*directory == '\0')
-        report_refusal("RA is empty; set RA to the host's system directory");
+        refuse("RA is empty; set RA to the host's system directory");
     return directory;
 }
 

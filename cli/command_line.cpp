@@ -89,7 +89,7 @@ std::optional<Operation> find_operation(std::string_view word) {
 // A refusal of the tool's own goes to standard error as the tool's message; the two range
 // refusals go to standard output with their own line end, where operators' scripts written for
 // the host's earlier tools look for them.
-static ParsedCommand refuse(std::string message, Channel channel) {
+static ParsedCommand refused_with(std::string message, Channel channel) {
     std::string text =
         channel == Channel::StandardError ? tool_message(message) : std::move(message);
     return {.outcome = ParseOutcome::Refuse,
@@ -102,7 +102,7 @@ static ParsedCommand refuse_word(std::string_view what, std::string_view word) {
     message += word;
     message += '"';
     message += usage_hint;
-    return refuse(std::move(message), Channel::StandardError);
+    return refused_with(std::move(message), Channel::StandardError);
 }
 
 static ParsedCommand run(const AreaKind& kind, Operation operation, AreaRange range) {
@@ -127,9 +127,9 @@ static std::optional<ParsedCommand> refuse_word_count(Operation operation,
                                                       const std::vector<std::string>& words) {
     const bool all = range_is_all(words);
     if (operation == Operation::Move && (all || words.size() <= destination_word))
-        return refuse(std::string(move_words_message), Channel::StandardError);
+        return refused_with(std::string(move_words_message), Channel::StandardError);
     if (operation == Operation::Sort && !all && words.size() <= upper_word)
-        return refuse(std::string(sort_words_message), Channel::StandardError);
+        return refused_with(std::string(sort_words_message), Channel::StandardError);
     const std::size_t word_count = all ? range_word + 1 : destination_word + 1;
     if (words.size() > word_count)
         return refuse_word("extra word", words[word_count]);
@@ -141,7 +141,7 @@ static ParsedCommand refuse_number(std::string_view word) {
     message += word;
     message += "\" is not an area number; area numbers are whole numbers from 1 to 65535, or -1 "
                "for the last area";
-    return refuse(std::move(message), Channel::StandardError);
+    return refused_with(std::move(message), Channel::StandardError);
 }
 
 // The range words are words 3 to 5, those present.
@@ -170,12 +170,12 @@ static ParsedCommand check_numbers(const AreaKind& kind, Operation operation,
     const auto [lower, upper, destination] = numbers;
     const bool rebuilds = operation != Operation::Areas;
     if ((rebuilds && lower == 0) || (operation == Operation::Move && destination == 0))
-        return refuse(std::string(area_zero_message), Channel::StandardError);
+        return refused_with(std::string(area_zero_message), Channel::StandardError);
     // A one-area move is still a move; a sort of one area has nothing to do.
     if ((operation != Operation::Move && upper == lower) || destination == lower)
         return {.outcome = ParseOutcome::StopSilently};
     if (upper.has_value() && lower > *upper)
-        return refuse(std::string(lower_before_upper_message), Channel::StandardOutput);
+        return refused_with(std::string(lower_before_upper_message), Channel::StandardOutput);
     return run(kind, operation,
                {.lower = lower, .upper = upper.value_or(0), .destination = destination});
 }
@@ -243,8 +243,9 @@ ParsedCommand parse_command(const std::vector<std::string>& words) {
     if (kind == nullptr)
         return refuse_word("unknown area kind", folded[kind_word]);
     if (folded.size() <= operation_word) {
-        return refuse("AREAS, SORT or MOVE must follow the area kind" + std::string(usage_hint),
-                      Channel::StandardError);
+        return refused_with("AREAS, SORT or MOVE must follow the area kind" +
+                                std::string(usage_hint),
+                            Channel::StandardError);
     }
     const std::optional<Operation> operation = find_operation(folded[operation_word]);
     if (!operation.has_value())

@@ -13,7 +13,7 @@
 
 [[noreturn]] static void stop_without_operation(const ParsedCommand& parsed) {
     if (parsed.outcome == ParseOutcome::Refuse)
-        report_message(parsed.console.channel, parsed.console.text);
+        refuse_verbatim(parsed.console.channel, parsed.console.text);
     std::fwrite(parsed.console.text.data(), 1, parsed.console.text.size(), stdout);
     stop_program(ExitStatus::Success);
 }
@@ -24,8 +24,8 @@ static void run_command(const CommandLine& command) {
     case Operation::Areas:
         list_areas(*command.kind);
         if (command.refusal_after_listing.has_value())
-            report_message(command.refusal_after_listing->channel,
-                           command.refusal_after_listing->text);
+            refuse_verbatim(command.refusal_after_listing->channel,
+                            command.refusal_after_listing->text);
         return;
     case Operation::Sort:
         sort_areas(*command.kind, range.lower, range.upper);
@@ -38,7 +38,7 @@ static void run_command(const CommandLine& command) {
 
 int main(int argument_count, char** arguments) {
     prepare_standard_streams();
-    report_exhausted_memory_on_allocation();
+    refuse_for_memory_on_failed_allocation();
     print_banner();
     flush_standard_output();
     const ParsedCommand parsed = parse_command(read_command_line(argument_count, arguments));

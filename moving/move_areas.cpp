@@ -36,11 +36,10 @@ struct Source {
 
 static void check_block(const Block& block, std::size_t area_count) {
     if (block.upper > area_count)
-        report_message(Channel::StandardOutput, "Upper too large\n");
+        refuse_verbatim(Channel::StandardOutput, "Upper too large\n");
     if (block.last_destination() > most_areas)
-        report_refusal("the moved areas would end at area " +
-                       std::to_string(block.last_destination()) + ", past area " +
-                       std::to_string(most_areas) + "; nothing was changed");
+        refuse("the moved areas would end at area " + std::to_string(block.last_destination()) +
+               ", past area " + std::to_string(most_areas) + "; nothing was changed");
 }
 
 static Source source_of(std::size_t position, const Block& block, std::size_t old_count) {

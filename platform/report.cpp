@@ -1,5 +1,5 @@
 // Stopping the program with a report: system errors on standard error with the error code's
-// description, plain messages on the channel their caller chose.
+// description, the tool's own messages, and texts on the channel their caller chose.
 #include "platform/report.h"
 
 #include "platform/system.h"
@@ -46,20 +46,6 @@ void stop_program(ExitStatus status) {
     std::exit(static_cast<int>(status));
 }
 
-void report_warning(std::string_view text) {
-    // The code must be taken before anything else runs: flushing the console may change it.
-    const int code = errno;
-    std::fflush(stdout);
-    const std::string description = describe_error_code(code);
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(text.size()), text.data(),
-                 description.c_str());
-}
-
-void report_error(std::string_view text) {
-    report_warning(text);
-    stop_program(ExitStatus::Failure);
-}
-
 std::string tool_message(std::string_view text) {
     std::string message = "Zelmor: ";
     message += text;
@@ -67,36 +53,52 @@ std::string tool_message(std::string_view text) {
     return message;
 }
 
-void report_refusal(std::string_view text) {
-    report_message(Channel::StandardError, tool_message(text));
-}
-
-void report_note(std::string_view text) {
-    show_warning(tool_message(text));
-}
-
-void report_system_note(std::string_view text) {
-    report_warning(std::string("Zelmor: ") + std::string(text));
-}
-
-void stop_on_lost_file() {
-    std::fputs("Zelmor: another program cut short a file that Zelmor was reading; nothing was "
-               "changed\n",
-               stderr);
-    run_failure_clean_up();
-    std::_Exit(static_cast<int>(ExitStatus::Failure));
-}
-
-void show_warning(std::string_view text) {
+void warn_verbatim(std::string_view text) {
+    // What the command printed so far comes first, as the operator would read it.
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-void report_message(Channel channel, std::string_view text) {
+// The code must be taken before anything else runs: flushing the console may change it.
+static std::string with_description(std::string_view text, int code) {
+    std::string line(text);
+    line += ": ";
+    line += describe_error_code(code);
+    line += '\n';
+    return line;
+}
+
+void fail(std::string_view text, std::initializer_list<std::string> notes) {
+    const int code = errno;
+    warn_verbatim(with_description(text, code));
+    for (const std::string& note : notes)
+        warn_verbatim(tool_message(note));
+    stop_program(ExitStatus::Failure);
+}
+
+void warn(std::string_view text, Detail detail) {
+    const int code = errno;
+    const std::string message = tool_message(text);
+    if (detail == Detail::None) {
+        warn_verbatim(message);
+        return;
+    }
+    warn_verbatim(with_description(std::string_view(message).substr(0, message.size() - 1), code));
+}
+
+void refuse_verbatim(Channel channel, std::string_view text) {
     std::FILE* stream = channel == Channel::StandardOutput ? stdout : stderr;
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stream);
     stop_program(ExitStatus::Failure);
+}
+
+void refuse(std::string_view text) {
+    refuse_verbatim(Channel::StandardError, tool_message(text));
+}
+
+void refuse_for_memory() {
+    refuse("not enough memory; nothing was changed");
 }
 
 void flush_standard_output() {
@@ -104,10 +106,6 @@ void flush_standard_output() {
         stop_program(ExitStatus::Failure);
 }
 
-[[noreturn]] static void report_exhausted_memory() {
-    report_refusal("not enough memory; nothing was changed");
-}
-
-void report_exhausted_memory_on_allocation() {
-    std::set_new_handler(report_exhausted_memory);
+void refuse_for_memory_on_failed_allocation() {
+    std::set_new_handler(refuse_for_memory);
 }

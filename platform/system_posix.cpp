@@ -355,9 +355,14 @@ bool release_before_rename(SystemFile&) {
 }
 
 // Cutting a mapped file short turns every later look at the lost pages into a fault: the run
-// reports it and removes what it made, as for any failure before its commit.
+// reports it and removes what it made, as for any failure before its commit, with only the
+// calls that are safe in a signal handler.
 static void stop_on_lost_bytes(int) {
-    stop_on_lost_file();
+    constexpr std::string_view text =
+        "Zelmor: another program cut short a file that Zelmor was reading; nothing was changed\n";
+    [[maybe_unused]] const ssize_t written = ::write(2, text.data(), text.size());
+    run_failure_clean_up();
+    ::_exit(static_cast<int>(ExitStatus::Failure));
 }
 
 FileBytes::~FileBytes() {

@@ -111,7 +111,7 @@ static void order_names(const AreaKind& kind, const AreaFileContent& records, Ar
         &names};
     // The sorter has reported exhausted memory without a line end; the area file stays as it is.
     if (order_lines(source, Blanks::AsUnderscores, order) != SortStatus::Sorted)
-        report_message(Channel::StandardError, "\n");
+        refuse_verbatim(Channel::StandardError, "\n");
     std::size_t empty = 0;
     while (empty < order.count &&
            is_empty_area(record_at(records, range.first + order.items[empty])))
@@ -155,7 +155,7 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
     if (upper == last_area_marker)
         upper = static_cast<std::uint16_t>(count);
     if (upper > count + 1)
-        report_message(Channel::StandardOutput, "Upper too large\n");
+        refuse_verbatim(Channel::StandardOutput, "Upper too large\n");
     const std::size_t first = lower - std::size_t{1};
     const AreaSpan range = {first, std::max<std::size_t>(upper, first)};
     refuse_control_characters(kind, records,
@@ -164,9 +164,9 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
     show_progress(kind.reading_progress_text);
     errno = 0;
     if (range.first > count)
-        report_error(kind.read_error_text);
+        fail(kind.read_error_text);
     if (range.end > count)
-        report_error(kind.range_error_text);
+        fail(kind.range_error_text);
     return range;
 }
 

@@ -216,7 +216,7 @@ static void sort_entries(const SortInput& input, LineEntry* entries, std::size_t
 }
 
 static void report_exhausted_memory() {
-    show_warning(out_of_memory_text);
+    warn_verbatim(out_of_memory_text);
 }
 
 SortStatus order_lines(const LineSource& lines, Blanks blanks, MemoryBlock<std::size_t>& order) {

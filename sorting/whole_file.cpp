@@ -26,9 +26,9 @@ bool read_whole_file(std::string_view formed_path, TextFileTexts texts,
     FileIdentity identity;
     errno = 0;
     if (!open_folder(folder_of(path), folder) || !open_for_reading(folder, name_of(path), input))
-        report_error(texts.open_failure);
+        fail(texts.open_failure);
     if (!identify_file(input, identity))
-        report_error(texts.access_failure);
+        fail(texts.access_failure);
     // One byte more than the size, so that the read that finds the end needs no new block.
     if (!reserve_more_items(content, static_cast<std::size_t>(identity.size) + 1))
         return false;
@@ -37,7 +37,7 @@ bool read_whole_file(std::string_view formed_path, TextFileTexts texts,
         std::size_t got = 0;
         errno = 0;
         if (!read_some(input, content.items + content.count, room, got))
-            report_error(texts.access_failure);
+            fail(texts.access_failure);
         content.count += got;
         if (got == 0)
             return true;
@@ -83,12 +83,12 @@ void write_whole_file(std::string_view formed_path, TextFileTexts texts,
     SystemFolder folder;
     errno = 0;
     if (!open_folder(folder_of(path), folder))
-        report_error(texts.open_failure);
+        fail(texts.open_failure);
     FileInProgress output;
     start_file(folder, name_of(path), texts.open_failure, texts.access_failure, output);
     write_to_file(output, content.items, content.count);
     errno = 0;
     if (!give_usual_mode(output.file))
-        report_error(texts.access_failure);
+        fail(texts.access_failure);
     finish_file(output, texts.open_failure);
 }

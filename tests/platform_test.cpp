@@ -20,13 +20,13 @@ TEST(ReportError, DescribesTheCurrentCodeWithCodeZeroAsError0) {
     EXPECT_EXIT(
         {
             errno = 0;
-            report_error("Message area out of range");
+            fail("Message area out of range");
         },
         testing::ExitedWithCode(1), "^Message area out of range: Error 0\n$");
     EXPECT_EXIT(
         {
             errno = ENOENT;
-            report_error("Error opening MESSAGES.RA");
+            fail("Error opening MESSAGES.RA");
         },
         testing::ExitedWithCode(1), "^Error opening MESSAGES.RA: No such file or directory\n$");
 }

@@ -532,7 +532,7 @@ TEST(SafeReplacementDeathTest, MoveOutOfMemoryIsReportedWithNothingChanged) {
     EXPECT_EXIT(
         {
             ::setenv("RA", system_directory.c_str(), 1);
-            report_exhausted_memory_on_allocation();
+            refuse_for_memory_on_failed_allocation();
             limit_allocations(4 * 1024);
             move_areas(message_areas, 2, 600, 700);
             std::_Exit(0);
