@@ -106,11 +106,11 @@ void refuse_unfit_size(const AreaKind& kind, std::uint64_t size) {
 void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size,
                 AreaFileContent& areas) {
     if (size > SIZE_MAX)
-        refuse_area_file(kind, "does not fit in the memory there is");
+        refuse_for_memory();
     errno = 0;
     if (!map_file(file, static_cast<std::size_t>(size), areas.bytes)) {
         if (errno == ENOMEM)
-            refuse_area_file(kind, "does not fit in the memory there is");
+            refuse_for_memory();
         fail(kind.read_error_text);
     }
     areas.record_size = kind.record_size;
