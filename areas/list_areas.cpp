@@ -10,9 +10,11 @@
 #include "platform/report.h"
 #include "platform/system.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,22 +23,50 @@ constexpr std::size_t records_per_read = 1024;
 constexpr std::size_t listing_piece_size = 64 * 1024;
 } // namespace
 
+namespace {
+// The listing's lines, gathered until the next one might not fit.
+struct ListingPiece {
+    std::array<char, listing_piece_size> bytes;
+    std::size_t filled = 0;
+};
+
+// A line is a number of at most 20 digits, a blank, a name of at most 255 bytes that each may
+// become two, and CR LF.
+constexpr std::size_t longest_line = 20 + 1 + 2 * 255 + 2;
+} // namespace
+
+static void append_number(ListingPiece& piece, std::size_t number) {
+    char digits[20];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (count > 0)
+        piece.bytes[piece.filled++] = digits[--count];
+}
+
 // The listing is a DOS text file: a line feed inside a name goes out as CR LF too.
-static void append_text(std::string& piece, std::string_view text) {
-    for (const char letter : text) {
+static void append_name(ListingPiece& piece, std::string_view name) {
+    if (name.find('\n') == std::string_view::npos) {
+        std::memcpy(piece.bytes.data() + piece.filled, name.data(), name.size());
+        piece.filled += name.size();
+        return;
+    }
+    for (const char letter : name) {
         if (letter == '\n')
-            piece += '\r';
-        piece += letter;
+            piece.bytes[piece.filled++] = '\r';
+        piece.bytes[piece.filled++] = letter;
     }
 }
 
-static void append_line(const AreaKind& kind, std::string& piece, std::size_t number,
+static void append_line(const AreaKind& kind, ListingPiece& piece, std::size_t number,
                         AreaRecord record) {
-    char digits[24];
-    const int length = std::snprintf(digits, sizeof digits, "%zu ", number);
-    piece.append(digits, static_cast<std::size_t>(length));
-    append_text(piece, area_name(kind, record));
-    piece += "\r\n";
+    append_number(piece, number);
+    piece.bytes[piece.filled++] = ' ';
+    append_name(piece, area_name(kind, record));
+    piece.bytes[piece.filled++] = '\r';
+    piece.bytes[piece.filled++] = '\n';
 }
 
 // Fills the buffer from the file as far as it goes; fewer bytes only at the end of the file.
@@ -57,23 +87,23 @@ static std::size_t read_records(const AreaKind& kind, SystemFile& file, unsigned
 
 static void write_lines(const AreaKind& kind, SystemFile& area_file, FileInProgress& listing) {
     std::vector<unsigned char> records(records_per_read * kind.record_size);
-    std::string piece;
+    ListingPiece piece;
     std::size_t number = 0;
     for (;;) {
         const std::size_t got = read_records(kind, area_file, records.data(), records.size());
         for (std::size_t start = 0; start + kind.record_size <= got; start += kind.record_size) {
             const AreaRecord record(records.data() + start, kind.record_size);
             ++number;
-            if (!is_empty_area(record))
-                append_line(kind, piece, number, record);
-        }
-        if (piece.size() >= listing_piece_size || got < records.size()) {
-            write_to_file(listing, piece.data(), piece.size());
-            piece.clear();
+            if (is_empty_area(record))
+                continue;
+            if (piece.bytes.size() - piece.filled < longest_line)
+                write_to_file(listing, piece.bytes.data(), std::exchange(piece.filled, 0));
+            append_line(kind, piece, number, record);
         }
         if (got < records.size())
-            return;
+            break;
     }
+    write_to_file(listing, piece.bytes.data(), piece.filled);
 }
 
 // The earlier listing's owner and mode where there is one and the user may give them, else

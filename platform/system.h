@@ -203,13 +203,8 @@ RenameOutcome rename_over(const SystemFolder& folder, const std::string& from_na
 // Removes a name; a link is removed, never what it leads to.
 bool remove_file(const SystemFolder& folder, const std::string& name);
 
-// How many threads the machine runs at once; 1 where it cannot tell.
-std::size_t processor_count();
-
-// Runs work(context, part) for every part from 0 to parts - 1, each on a thread of its own
-// where the system gives one (else on the calling thread), and returns when all are done.
-void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t part),
-                     void* context);
+// How many processors the process may run on; 1 where the system cannot tell.
+std::size_t usable_processor_count();
 
 // A number that differs between runs and between calls, for names of the tool's own making.
 std::uint64_t name_salt();

@@ -18,8 +18,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <pthread.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -607,43 +607,17 @@ bool remove_file(const SystemFolder& folder, const std::string& name) {
     return ::unlinkat(descriptor_of(folder), name.c_str(), 0) == 0;
 }
 
-std::size_t processor_count() {
+// The processors the process may run on (its affinity), not all those the machine has: a
+// process held to one processor gains nothing from threads.
+std::size_t usable_processor_count() {
+#ifdef __linux__
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (::sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&usable));
+#endif
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<std::size_t>(online) : 1;
-}
-
-namespace {
-struct ThreadTask {
-    void (*work)(void*, std::size_t);
-    void* context;
-    std::size_t part;
-};
-
-void* run_task(void* task) {
-    const ThreadTask& to_do = *static_cast<ThreadTask*>(task);
-    to_do.work(to_do.context, to_do.part);
-    return nullptr;
-}
-} // namespace
-
-void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t part),
-                     void* context) {
-    constexpr std::size_t most_threads = 64;
-    std::array<pthread_t, most_threads> threads{};
-    std::array<ThreadTask, most_threads> tasks{};
-    std::array<bool, most_threads> started{};
-    for (std::size_t part = 1; part < parts && part < most_threads; ++part) {
-        tasks[part] = {work, context, part};
-        started[part] = ::pthread_create(&threads[part], nullptr, run_task, &tasks[part]) == 0;
-    }
-    for (std::size_t part = 0; part < parts; ++part) {
-        if (part == 0 || part >= most_threads || !started[part])
-            work(context, part);
-    }
-    for (std::size_t part = 1; part < parts && part < most_threads; ++part) {
-        if (started[part])
-            ::pthread_join(threads[part], nullptr);
-    }
 }
 
 std::uint64_t name_salt() {

@@ -555,45 +555,20 @@ bool remove_file(const SystemFolder& folder, const std::string& name) {
     return ::DeleteFileW(wide_path(path_of(folder, name)).c_str()) != 0 || fail_with_system_error();
 }
 
-std::size_t processor_count() {
+// The processors the process may run on (its affinity), not all those the machine has.
+std::size_t usable_processor_count() {
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process_mask, &system_mask) != 0 &&
+        process_mask != 0) {
+        std::size_t count = 0;
+        for (; process_mask != 0; process_mask &= process_mask - 1)
+            ++count;
+        return count;
+    }
     SYSTEM_INFO information{};
     ::GetSystemInfo(&information);
     return information.dwNumberOfProcessors > 0 ? information.dwNumberOfProcessors : 1;
-}
-
-namespace {
-struct ThreadTask {
-    void (*work)(void*, std::size_t);
-    void* context;
-    std::size_t part;
-};
-
-DWORD WINAPI run_task(void* task) {
-    const ThreadTask& to_do = *static_cast<ThreadTask*>(task);
-    to_do.work(to_do.context, to_do.part);
-    return 0;
-}
-} // namespace
-
-void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t part),
-                     void* context) {
-    constexpr std::size_t most_threads = 64;
-    std::array<HANDLE, most_threads> threads{};
-    std::array<ThreadTask, most_threads> tasks{};
-    for (std::size_t part = 1; part < parts && part < most_threads; ++part) {
-        tasks[part] = {work, context, part};
-        threads[part] = ::CreateThread(nullptr, 0, run_task, &tasks[part], 0, nullptr);
-    }
-    for (std::size_t part = 0; part < parts; ++part) {
-        if (part == 0 || part >= most_threads || threads[part] == nullptr)
-            work(context, part);
-    }
-    for (std::size_t part = 1; part < parts && part < most_threads; ++part) {
-        if (threads[part] != nullptr) {
-            ::WaitForSingleObject(threads[part], INFINITE);
-            ::CloseHandle(threads[part]);
-        }
-    }
 }
 
 std::uint64_t name_salt() {

@@ -35,52 +35,6 @@ static void show_progress(std::string_view text) {
 }
 
 namespace {
-// The search runs in parts on threads of their own, each finding its first such area: it is a
-// pass over the whole file, which on a large one costs as much as a part of the sort.
-constexpr std::size_t most_search_parts = 8;
-constexpr std::size_t smallest_search_part = 4096;
-
-struct ControlSearch {
-    const AreaKind* kind;
-    const AreaFileContent* records;
-    AreaSpan range;
-    std::size_t parts;
-    std::array<std::size_t, most_search_parts> first_found;
-};
-} // namespace
-
-static bool has_control_character(const AreaKind& kind, AreaRecord record) {
-    const std::string_view name = area_name(kind, record);
-    return std::any_of(name.begin(), name.end(),
-                       [](char letter) { return static_cast<unsigned char>(letter) < 32; });
-}
-
-static void search_part(void* context, std::size_t part) {
-    ControlSearch& search = *static_cast<ControlSearch*>(context);
-    const std::size_t size = search.range.end - search.range.first;
-    const std::size_t end = search.range.first + size * (part + 1) / search.parts;
-    std::size_t index = search.range.first + size * part / search.parts;
-    while (index < end && !has_control_character(*search.kind, record_at(*search.records, index)))
-        ++index;
-    search.first_found[part] = index < end ? index : search.range.end;
-}
-
-// The name list is a text file, so a name holding a control character cannot pass through it.
-static void refuse_control_characters(const AreaKind& kind, const AreaFileContent& records,
-                                      AreaSpan range) {
-    ControlSearch search = {&kind, &records, range, 1, {}};
-    while (search.parts * 2 <= std::min(most_search_parts, processor_count()) &&
-           (range.end - range.first) / (search.parts * 2) >= smallest_search_part)
-        search.parts *= 2;
-    run_in_parallel(search.parts, search_part, &search);
-    const std::size_t first =
-        *std::min_element(search.first_found.begin(), search.first_found.begin() + search.parts);
-    if (first < range.end)
-        refuse_area_file(kind, "area " + std::to_string(first + 1) +
-                                   " has a control character in its name, which SORT cannot order");
-}
-
-namespace {
 // The name list as the sorter reads it: a line for every area of the range, read where the
 // name lies in its record. An empty area's line is empty; empty lines sort before every name,
 // since names hold no control characters, so the range's empty areas come first in the order
@@ -100,18 +54,41 @@ static TextLine name_line(const void* context, std::size_t number) {
             area_name(*names.kind, record).size()};
 }
 
+// The range's names as the sorter reads them, where they lie in the records.
+static LineSource range_names(const AreaFileContent& records, const RangeNames& names,
+                              AreaSpan range) {
+    return {{reinterpret_cast<const char*>(records.bytes.data), records.bytes.size},
+            range.end - range.first,
+            name_line,
+            &names};
+}
+
+// The sorter has reported exhausted memory without a line end; the area file stays as it is.
+[[noreturn]] static void stop_for_memory() {
+    refuse_verbatim(Channel::StandardError, "\n");
+}
+
+// The keys of the range's names, made before anything is shown. The name list is a text file,
+// so a name holding a control character cannot pass through it: the pass that makes the keys
+// finds the first such area.
+static void key_names(const AreaKind& kind, const AreaFileContent& records, AreaSpan range,
+                      LineKeys& keys) {
+    const RangeNames names = {&kind, &records, range.first};
+    if (make_line_keys(range_names(records, names, range), Blanks::AsUnderscores, keys) !=
+        SortStatus::Sorted)
+        stop_for_memory();
+    if (keys.first_with_control < range.end - range.first)
+        refuse_area_file(kind, "area " + std::to_string(range.first + keys.first_with_control + 1) +
+                                   " has a control character in its name, which SORT cannot order");
+}
+
 // The range's named areas in sorted order.
 static void order_names(const AreaKind& kind, const AreaFileContent& records, AreaSpan range,
-                        MemoryBlock<std::size_t>& order) {
+                        LineKeys& keys, MemoryBlock<std::size_t>& order) {
     const RangeNames names = {&kind, &records, range.first};
-    const LineSource source = {
-        {reinterpret_cast<const char*>(records.bytes.data), records.bytes.size},
-        range.end - range.first,
-        name_line,
-        &names};
-    // The sorter has reported exhausted memory without a line end; the area file stays as it is.
-    if (order_lines(source, Blanks::AsUnderscores, order) != SortStatus::Sorted)
-        refuse_verbatim(Channel::StandardError, "\n");
+    if (order_keyed_lines(range_names(records, names, range), Blanks::AsUnderscores, keys, order) !=
+        SortStatus::Sorted)
+        stop_for_memory();
     std::size_t empty = 0;
     while (empty < order.count &&
            is_empty_area(record_at(records, range.first + order.items[empty])))
@@ -150,7 +127,7 @@ static void describe_sorted_file(const AreaFileContent& records, AreaSpan range,
 // before anything is shown; the two reports of a range beyond the file follow the reading
 // progress, with no system error behind them.
 static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& records,
-                              std::uint16_t lower, std::uint16_t& upper) {
+                              std::uint16_t lower, std::uint16_t& upper, LineKeys& keys) {
     const std::size_t count = records.count;
     if (upper == last_area_marker)
         upper = static_cast<std::uint16_t>(count);
@@ -158,8 +135,7 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
         refuse_verbatim(Channel::StandardOutput, "Upper too large\n");
     const std::size_t first = lower - std::size_t{1};
     const AreaSpan range = {first, std::max<std::size_t>(upper, first)};
-    refuse_control_characters(kind, records,
-                              {std::min(range.first, count), std::min(range.end, count)});
+    key_names(kind, records, {std::min(range.first, count), std::min(range.end, count)}, keys);
     std::printf("Sorting areas %u to %u\n", unsigned{lower}, unsigned{upper});
     show_progress(kind.reading_progress_text);
     errno = 0;
@@ -174,10 +150,11 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper) 
     AreaUpdate update;
     begin_area_update(kind, update);
     const AreaFileContent& records = update.areas;
-    const AreaSpan range = checked_range(kind, records, lower, upper);
+    LineKeys keys;
+    const AreaSpan range = checked_range(kind, records, lower, upper, keys);
     show_progress(kind.sorting_progress_text);
     MemoryBlock<std::size_t> order;
-    order_names(kind, records, range, order);
+    order_names(kind, records, range, keys, order);
     show_progress(kind.writing_progress_text);
     AreaLayout layout;
     describe_sorted_file(records, range, order, layout);

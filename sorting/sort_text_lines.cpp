@@ -7,6 +7,7 @@
 #include "areas/memory_block.h"
 #include "platform/report.h"
 #include "platform/system.h"
+#include "platform/thread_runner.h"
 #include "sorting/whole_file.h"
 
 #include <algorithm>
@@ -22,18 +23,7 @@ constexpr TextFileTexts output_texts = {"Error creating sorted list", "Error wri
 constexpr int stored_line_end = '\n';
 constexpr int stored_string_end = -1;
 
-// Names run to about twenty bytes and often share their first ten or more, so the key holds 24.
-constexpr std::size_t key_words = 3;
 constexpr std::size_t key_size = key_words * 8;
-
-// The first key_size bytes of a line as stored (folded, then its line end, then zeros), packed so
-// that comparing the words in turn compares those bytes, and the line's place in the input,
-// which also orders lines that compare equal. Unequal keys order their lines as the whole lines
-// would; equal keys leave the rest of the lines to compare.
-struct LineEntry {
-    std::array<std::uint64_t, key_words> key;
-    std::size_t number;
-};
 
 } // namespace
 
@@ -98,8 +88,17 @@ static std::string_view text_of(const SortInput& input, std::size_t number, std:
     return input.lines.content.substr(line.offset + from, line.length - from);
 }
 
-static LineEntry entry_of(const SortInput& input, std::size_t number) {
+static bool holds_control_character(std::string_view text) {
+    for (const char letter : text) {
+        if (static_cast<unsigned char>(letter) < 32)
+            return true;
+    }
+    return false;
+}
+
+static LineEntry entry_of(const SortInput& input, std::size_t number, bool& control) {
     const std::string_view text = text_of(input, number, 0);
+    control = holds_control_character(text);
     LineEntry entry = {{}, number};
     for (std::size_t position = 0; position < key_size; ++position) {
         const int byte = stored_byte(input.table, text, position);
@@ -137,10 +136,13 @@ static bool sorts_before(const SortInput& input, const LineEntry& first, const L
 namespace {
 
 // Large inputs are cut into parts that threads sort each on their own, every entry of a part
-// sorting before every entry of the next: on a machine with several processors this more than
-// halves the sort of a full area file. Small inputs are not worth a thread.
+// sorting before every entry of the next: on a machine with processors to spare this more than
+// halves the sort of a full area file. Small inputs are not worth a thread, nor is a machine
+// that gives the process one or two processors, where the threads would only take turns with
+// the writing and with each other.
 constexpr std::size_t most_parts = 8;
 constexpr std::size_t smallest_part = 4096;
+constexpr std::size_t fewest_processors_for_parts = 3;
 
 struct PartedSort {
     const SortInput* input;
@@ -151,14 +153,18 @@ struct PartedSort {
     std::array<std::size_t, most_parts + 1> bounds;
     // While the parts are cut: how many pieces the entries are in so far.
     std::size_t pieces;
+    // While the keys are made: each part's first line with a control character.
+    std::array<std::size_t, most_parts> first_with_control;
 };
 
 } // namespace
 
 static std::size_t part_count(std::size_t count) {
+    const std::size_t usable = usable_processor_count();
+    if (usable < fewest_processors_for_parts)
+        return 1;
     std::size_t parts = 1;
-    while (parts * 2 <= most_parts && parts * 2 <= processor_count() &&
-           count / (parts * 2) >= smallest_part)
+    while (parts * 2 <= std::min(most_parts, usable) && count / (parts * 2) >= smallest_part)
         parts *= 2;
     return parts;
 }
@@ -166,8 +172,13 @@ static std::size_t part_count(std::size_t count) {
 static void build_keys(void* context, std::size_t part) {
     PartedSort& sort = *static_cast<PartedSort*>(context);
     const std::size_t end = sort.count * (part + 1) / sort.parts;
-    for (std::size_t number = sort.count * part / sort.parts; number < end; ++number)
-        sort.entries[number] = entry_of(*sort.input, number);
+    sort.first_with_control[part] = sort.count;
+    for (std::size_t number = sort.count * part / sort.parts; number < end; ++number) {
+        bool control = false;
+        sort.entries[number] = entry_of(*sort.input, number, control);
+        if (control && sort.first_with_control[part] == sort.count)
+            sort.first_with_control[part] = number;
+    }
 }
 
 // Cuts a piece in two around the middle entry of a sample of it.
@@ -207,8 +218,7 @@ static void sort_part(void* context, std::size_t part) {
 // Every entry has its own number, so no two compare equal: the order is the one a stable sort
 // would give, however the parts were cut.
 static void sort_entries(const SortInput& input, LineEntry* entries, std::size_t count) {
-    PartedSort sort = {&input, entries, count, part_count(count), {}, 1};
-    run_in_parallel(sort.parts, build_keys, &sort);
+    PartedSort sort = {&input, entries, count, part_count(count), {}, 1, {}};
     sort.bounds[sort.parts] = count;
     for (; sort.pieces < sort.parts; sort.pieces *= 2)
         run_in_parallel(sort.pieces, cut_piece, &sort);
@@ -219,20 +229,44 @@ static void report_exhausted_memory() {
     warn_verbatim(out_of_memory_text);
 }
 
-SortStatus order_lines(const LineSource& lines, Blanks blanks, MemoryBlock<std::size_t>& order) {
-    const SortInput input = {lines,
-                             blanks == Blanks::AsBlanks ? folded_bytes : folded_with_underscores};
-    MemoryBlock<LineEntry> entries;
-    if (!reserve_items(entries, lines.count) || !reserve_items(order, lines.count)) {
+static SortInput input_of(const LineSource& lines, Blanks blanks) {
+    return {lines, blanks == Blanks::AsBlanks ? folded_bytes : folded_with_underscores};
+}
+
+SortStatus make_line_keys(const LineSource& lines, Blanks blanks, LineKeys& keys) {
+    const SortInput input = input_of(lines, blanks);
+    if (!reserve_items(keys.entries, lines.count)) {
         report_exhausted_memory();
         return SortStatus::OutOfMemory;
     }
-    entries.count = lines.count;
-    sort_entries(input, entries.items, entries.count);
-    for (std::size_t index = 0; index < entries.count; ++index)
-        order.items[index] = entries.items[index].number;
-    order.count = entries.count;
+    keys.entries.count = lines.count;
+    PartedSort sort = {&input, keys.entries.items, lines.count, part_count(lines.count), {}, 1, {}};
+    run_in_parallel(sort.parts, build_keys, &sort);
+    keys.first_with_control =
+        *std::min_element(sort.first_with_control.begin(),
+                          sort.first_with_control.begin() + static_cast<long>(sort.parts));
     return SortStatus::Sorted;
+}
+
+SortStatus order_keyed_lines(const LineSource& lines, Blanks blanks, LineKeys& keys,
+                             MemoryBlock<std::size_t>& order) {
+    const SortInput input = input_of(lines, blanks);
+    if (!reserve_items(order, lines.count)) {
+        report_exhausted_memory();
+        return SortStatus::OutOfMemory;
+    }
+    sort_entries(input, keys.entries.items, keys.entries.count);
+    for (std::size_t index = 0; index < keys.entries.count; ++index)
+        order.items[index] = keys.entries.items[index].number;
+    order.count = keys.entries.count;
+    return SortStatus::Sorted;
+}
+
+SortStatus order_lines(const LineSource& lines, Blanks blanks, MemoryBlock<std::size_t>& order) {
+    LineKeys keys;
+    if (make_line_keys(lines, blanks, keys) != SortStatus::Sorted)
+        return SortStatus::OutOfMemory;
+    return order_keyed_lines(lines, blanks, keys, order);
 }
 
 // The sorted lines laid out with their line ends, the block taken whole before the output is

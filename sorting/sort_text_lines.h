@@ -5,6 +5,7 @@
 #include "areas/memory_block.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 enum class SortStatus : int {
@@ -40,8 +41,34 @@ struct LineSource {
     const void* context = nullptr;
 };
 
-// The sorter's order of lines held in memory: `order` receives the numbers of the lines, first
+// Names run to about twenty bytes and often share their first ten or more, so a key holds 24.
+inline constexpr std::size_t key_words = 3;
+
+// The first bytes of a line as stored (folded, then its line end, then zeros), packed so that
+// comparing the words in turn compares those bytes, and the line's place in the input, which
+// also orders lines that compare equal. Unequal keys order their lines as the whole lines
+// would; equal keys leave the rest of the lines to compare.
+struct LineEntry {
+    std::uint64_t key[key_words];
+    std::size_t number;
+};
+
+// Every line's key, made in one pass over the lines that also looks for control characters.
+struct LineKeys {
+    MemoryBlock<LineEntry> entries;
+    // The first line that holds a byte below 32, or the number of lines where none does.
+    std::size_t first_with_control = 0;
+};
+
+// Makes the keys; on OutOfMemory the report has been written.
+SortStatus make_line_keys(const LineSource& lines, Blanks blanks, LineKeys& keys);
+
+// Puts the keyed lines in the sorter's order: `order` receives the numbers of the lines, first
 // to last. On OutOfMemory the report has been written.
+SortStatus order_keyed_lines(const LineSource& lines, Blanks blanks, LineKeys& keys,
+                             MemoryBlock<std::size_t>& order);
+
+// Both steps at once.
 SortStatus order_lines(const LineSource& lines, Blanks blanks, MemoryBlock<std::size_t>& order);
 
 // Compares two lines, given without their line ends, as stored with one line end each: byte by

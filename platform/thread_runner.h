@@ -1,0 +1,13 @@
+// Running the parts of one phase of work side by side on the processors the process may use,
+// with one set of threads for the whole run: they are started by the first phase that asks for
+// them and wait for the next, since starting threads anew for every phase costs more than a
+// phase of a small sort.
+#pragma once
+
+#include <cstddef>
+
+// Runs work(context, part) for every part from 0 to parts - 1 and returns when all are done;
+// the calling thread takes parts too. Where no thread can be started, the calling thread runs
+// them all.
+void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t part),
+                     void* context);
