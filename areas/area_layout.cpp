@@ -1,7 +1,8 @@
-// Describing the new area file, and writing it. The records are gathered through one buffer
-// (the kernel takes a few large writes much faster than many small ones), long runs of
-// unchanged records go out straight from the old file's bytes, and the disk is asked to start
-// on what is written while the rest is gathered, so that the sync before the rename has less
+// Describing the new area file, and writing it. One writer hands the system the records as
+// runs of the old file's bytes where they lie, many to a call (the kernel takes a few large
+// writes much faster than many small ones, and gathers the runs itself, so no copy of them is
+// made first); only a record whose name is cleared is copied. The disk is asked to start on
+// what is written while the rest is gathered, so that the sync before the rename has less
 // left to wait for.
 #include "areas/area_layout.h"
 
@@ -9,17 +10,27 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <utility>
 
 namespace {
-constexpr std::size_t gather_size = 256 * 1024;
+// The runs of one call that writes, and room for the records whose names are cleared, which
+// cannot be written from where they lie.
+constexpr std::size_t most_runs = 1024;
+constexpr std::size_t most_cleared = 256;
 constexpr std::uint64_t write_back_size = 1024 * 1024;
+constexpr std::uint32_t no_source = UINT32_MAX;
 
 struct Gathering {
     FileInProgress* made = nullptr;
-    std::array<unsigned char, gather_size> bytes;
-    std::size_t filled = 0;
+    std::array<ByteRun, most_runs> runs;
+    std::size_t run_count = 0;
+    std::uint64_t batch_size = 0;
+    std::array<unsigned char, most_cleared * largest_record_size> cleared;
+    std::size_t cleared_count = 0;
+    // The old area whose cleared copy was made last: a gap filled with copies of one area
+    // writes that copy again.
+    std::uint32_t last_cleared = no_source;
     // Where the disk has been asked to take the bytes up to.
     std::uint64_t written_back = 0;
 };
@@ -50,51 +61,71 @@ void add_to_layout(AreaLayout& layout, std::size_t first, std::size_t count, Nam
         refuse_for_memory();
 }
 
-static void write_out(Gathering& write, const unsigned char* data, std::size_t size) {
+static void flush_runs(Gathering& write) {
     FileInProgress& made = *write.made;
-    write_to_file(made, data, size);
+    write_runs_to_file(made, write.runs.data(), write.run_count, write.batch_size);
+    write.run_count = 0;
+    write.batch_size = 0;
+    write.cleared_count = 0;
+    write.last_cleared = no_source;
     if (made.written - write.written_back >= write_back_size) {
         start_writing_back(made.file, write.written_back, made.written - write.written_back);
         write.written_back = made.written;
     }
 }
 
-static void flush_gathered(Gathering& write) {
-    write_out(write, write.bytes.data(), std::exchange(write.filled, 0));
+// Bytes that follow the last run where they lie join it.
+static void add_run(Gathering& write, const unsigned char* data, std::size_t size) {
+    if (write.run_count > 0) {
+        ByteRun& last = write.runs[write.run_count - 1];
+        if (static_cast<const unsigned char*>(last.data) + last.size == data) {
+            last.size += size;
+            write.batch_size += size;
+            return;
+        }
+    }
+    if (write.run_count == write.runs.size())
+        flush_runs(write);
+    write.runs[write.run_count++] = {data, size};
+    write.batch_size += size;
 }
 
-static void add_bytes(Gathering& write, const unsigned char* data, std::size_t size) {
-    if (size >= write.bytes.size() / 4) {
-        flush_gathered(write);
-        write_out(write, data, size);
-        return;
+static void add_cleared(Gathering& write, const AreaFileContent& areas, std::uint32_t area) {
+    const std::size_t record_size = areas.record_size;
+    // Flushed first where needed, so that no run waiting to be written can point at a copy
+    // that a later record overwrites.
+    if (write.run_count == write.runs.size() ||
+        (area != write.last_cleared && write.cleared_count == most_cleared))
+        flush_runs(write);
+    if (area != write.last_cleared) {
+        unsigned char* copy = write.cleared.data() + write.cleared_count++ * record_size;
+        std::memcpy(copy, areas.bytes.data + std::size_t{area} * record_size, record_size);
+        copy[name_length_offset] = 0;
+        write.last_cleared = area;
     }
-    if (write.bytes.size() - write.filled < size)
-        flush_gathered(write);
-    std::memcpy(write.bytes.data() + write.filled, data, size);
-    write.filled += size;
+    add_run(write, write.cleared.data() + (write.cleared_count - 1) * record_size, record_size);
 }
 
 static void write_piece(Gathering& write, const AreaFileContent& areas, const LayoutPiece& piece) {
     const std::size_t record_size = areas.record_size;
-    const unsigned char* start = areas.bytes.data + std::size_t{piece.first} * record_size;
     if (piece.naming == Naming::Kept) {
-        add_bytes(write, start, std::size_t{piece.count} * record_size);
+        add_run(write, areas.bytes.data + std::size_t{piece.first} * record_size,
+                std::size_t{piece.count} * record_size);
         return;
     }
-    // Each record lands whole in the buffer, where its name is cleared.
-    for (std::size_t record = 0; record < piece.count; ++record) {
-        add_bytes(write, start + record * record_size, record_size);
-        write.bytes[write.filled - record_size + name_length_offset] = 0;
-    }
+    for (std::uint32_t record = 0; record < piece.count; ++record)
+        add_cleared(write, areas, piece.first + record);
 }
 
 void write_layout(FileInProgress& made, const AreaFileContent& areas, const AreaLayout& layout) {
     Gathering& write = gathering;
     write.made = &made;
-    write.filled = 0;
+    write.run_count = 0;
+    write.batch_size = 0;
+    write.cleared_count = 0;
+    write.last_cleared = no_source;
     write.written_back = made.written;
     for (std::size_t index = 0; index < layout.pieces.count; ++index)
         write_piece(write, areas, layout.pieces.items[index]);
-    flush_gathered(write);
+    flush_runs(write);
 }

@@ -124,7 +124,19 @@ void write_to_file(FileInProgress& made, const void* data, std::size_t size) {
     errno = 0;
     if (!write_at(made.file, made.written, data, size))
         fail(made.write_error_text);
-    made.written += size;
+}
+
+void write_runs_to_file(FileInProgress& made, const ByteRun* runs, std::size_t count,
+                        std::uint64_t size) {
+    errno = 0;
+    if (write_runs_at(made.file, made.written, runs, count)) {
+        made.written += size;
+        return;
+    }
+    // The system met bytes that are gone from the mapping it copied them from.
+    if (errno == EFAULT)
+        refuse(lost_file_text);
+    fail(made.write_error_text);
 }
 
 void close_file_in_progress(FileInProgress& made) {

@@ -34,6 +34,11 @@ void start_file(const SystemFolder& folder, const std::string& final_name,
 
 void write_to_file(FileInProgress& made, const void* data, std::size_t size);
 
+// Writes the runs one after the other where the file's writing has got to; `size` is theirs
+// together.
+void write_runs_to_file(FileInProgress& made, const ByteRun* runs, std::size_t count,
+                        std::uint64_t size);
+
 // Gives an existing file a fresh private name beside `final_name` in `folder`, as a second
 // link, and has a failed run remove that name. False (errno set) where no link can be made.
 bool link_in_progress(const SystemFolder& from_folder, const std::string& existing_name,

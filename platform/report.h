@@ -27,6 +27,11 @@ enum class Detail { None, SystemError };
 // The one refusal for memory that ran out, wherever it ran out.
 [[noreturn]] void refuse_for_memory();
 
+// What the run says, as a refusal, when another program cut short the area file while the run
+// still read it.
+inline constexpr std::string_view lost_file_text =
+    "another program cut short a file that Zelmor was reading; nothing was changed";
+
 // The text exactly as given (it carries its own line end) on the chosen channel; then the
 // program stops with a failure status. For the texts that the host's tools always printed.
 [[noreturn]] void refuse_verbatim(Channel channel, std::string_view text);

@@ -157,6 +157,16 @@ CreateOutcome create_new_file(const SystemFolder& folder, const std::string& nam
 // Writes all the bytes at the given place in the file.
 bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size);
 
+// A run of bytes in memory, one of several written one after the other.
+struct ByteRun {
+    const void* data = nullptr;
+    std::size_t size = 0;
+};
+
+// Writes the runs one after the other from the given place in the file, straight from where
+// they lie: the system gathers them, so that no copy of them is made first.
+bool write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs, std::size_t count);
+
 // Asks the system to start writing the bytes to the disk and returns at once; only advice, which
 // flush_file_to_disk makes good. Where the system has no such call it does nothing.
 void start_writing_back(SystemFile& file, std::uint64_t offset, std::uint64_t size);

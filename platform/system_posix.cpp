@@ -25,6 +25,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -358,9 +359,10 @@ bool release_before_rename(SystemFile&) {
 // reports it and removes what it made, as for any failure before its commit, with only the
 // calls that are safe in a signal handler.
 static void stop_on_lost_bytes(int) {
-    constexpr std::string_view text =
-        "Zelmor: another program cut short a file that Zelmor was reading; nothing was changed\n";
-    [[maybe_unused]] const ssize_t written = ::write(2, text.data(), text.size());
+    constexpr std::string_view mark = "Zelmor: ";
+    [[maybe_unused]] ssize_t written = ::write(2, mark.data(), mark.size());
+    written = ::write(2, lost_file_text.data(), lost_file_text.size());
+    written = ::write(2, "\n", 1);
     run_failure_clean_up();
     ::_exit(static_cast<int>(ExitStatus::Failure));
 }
@@ -417,6 +419,44 @@ bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::siz
         bytes += put;
         offset += static_cast<std::uint64_t>(put);
         size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+namespace {
+// The most runs one call takes.
+constexpr std::size_t most_runs_per_call = 1024;
+} // namespace
+
+// A short write leaves the runs it did not finish for the next call.
+static void skip_written(std::array<iovec, most_runs_per_call>& vectors, std::size_t& first,
+                         std::size_t used, std::size_t written) {
+    while (first < used && written >= vectors[first].iov_len)
+        written -= vectors[first++].iov_len;
+    if (first < used) {
+        vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + written;
+        vectors[first].iov_len -= written;
+    }
+}
+
+bool write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs, std::size_t count) {
+    std::array<iovec, most_runs_per_call> vectors;
+    for (std::size_t start = 0; start < count; start += most_runs_per_call) {
+        const std::size_t used = std::min(most_runs_per_call, count - start);
+        for (std::size_t index = 0; index < used; ++index)
+            vectors[index] = {const_cast<void*>(runs[start + index].data),
+                              runs[start + index].size};
+        for (std::size_t first = 0; first < used;) {
+            const ssize_t put =
+                ::pwritev(descriptor_of(file), vectors.data() + first,
+                          static_cast<int>(used - first), static_cast<off_t>(offset));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                return false;
+            offset += static_cast<std::uint64_t>(put);
+            skip_written(vectors, first, used, static_cast<std::size_t>(put));
+        }
     }
     return true;
 }

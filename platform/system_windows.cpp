@@ -484,6 +484,33 @@ bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::siz
     return true;
 }
 
+// Windows gathers only page-aligned runs, so the runs are laid out in a buffer of ours and
+// written in large pieces.
+bool write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs, std::size_t count) {
+    constexpr std::size_t buffer_size = 256 * 1024;
+    static std::vector<unsigned char> buffer(buffer_size);
+    std::size_t filled = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto* bytes = static_cast<const unsigned char*>(runs[index].data);
+        const std::size_t size = runs[index].size;
+        if (filled + size > buffer.size()) {
+            if (!write_at(file, offset, buffer.data(), filled))
+                return false;
+            offset += filled;
+            filled = 0;
+        }
+        if (size > buffer.size()) {
+            if (!write_at(file, offset, bytes, size))
+                return false;
+            offset += size;
+            continue;
+        }
+        std::memcpy(buffer.data() + filled, bytes, size);
+        filled += size;
+    }
+    return write_at(file, offset, buffer.data(), filled);
+}
+
 // Windows has no call that only starts the writing; the sync does it all.
 void start_writing_back(SystemFile&, std::uint64_t, std::uint64_t) {}
 

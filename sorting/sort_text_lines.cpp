@@ -96,15 +96,32 @@ static bool holds_control_character(std::string_view text) {
     return false;
 }
 
+// Eight stored bytes as one word whose order is theirs.
+static std::uint64_t word_of(const unsigned char* bytes) {
+    std::uint64_t word = 0;
+    for (std::size_t index = 0; index < 8; ++index)
+        word = word << 8 | bytes[index];
+    return word;
+}
+
+// The key's bytes are laid out first and read as words after, which the compiler turns into a
+// few loads; a name is looked at once, for its key and its control characters together.
 static LineEntry entry_of(const SortInput& input, std::size_t number, bool& control) {
     const std::string_view text = text_of(input, number, 0);
-    control = holds_control_character(text);
-    LineEntry entry = {{}, number};
-    for (std::size_t position = 0; position < key_size; ++position) {
-        const int byte = stored_byte(input.table, text, position);
-        std::uint64_t& word = entry.key[position / 8];
-        word = word << 8 | static_cast<std::uint64_t>(byte == stored_string_end ? 0 : byte);
+    unsigned char stored[key_size] = {};
+    const std::size_t taken = std::min(text.size(), key_size);
+    unsigned char lowest = 255;
+    for (std::size_t position = 0; position < taken; ++position) {
+        const auto byte = static_cast<unsigned char>(text[position]);
+        lowest = std::min(lowest, byte);
+        stored[position] = input.table[byte];
     }
+    if (taken < key_size)
+        stored[taken] = static_cast<unsigned char>(stored_line_end);
+    control = lowest < 32 || holds_control_character(text.substr(taken));
+    LineEntry entry = {{}, number};
+    for (std::size_t word = 0; word < key_words; ++word)
+        entry.key[word] = word_of(stored + word * 8);
     return entry;
 }
 
@@ -120,17 +137,29 @@ static bool split_into_lines(std::string_view content, MemoryBlock<TextLine>& li
     return true;
 }
 
-static bool sorts_before(const SortInput& input, const LineEntry& first, const LineEntry& second) {
-    for (std::size_t word = 0; word < key_words; ++word) {
-        if (first.key[word] != second.key[word])
-            return first.key[word] < second.key[word];
-    }
-    // Equal keys: both lines reach past the key, or they are the same length and equal.
+// Equal keys: both lines reach past the key, or they are the same length and equal. Kept out
+// of line, so that the comparison of keys, which settles nearly every pair, is small enough to
+// be made where the sort makes it.
+[[gnu::noinline]] static bool rest_sorts_before(const SortInput& input, const LineEntry& first,
+                                                const LineEntry& second) {
     const std::string_view one = text_of(input, first.number, 0);
     const std::string_view other = text_of(input, second.number, 0);
     const std::size_t rest = std::min(key_size, std::min(one.size(), other.size()));
     const int order = compare_folded(input.table, one.substr(rest), other.substr(rest));
     return order != 0 ? order < 0 : first.number < second.number;
+}
+
+static_assert(key_words == 3, "the comparison below reads three words");
+
+static inline bool sorts_before(const SortInput& input, const LineEntry& first,
+                                const LineEntry& second) {
+    if (first.key[0] != second.key[0])
+        return first.key[0] < second.key[0];
+    if (first.key[1] != second.key[1])
+        return first.key[1] < second.key[1];
+    if (first.key[2] != second.key[2])
+        return first.key[2] < second.key[2];
+    return rest_sorts_before(input, first, second);
 }
 
 namespace {
@@ -140,7 +169,7 @@ namespace {
 // halves the sort of a full area file. Small inputs are not worth a thread, nor is a machine
 // that gives the process one or two processors, where the threads would only take turns with
 // the writing and with each other.
-constexpr std::size_t most_parts = 8;
+constexpr std::size_t most_parts = 4;
 constexpr std::size_t smallest_part = 4096;
 constexpr std::size_t fewest_processors_for_parts = 3;
 

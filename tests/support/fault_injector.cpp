@@ -30,6 +30,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -557,6 +558,28 @@ ssize_t pwrite(int descriptor, const void* data, std::size_t size, off_t offset)
     }
     mark_dirty(entry->name.text, true);
     return next_definition<Function>("pwrite")(descriptor, data, size, offset);
+}
+
+// A failed gathered write, too, may have written part of its first run.
+ssize_t pwritev(int descriptor, const iovec* vectors, int count, off_t offset) {
+    using Function = ssize_t (*)(int, const iovec*, int, off_t);
+    using Write = ssize_t (*)(int, const void*, std::size_t, off_t);
+    const Watched* entry = find_descriptor(descriptor);
+    if (entry == nullptr)
+        return next_definition<Function>("pwritev")(descriptor, vectors, count, offset);
+    mark_dirty(entry->name.text, true);
+    if (operation("write", entry->name.text)) {
+        if (count > 0 && vectors[0].iov_len > 1)
+            next_definition<Write>("pwrite")(descriptor, vectors[0].iov_base,
+                                             vectors[0].iov_len / 2, offset);
+        errno = ENOSPC;
+        return -1;
+    }
+    return next_definition<Function>("pwritev")(descriptor, vectors, count, offset);
+}
+
+ssize_t pwritev64(int descriptor, const iovec* vectors, int count, off_t offset) {
+    return pwritev(descriptor, vectors, count, offset);
 }
 
 ssize_t pwrite64(int descriptor, const void* data, std::size_t size, off_t offset) {
