@@ -1,11 +1,14 @@
-// What the system layer promises the operations: paths in the system's own form, and the
-// wording of error reports.
+// What the system layer promises the operations: paths in the system's own form, the threads
+// that the phases of a sort share, and the wording of error reports.
 #include "platform/report.h"
 #include "platform/system.h"
+#include "platform/thread_runner.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,30 @@ TEST(ReportError, DescribesTheCurrentCodeWithCodeZeroAsError0) {
             fail("Error opening MESSAGES.RA");
         },
         testing::ExitedWithCode(1), "^Error opening MESSAGES.RA: No such file or directory\n$");
+}
+
+// The threads are kept from one phase to the next: every part of every phase runs exactly
+// once, and a phase has ended for all of its parts when the call returns, however many parts
+// there are beside the threads.
+TEST(ThreadRunner, RunsEveryPartOfEveryPhaseOnceBeforeItReturns) {
+    struct Phase {
+        std::vector<std::atomic<int>> runs;
+        explicit Phase(std::size_t parts) : runs(parts) {}
+    };
+    for (int round = 0; round < 50; ++round) {
+        for (const std::size_t parts :
+             {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{8}, std::size_t{40}}) {
+            Phase phase(parts);
+            run_in_parallel(
+                parts,
+                [](void* context, std::size_t part) {
+                    static_cast<Phase*>(context)->runs[part].fetch_add(1);
+                },
+                &phase);
+            for (std::size_t part = 0; part < parts; ++part)
+                ASSERT_EQ(phase.runs[part].load(), 1) << "part " << part << " of " << parts;
+        }
+    }
 }
 
 } // namespace
