@@ -8,6 +8,10 @@
 #include <limits>
 #include <type_traits>
 
+#include "platform/system.h"
+
+inline constexpr std::size_t large_block_size = 256 * 1024;
+
 template <typename Item> struct MemoryBlock {
     static_assert(std::is_trivially_copyable_v<Item>, "items are moved as plain bytes");
 
@@ -34,6 +38,10 @@ template <typename Item>
     void* grown = std::realloc(static_cast<void*>(block.items), size);
     if (grown == nullptr)
         return false;
+    // A large block is fresh memory of the system's, each page of which would otherwise cost a
+    // fault of its own when first written.
+    if (size >= large_block_size && block.capacity == 0)
+        prepare_fresh_memory(grown, size);
     block.items = static_cast<Item*>(grown);
     block.capacity = capacity;
     return true;

@@ -216,5 +216,9 @@ bool remove_file(const SystemFolder& folder, const std::string& name);
 // How many processors the process may run on; 1 where the system cannot tell.
 std::size_t usable_processor_count();
 
+// Makes the pages of a large block of fresh memory present in one call, where the system can,
+// rather than one fault at a time as they are first written; only advice.
+void prepare_fresh_memory(void* block, std::size_t size);
+
 // A number that differs between runs and between calls, for names of the tool's own making.
 std::uint64_t name_salt();

@@ -647,6 +647,20 @@ bool remove_file(const SystemFolder& folder, const std::string& name) {
     return ::unlinkat(descriptor_of(folder), name.c_str(), 0) == 0;
 }
 
+void prepare_fresh_memory(void* block, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    // The advice takes whole pages: those that lie wholly inside the block.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) / page * page;
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    static_cast<void>(block);
+    static_cast<void>(size);
+#endif
+}
+
 // The processors the process may run on (its affinity), not all those the machine has: a
 // process held to one processor gains nothing from threads.
 std::size_t usable_processor_count() {

@@ -582,6 +582,9 @@ bool remove_file(const SystemFolder& folder, const std::string& name) {
     return ::DeleteFileW(wide_path(path_of(folder, name)).c_str()) != 0 || fail_with_system_error();
 }
 
+// Windows gives fresh pages cheaply enough as they are touched.
+void prepare_fresh_memory(void*, std::size_t) {}
+
 // The processors the process may run on (its affinity), not all those the machine has.
 std::size_t usable_processor_count() {
     DWORD_PTR process_mask = 0;
