@@ -170,7 +170,7 @@ namespace {
 // that gives the process one or two processors, where the threads would only take turns with
 // the writing and with each other.
 constexpr std::size_t most_parts = 4;
-constexpr std::size_t smallest_part = 4096;
+constexpr std::size_t smallest_part = 8192;
 constexpr std::size_t fewest_processors_for_parts = 3;
 
 struct PartedSort {
