@@ -177,13 +177,16 @@ static void refuse_if_changed(const AreaUpdate& update) {
         refuse_area_file(*update.kind, "was changed by another program while Zelmor worked on it");
 }
 
-// Whether a leftover under the work file's private name holds exactly what the area file
-// holds: then it is the undo of a run that was stopped before its commit, and worth nothing.
-static bool holds_the_area_file(const AreaUpdate& update, SystemFile& file,
-                                const FileIdentity& identity) {
+// Whether a leftover under the work file's private name holds what the area file holds, or the
+// start of it: then it is the undo of a run that was stopped before its commit, whole or cut
+// short while it was copied, and worth nothing. The old content of a committed run differs
+// from the area file within the old file's size, since a command that changes nothing does
+// not commit.
+static bool copies_the_area_file(const AreaUpdate& update, SystemFile& file,
+                                 const FileIdentity& identity) {
     if (same_file(identity, update.old_identity))
         return true;
-    if (identity.size != update.areas.bytes.size)
+    if (identity.size > update.areas.bytes.size)
         return false;
     FileBytes bytes;
     if (!map_file(file, static_cast<std::size_t>(identity.size), bytes))
@@ -210,7 +213,7 @@ static void settle_undo_leftover(const AreaUpdate& update, const std::string& na
     if (leftover != Leftover::Left)
         return;
     errno = 0;
-    const bool done = holds_the_area_file(update, file, identity)
+    const bool done = copies_the_area_file(update, file, identity)
                           ? remove_file(folder, name)
                           : rename_file(folder, name, std::string(update.kind->work_file_name));
     if (!done)
