@@ -124,6 +124,7 @@ void write_to_file(FileInProgress& made, const void* data, std::size_t size) {
     errno = 0;
     if (!write_at(made.file, made.written, data, size))
         fail(made.write_error_text);
+    made.written += size;
 }
 
 void write_runs_to_file(FileInProgress& made, const ByteRun* runs, std::size_t count,

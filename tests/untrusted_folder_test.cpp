@@ -474,6 +474,21 @@ TEST(UntrustedFolder, ListingReadsAFileOfAnySize) {
     EXPECT_EQ(read_file_bytes(host.path(HostFile::Listing)), "70000 Past the numbers\r\n");
 }
 
+// A listing far longer than one write of it: every line in its place.
+TEST(UntrustedFolder, LongListingIsWrittenWhole) {
+    std::vector<std::string> names;
+    std::string expected;
+    for (std::size_t area = 1; area <= 20000; ++area) {
+        names.push_back(area % 5 == 0 ? "" : "Area number " + std::to_string(area));
+        if (!names.back().empty())
+            expected += std::to_string(area) + " " + names.back() + "\r\n";
+    }
+    const TestHost host(message_areas, names);
+    const ToolResult result = host.run(host.command({"areas"}));
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(read_file_bytes(host.path(HostFile::Listing)), expected);
+}
+
 // Under a file size limit, as a full disk would set, the tool's write fails with a report
 // instead of the signal that would end it silently.
 TEST(UntrustedFolder, FileSizeLimitIsAFailedWrite) {
