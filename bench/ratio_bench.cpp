@@ -1,9 +1,11 @@
-// Times SORT and MOVE against the floor of the same job on the same machine: one durable copy of
-// the area file (cp FILE X, then sync X, timed as one job). Every run gets a fresh copy of its
-// input, written and flushed to the disk before the clock starts; the tool and the floor take
-// turns within a round, in the other order every other round, after a warm-up round; medians
-// of the rounds are compared. Every timed result is checked byte for byte against a model of
-// the command, so that a fast wrong answer cannot pass.
+// Times SORT, MOVE and AREAS against the floor of the same job on the same machine: for SORT and
+// MOVE one durable copy of the area file (cp FILE X, then sync X, timed as one job), for AREAS a
+// plain copy of a file of the listing's size. Every run gets a fresh copy of its input, written
+// and flushed to the disk before the clock starts; the tool and the floor take turns within a
+// round, in the other order every other round, after a warm-up round; medians of the rounds are
+// compared, of the wall time and of the processor time (user + system) of the jobs. Every timed
+// result is checked byte for byte against a model of the command, so that a fast wrong answer
+// cannot pass.
 //
 // Usage: zelmor_ratio_bench ZELMOR WORK_FOLDER [ROUNDS]
 //
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -118,6 +121,19 @@ std::string moved_model(const std::string& file, std::size_t record_size, std::s
     return moved;
 }
 
+// AREAS: a line "number name" with DOS line ends for every named area, none for an empty one.
+// The bench's names hold no line feeds, so none needs a carriage return of its own.
+std::string listing_model(const std::string& file, std::size_t record_size) {
+    const std::vector<std::string> records = records_of(file, record_size);
+    std::string listing;
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const std::string name = name_of(records[index]);
+        if (!name.empty())
+            listing += std::to_string(index + 1) + " " + name + "\r\n";
+    }
+    return listing;
+}
+
 std::string read_bytes(const fs::path& path) {
     std::ifstream stream(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
@@ -132,11 +148,35 @@ void write_durably(const fs::path& path, const std::string& bytes) {
         fail("cannot write " + path.string());
 }
 
+// The processors this process may use: the tool shares its work out by what it finds, so the
+// figures depend on it, and a container or taskset can make it fewer than are online.
+std::vector<std::size_t> usable_processors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        fail("cannot read the processors this process may use");
+    std::vector<std::size_t> processors;
+    for (std::size_t processor = 0; processor < CPU_SETSIZE; ++processor)
+        if (CPU_ISSET(processor, &allowed))
+            processors.push_back(processor);
+    return processors;
+}
+
 struct Finished {
     double milliseconds = 0;
+    // User and system time of the jobs: threads can hide work from the wall clock, and a busy
+    // host pays for all of it.
+    double processor_milliseconds = 0;
 };
 
-pid_t spawn(const std::vector<std::string>& words, const std::string& ra) {
+double milliseconds_of(const timeval& time) {
+    return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_usec) / 1000.0;
+}
+
+// Started with nothing of this process's environment but RA and PATH, and in FOLDER when one is
+// given (AREAS writes its listing in the current folder).
+pid_t spawn(const std::vector<std::string>& words, const std::string& ra,
+            const fs::path& folder = {}) {
     std::vector<std::string> environment = {"RA=" + ra, "PATH=/usr/bin:/bin"};
     std::vector<char*> arguments;
     for (const std::string& word : words)
@@ -149,6 +189,8 @@ pid_t spawn(const std::vector<std::string>& words, const std::string& ra) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!folder.empty() && ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) != 0)
+        fail("cannot start " + words[0] + " in " + folder.string());
     pid_t child = -1;
     if (::posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(),
                        variables.data()) != 0)
@@ -157,23 +199,29 @@ pid_t spawn(const std::vector<std::string>& words, const std::string& ra) {
     return child;
 }
 
-long wait_for(pid_t child, const std::string& what) {
+rusage wait_for(pid_t child, const std::string& what) {
     int status = 0;
     rusage usage{};
     if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
         fail(what + " failed");
-    return usage.ru_maxrss;
+    return usage;
 }
 
 // The jobs run one after the other, timed together.
-Finished timed(const std::vector<std::vector<std::string>>& jobs, const std::string& ra) {
+Finished timed(const std::vector<std::vector<std::string>>& jobs, const std::string& ra,
+               const fs::path& folder = {}) {
     ::sync();
+    Finished finished;
     const auto start = std::chrono::steady_clock::now();
-    for (const std::vector<std::string>& job : jobs)
-        wait_for(spawn(job, ra), job[0]);
+    for (const std::vector<std::string>& job : jobs) {
+        const rusage usage = wait_for(spawn(job, ra, folder), job[0]);
+        finished.processor_milliseconds +=
+            milliseconds_of(usage.ru_utime) + milliseconds_of(usage.ru_stime);
+    }
     const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::milli>(end - start).count()};
+    finished.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+    return finished;
 }
 
 struct Case {
@@ -181,14 +229,40 @@ struct Case {
     std::size_t record_size;
     std::size_t areas;
     std::vector<std::string> words;
-    double limit;
+    // Limits of the wall-time and the processor-time ratio; 0 is none.
+    double limit = 0;
+    double processor_limit = 0;
+    // Words before the tool's, such as taskset's.
+    std::vector<std::string> launcher;
+    bool peak_watched = false;
     std::string input;
     std::string expected;
+    // The floor copies this, and flushes the copy unless the command leaves its result unflushed.
+    std::string floor_input;
+    bool floor_syncs = true;
     fs::path folder;
-    std::vector<double> tool_times;
-    std::vector<double> floor_times;
+    std::vector<Finished> tool_runs;
+    std::vector<Finished> floor_runs;
     long peak_kib = 0;
 };
+
+bool lists(const Case& row) {
+    return row.words[1] == "AREAS";
+}
+
+fs::path area_path(const Case& row) {
+    return row.folder / "host" /
+           (row.record_size == message_record_size ? "MESSAGES.RA" : "FILES.RA");
+}
+
+// Where the command leaves what the model is checked against: the listing in the folder the tool
+// runs in, or the area file.
+fs::path result_path(const Case& row) {
+    if (lists(row))
+        return row.folder / "work" /
+               (row.record_size == message_record_size ? "MAREAS.RA" : "FAREAS.RA");
+    return area_path(row);
+}
 
 fs::path self_path;
 
@@ -204,25 +278,31 @@ long measured_peak(const std::string& zelmor, const Case& row) {
 
 int measure_peak(int argument_count, char** arguments) {
     std::vector<std::string> job(arguments + 4, arguments + argument_count);
-    const long peak = wait_for(spawn(job, arguments[2]), "the tool");
+    const long peak = wait_for(spawn(job, arguments[2]), "the tool").ru_maxrss;
     std::ofstream(arguments[3]) << peak;
     return 0;
 }
 
 void run_tool_once(const std::string& zelmor, Case& row, bool keep) {
-    const fs::path area =
-        row.folder / "host" / (row.record_size == message_record_size ? "MESSAGES.RA" : "FILES.RA");
+    const fs::path area = area_path(row);
     write_durably(area, row.input);
-    fs::remove(row.folder / "host" /
-               (row.record_size == message_record_size ? "MESSAGES.TMP" : "FILES.TMP"));
-    std::vector<std::string> job = {zelmor};
+    fs::remove(fs::path(area).replace_extension(".TMP"));
+    // The floor writes a new file too, so the listing must not be there already.
+    if (lists(row))
+        fs::remove(result_path(row));
+    std::vector<std::string> job = row.launcher;
+    job.push_back(zelmor);
     job.insert(job.end(), row.words.begin(), row.words.end());
-    const Finished finished = timed({job}, (row.folder / "host").string());
-    if (read_bytes(area) != row.expected)
+    const Finished finished = timed({job}, (row.folder / "host").string(), row.folder / "work");
+    if (read_bytes(result_path(row)) != row.expected)
         fail(row.name + ": the tool's result differs from the model");
+    if (lists(row) && read_bytes(area) != row.input)
+        fail(row.name + ": AREAS changed the area file");
     if (!keep)
         return;
-    row.tool_times.push_back(finished.milliseconds);
+    row.tool_runs.push_back(finished);
+    if (!row.peak_watched)
+        return;
     write_durably(area, row.input);
     row.peak_kib = std::max(row.peak_kib, measured_peak(zelmor, row));
 }
@@ -230,61 +310,150 @@ void run_tool_once(const std::string& zelmor, Case& row, bool keep) {
 void run_floor_once(Case& row, bool keep) {
     const fs::path source = row.folder / "SOURCE.RA";
     const fs::path copy = row.folder / "COPY.RA";
-    write_durably(source, row.input);
+    write_durably(source, row.floor_input);
     fs::remove(copy);
-    const Finished finished =
-        timed({{"cp", source.string(), copy.string()}, {"sync", copy.string()}}, "");
-    if (read_bytes(copy) != row.input)
+    std::vector<std::vector<std::string>> jobs = {{"cp", source.string(), copy.string()}};
+    if (row.floor_syncs)
+        jobs.push_back({"sync", copy.string()});
+    const Finished finished = timed(jobs, "");
+    if (read_bytes(copy) != row.floor_input)
         fail(row.name + ": the floor's copy differs");
     if (keep)
-        row.floor_times.push_back(finished.milliseconds);
+        row.floor_runs.push_back(finished);
 }
 
-double median(std::vector<double> values) {
+double median(const std::vector<Finished>& runs, double Finished::*figure) {
+    std::vector<double> values;
+    for (const Finished& run : runs)
+        values.push_back(run.*figure);
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-std::vector<Case> cases(const fs::path& work) {
-    std::vector<Case> rows = {
-        {"MESSAGES SORT ALL", message_record_size, 65534, {"MESSAGES", "SORT", "ALL"}, 1.5},
-        {"FILES SORT ALL", file_record_size, 65534, {"FILES", "SORT", "ALL"}, 1.5},
-        {"MESSAGES MOVE 1 30000 30001",
-         message_record_size,
-         65534,
-         {"MESSAGES", "MOVE", "1", "30000", "30001"},
-         1.6},
-        {"MESSAGES SORT ALL of 8192", message_record_size, 8192, {"MESSAGES", "SORT", "ALL"}, 0},
+std::vector<Case> case_table() {
+    const std::vector<std::string> sort_all = {"MESSAGES", "SORT", "ALL"};
+    // The first processor this process may use, which is processor 0 unless a container or
+    // taskset has taken it away.
+    const std::string pinned = std::to_string(usable_processors().front());
+    return {
+        {.name = "MESSAGES SORT ALL",
+         .record_size = message_record_size,
+         .areas = 65534,
+         .words = sort_all,
+         .limit = 1.15,
+         .processor_limit = 2.75,
+         .peak_watched = true},
+        {.name = "MESSAGES SORT ALL, 1 processor",
+         .record_size = message_record_size,
+         .areas = 65534,
+         .words = sort_all,
+         .limit = 1.4,
+         .launcher = {"taskset", "-c", pinned}},
+        {.name = "FILES SORT ALL",
+         .record_size = file_record_size,
+         .areas = 65534,
+         .words = {"FILES", "SORT", "ALL"},
+         .limit = 1.2,
+         .processor_limit = 2.75,
+         .peak_watched = true},
+        {.name = "MESSAGES MOVE 1 30000 30001",
+         .record_size = message_record_size,
+         .areas = 65534,
+         .words = {"MESSAGES", "MOVE", "1", "30000", "30001"},
+         .limit = 0.95},
+        {.name = "MESSAGES SORT ALL of 8192",
+         .record_size = message_record_size,
+         .areas = 8192,
+         .words = sort_all},
+        {.name = "MESSAGES AREAS",
+         .record_size = message_record_size,
+         .areas = 65534,
+         .words = {"MESSAGES", "AREAS"},
+         .limit = 1.5},
     };
+}
+
+std::vector<Case> cases(const fs::path& work) {
+    std::vector<Case> rows = case_table();
     for (std::size_t index = 0; index < rows.size(); ++index) {
         Case& row = rows[index];
         row.input = area_file(row.record_size, row.areas);
-        row.expected = row.words[1] == "SORT" ? sorted_model(row.input, row.record_size)
-                                              : moved_model(row.input, row.record_size, 30000);
+        if (row.words[1] == "SORT")
+            row.expected = sorted_model(row.input, row.record_size);
+        else if (row.words[1] == "MOVE")
+            row.expected = moved_model(row.input, row.record_size, 30000);
+        else
+            row.expected = listing_model(row.input, row.record_size);
+        // AREAS does not flush its listing, so neither does its floor.
+        row.floor_input = lists(row) ? row.expected : row.input;
+        row.floor_syncs = !lists(row);
         row.folder = work / std::to_string(index);
         fs::create_directories(row.folder / "host");
+        fs::create_directories(row.folder / "work");
     }
     return rows;
 }
 
-void print_results(const std::vector<Case>& rows, int rounds) {
-    std::printf("medians of %d rounds, milliseconds\n", rounds);
-    std::printf("  %-30s %9s %9s %7s\n", "command", "zelmor", "floor", "ratio");
+const Case& row_named(const std::vector<Case>& rows, const std::string& name) {
+    for (const Case& row : rows)
+        if (row.name == name)
+            return row;
+    fail("no row " + name);
+}
+
+void print_processors() {
+    std::printf("processors: %zu this process may use (sched_getaffinity), %ld online\n",
+                usable_processors().size(), ::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// The medians of one figure, their ratio, and the limit with the verdict where there is one, as
+// a column of one width whatever it holds.
+std::string ratio_column(const Case& row, double Finished::*figure, double limit) {
+    const double tool = median(row.tool_runs, figure);
+    const double floor = median(row.floor_runs, figure);
+    const double ratio = tool / floor;
+    char text[96];
+    if (limit > 0)
+        std::snprintf(text, sizeof text, " %8.2f %8.2f %6.2f  %4.2f %-6s", tool, floor, ratio,
+                      limit, ratio <= limit ? "within" : "OVER");
+    else
+        std::snprintf(text, sizeof text, " %8.2f %8.2f %6.2f  %11s", tool, floor, ratio, "");
+    return text;
+}
+
+void print_table(const std::vector<Case>& rows, int rounds) {
+    std::printf("medians of %d rounds, milliseconds; processor time is user + system of the "
+                "jobs\n",
+                rounds);
+    std::printf("  %-30s %-38s %s\n", "", "wall time", "processor time");
+    std::printf("  %-30s %8s %8s %6s  %-11s %8s %8s %6s  %s\n", "command", "zelmor", "floor",
+                "ratio", "limit", "zelmor", "floor", "ratio", "limit");
     for (const Case& row : rows) {
-        const double tool = median(row.tool_times);
-        const double floor = median(row.floor_times);
-        std::printf("  %-30s %9.2f %9.2f %7.2f", row.name.c_str(), tool, floor, tool / floor);
-        if (row.limit > 0)
-            std::printf("   limit %.1f: %s", row.limit,
-                        tool / floor <= row.limit ? "within" : "OVER");
-        std::printf("\n");
+        char name[64];
+        std::snprintf(name, sizeof name, "  %-30s", row.name.c_str());
+        std::string line =
+            name + ratio_column(row, &Finished::milliseconds, row.limit) +
+            ratio_column(row, &Finished::processor_milliseconds, row.processor_limit);
+        line.erase(line.find_last_not_of(' ') + 1);
+        std::printf("%s\n", line.c_str());
     }
-    const double scaling = median(rows[0].tool_times) / median(rows[3].tool_times);
+}
+
+void print_results(const std::vector<Case>& rows, int rounds) {
+    print_table(rows, rounds);
+    const double scaling =
+        median(row_named(rows, "MESSAGES SORT ALL").tool_runs, &Finished::milliseconds) /
+        median(row_named(rows, "MESSAGES SORT ALL of 8192").tool_runs, &Finished::milliseconds);
     std::printf("scaling of SORT ALL, 65534 / 8192 areas: %.2f   limit 9: %s\n", scaling,
                 scaling <= 9 ? "within" : "OVER");
-    const long limit_kib = static_cast<long>(rows[0].input.size() / 1024) + 8 * 1024;
-    std::printf("peak memory of MESSAGES SORT ALL: %ld KiB   limit %ld KiB (file + 8 MiB): %s\n",
-                rows[0].peak_kib, limit_kib, rows[0].peak_kib <= limit_kib ? "within" : "OVER");
+    constexpr double limit_mib = 20;
+    for (const Case& row : rows) {
+        if (!row.peak_watched)
+            continue;
+        const double peak_mib = static_cast<double>(row.peak_kib) / 1024;
+        std::printf("peak memory of %s: %.1f MiB   limit %.0f MiB: %s\n", row.name.c_str(),
+                    peak_mib, limit_mib, peak_mib <= limit_mib ? "within" : "OVER");
+    }
 }
 
 } // namespace
@@ -297,7 +466,11 @@ int main(int argument_count, char** arguments) {
         fail("usage: zelmor_ratio_bench ZELMOR WORK_FOLDER [ROUNDS]");
     const std::string zelmor = fs::absolute(arguments[1]).string();
     const int rounds = argument_count > 3 ? std::atoi(arguments[3]) : 9;
-    std::vector<Case> rows = cases(arguments[2]);
+    if (rounds < 1)
+        fail("the rounds must be at least 1");
+    print_processors();
+    // Absolute, since the tool runs in a folder of its own and RA must name the same place.
+    std::vector<Case> rows = cases(fs::absolute(arguments[2]));
     for (int round = 0; round <= rounds; ++round) {
         const bool keep = round > 0;
         for (Case& row : rows) {
