@@ -1,9 +1,9 @@
 // Describing the new area file, and writing it. One writer hands the system the records as
-// runs of the old file's bytes where they lie, many to a call (the kernel takes a few large
-// writes much faster than many small ones, and gathers the runs itself, so no copy of them is
-// made first); only a record whose name is cleared is copied. The disk is asked to start on
-// what is written while the rest is gathered, so that the sync before the rename has less
-// left to wait for.
+// runs, many to a call (the kernel takes a few large writes much faster than many small ones):
+// long runs of the old file's bytes straight from where they lie, so that no copy of them is
+// made first, and short ones and records whose names are cleared laid out side by side. The disk is
+// asked to start on what is written while the rest is gathered, so that the sync before the rename
+// has less left to wait for.
 #include "areas/area_layout.h"
 
 #include "platform/report.h"
@@ -14,10 +14,12 @@
 #include <cstring>
 
 namespace {
-// The runs of one call that writes, and room for the records whose names are cleared, which
-// cannot be written from where they lie.
+// The runs of one call that writes, and room for the bytes that are not written from where they
+// lie: records whose names are cleared, and short runs, which the kernel walks more slowly than
+// it copies their bytes (a sorted file is a run for every record).
 constexpr std::size_t most_runs = 1024;
-constexpr std::size_t most_cleared = 256;
+constexpr std::size_t staging_size = 256 * 1024;
+constexpr std::size_t shortest_direct_run = 16 * 1024;
 constexpr std::uint64_t write_back_size = 1024 * 1024;
 constexpr std::uint32_t no_source = UINT32_MAX;
 
@@ -26,11 +28,12 @@ struct Gathering {
     std::array<ByteRun, most_runs> runs;
     std::size_t run_count = 0;
     std::uint64_t batch_size = 0;
-    std::array<unsigned char, most_cleared * largest_record_size> cleared;
-    std::size_t cleared_count = 0;
-    // The old area whose cleared copy was made last: a gap filled with copies of one area
-    // writes that copy again.
+    std::array<unsigned char, staging_size> staged;
+    std::size_t staged_size = 0;
+    // The old area whose cleared copy was staged last, and where: a gap filled with copies of
+    // one area writes that copy again.
     std::uint32_t last_cleared = no_source;
+    const unsigned char* last_cleared_copy = nullptr;
     // Where the disk has been asked to take the bytes up to.
     std::uint64_t written_back = 0;
 };
@@ -66,7 +69,7 @@ static void flush_runs(Gathering& write) {
     write_runs_to_file(made, write.runs.data(), write.run_count, write.batch_size);
     write.run_count = 0;
     write.batch_size = 0;
-    write.cleared_count = 0;
+    write.staged_size = 0;
     write.last_cleared = no_source;
     if (made.written - write.written_back >= write_back_size) {
         start_writing_back(made.file, write.written_back, made.written - write.written_back);
@@ -74,43 +77,57 @@ static void flush_runs(Gathering& write) {
     }
 }
 
-// Bytes that follow the last run where they lie join it.
+// Bytes that follow the last run where they lie join it. The caller has made room for a run.
 static void add_run(Gathering& write, const unsigned char* data, std::size_t size) {
+    write.batch_size += size;
     if (write.run_count > 0) {
         ByteRun& last = write.runs[write.run_count - 1];
         if (static_cast<const unsigned char*>(last.data) + last.size == data) {
             last.size += size;
-            write.batch_size += size;
             return;
         }
     }
-    if (write.run_count == write.runs.size())
-        flush_runs(write);
     write.runs[write.run_count++] = {data, size};
-    write.batch_size += size;
+}
+
+// Flushed first where needed, so that no run waiting to be written can point at staged bytes
+// that later ones overwrite.
+static void make_room(Gathering& write, std::size_t staged) {
+    if (write.run_count == write.runs.size() || write.staged_size + staged > write.staged.size())
+        flush_runs(write);
+}
+
+static unsigned char* stage(Gathering& write, const unsigned char* data, std::size_t size) {
+    unsigned char* copy = write.staged.data() + write.staged_size;
+    std::memcpy(copy, data, size);
+    write.staged_size += size;
+    return copy;
+}
+
+static void add_kept(Gathering& write, const unsigned char* data, std::size_t size) {
+    const bool direct = size >= shortest_direct_run;
+    make_room(write, direct ? 0 : size);
+    add_run(write, direct ? data : stage(write, data, size), size);
 }
 
 static void add_cleared(Gathering& write, const AreaFileContent& areas, std::uint32_t area) {
     const std::size_t record_size = areas.record_size;
-    // Flushed first where needed, so that no run waiting to be written can point at a copy
-    // that a later record overwrites.
-    if (write.run_count == write.runs.size() ||
-        (area != write.last_cleared && write.cleared_count == most_cleared))
-        flush_runs(write);
+    make_room(write, area == write.last_cleared ? 0 : record_size);
     if (area != write.last_cleared) {
-        unsigned char* copy = write.cleared.data() + write.cleared_count++ * record_size;
-        std::memcpy(copy, areas.bytes.data + std::size_t{area} * record_size, record_size);
+        unsigned char* copy =
+            stage(write, areas.bytes.data + std::size_t{area} * record_size, record_size);
         copy[name_length_offset] = 0;
         write.last_cleared = area;
+        write.last_cleared_copy = copy;
     }
-    add_run(write, write.cleared.data() + (write.cleared_count - 1) * record_size, record_size);
+    add_run(write, write.last_cleared_copy, record_size);
 }
 
 static void write_piece(Gathering& write, const AreaFileContent& areas, const LayoutPiece& piece) {
     const std::size_t record_size = areas.record_size;
     if (piece.naming == Naming::Kept) {
-        add_run(write, areas.bytes.data + std::size_t{piece.first} * record_size,
-                std::size_t{piece.count} * record_size);
+        add_kept(write, areas.bytes.data + std::size_t{piece.first} * record_size,
+                 std::size_t{piece.count} * record_size);
         return;
     }
     for (std::uint32_t record = 0; record < piece.count; ++record)
@@ -122,7 +139,7 @@ void write_layout(FileInProgress& made, const AreaFileContent& areas, const Area
     write.made = &made;
     write.run_count = 0;
     write.batch_size = 0;
-    write.cleared_count = 0;
+    write.staged_size = 0;
     write.last_cleared = no_source;
     write.written_back = made.written;
     for (std::size_t index = 0; index < layout.pieces.count; ++index)
