@@ -1,5 +1,4 @@
-// Writing the listing of named areas. The area file is read in pieces, so that a file of any
-// size is listed in little memory. The listing is made under a private name in the working
+// Writing the listing of named areas. The listing is made under a private name in the working
 // folder and renamed over the earlier one only when it is complete, so that a failed run leaves
 // that one whole; it is the running user's alone until then, and then takes the earlier
 // listing's owner and mode where the user may give them.
@@ -85,25 +84,48 @@ static std::size_t read_records(const AreaKind& kind, SystemFile& file, unsigned
     return filled;
 }
 
-static void write_lines(const AreaKind& kind, SystemFile& area_file, FileInProgress& listing) {
-    std::vector<unsigned char> records(records_per_read * kind.record_size);
+namespace {
+// Where the listing has got to: the piece being filled and the number of the next area.
+struct ListingProgress {
     ListingPiece piece;
     std::size_t number = 0;
-    for (;;) {
-        const std::size_t got = read_records(kind, area_file, records.data(), records.size());
-        for (std::size_t start = 0; start + kind.record_size <= got; start += kind.record_size) {
-            const AreaRecord record(records.data() + start, kind.record_size);
-            ++number;
-            if (is_empty_area(record))
-                continue;
-            if (piece.bytes.size() - piece.filled < longest_line)
-                write_to_file(listing, piece.bytes.data(), std::exchange(piece.filled, 0));
-            append_line(kind, piece, number, record);
-        }
-        if (got < records.size())
-            break;
+};
+} // namespace
+
+// The lines of the whole records among the bytes.
+static void list_records(const AreaKind& kind, const unsigned char* bytes, std::size_t size,
+                         FileInProgress& listing, ListingProgress& progress) {
+    ListingPiece& piece = progress.piece;
+    for (std::size_t start = 0; start + kind.record_size <= size; start += kind.record_size) {
+        const AreaRecord record(bytes + start, kind.record_size);
+        ++progress.number;
+        if (is_empty_area(record))
+            continue;
+        if (piece.bytes.size() - piece.filled < longest_line)
+            write_to_file(listing, piece.bytes.data(), std::exchange(piece.filled, 0));
+        append_line(kind, piece, progress.number, record);
     }
-    write_to_file(listing, piece.bytes.data(), piece.filled);
+}
+
+// An area file of a size SORT and MOVE could take is mapped, which spares the copy a read
+// makes; a larger one, of any size, is read in pieces, so that it is listed in little memory.
+static void write_lines(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
+                        FileInProgress& listing) {
+    ListingProgress progress;
+    if (size <= (most_areas + 1) * kind.record_size) {
+        AreaFileContent areas;
+        read_areas(kind, area_file, size, areas);
+        list_records(kind, areas.bytes.data, areas.bytes.size, listing, progress);
+    } else {
+        std::vector<unsigned char> records(records_per_read * kind.record_size);
+        for (;;) {
+            const std::size_t got = read_records(kind, area_file, records.data(), records.size());
+            list_records(kind, records.data(), got, listing, progress);
+            if (got < records.size())
+                break;
+        }
+    }
+    write_to_file(listing, progress.piece.bytes.data(), progress.piece.filled);
 }
 
 // The earlier listing's owner and mode where there is one and the user may give them, else
@@ -144,7 +166,7 @@ void list_areas(const AreaKind& kind) {
     start_file(working, listing_name, kind.listing_open_error_text, kind.listing_write_error_text,
                listing);
     remove_leftovers(working, listing_name, earlier_owner(working, listing_name), listing.name);
-    write_lines(kind, area_file, listing);
+    write_lines(kind, area_file, identity.size, listing);
     // Windows renames over no name of a file that is held open, and the listing may be one.
     errno = 0;
     if (!close_system_file(area_file))
