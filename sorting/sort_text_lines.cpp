@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -236,12 +237,96 @@ static void cut_piece(void* context, std::size_t piece) {
     sort.bounds[piece * step + step / 2] = middle;
 }
 
+namespace {
+// Below this many entries a comparison sort is quicker than another pass over the bytes.
+constexpr std::size_t smallest_radix_bucket = 48;
+constexpr std::size_t byte_values = 256;
+} // namespace
+
+// The key's byte at a position, counted from 0.
+static unsigned key_byte(const LineEntry& entry, std::size_t position) {
+    return static_cast<unsigned>(entry.key[position / 8] >> (56 - 8 * (position % 8))) & 0xFF;
+}
+
+// The first key position from `position` on at which the two keys differ, or key_size.
+static std::size_t first_difference(const LineEntry& one, const LineEntry& other,
+                                    std::size_t position) {
+    for (std::size_t word = position / 8; word < key_words; ++word) {
+        std::uint64_t differing = one.key[word] ^ other.key[word];
+        if (word == position / 8)
+            differing &= ~std::uint64_t{0} >> (8 * (position % 8));
+        if (differing != 0)
+            return word * 8 + static_cast<std::size_t>(std::countl_zero(differing)) / 8;
+    }
+    return key_size;
+}
+
+// The first position from `position` on at which the entries' keys do not all agree: the bytes
+// before it, shared by all, need no pass of their own.
+static std::size_t first_disagreement(const LineEntry* entries, std::size_t count,
+                                      std::size_t position) {
+    std::size_t first = key_size;
+    for (std::size_t index = 1; index < count && first > position; ++index)
+        first = std::min(first, first_difference(entries[0], entries[index], position));
+    return first;
+}
+
+static void compare_sort(const SortInput& input, LineEntry* entries, std::size_t count) {
+    std::sort(entries, entries + count, [&input](const LineEntry& one, const LineEntry& other) {
+        return sorts_before(input, one, other);
+    });
+}
+
+// Puts the entries in the order of their key bytes from `position` on, in place, bucket by
+// bucket (the names' first bytes, then the next within each bucket, and so on). A sort by
+// comparison pays for nearly every comparison of unlike names with a branch the processor
+// cannot foresee; counting bytes pays for none. Entries whose keys are equal, and small
+// buckets, are left to the comparison, which orders them fully.
+using ByteCounts = std::array<std::size_t, byte_values>;
+
+// Moves every entry into the bucket of its byte at the position, in place: each entry taken
+// out of a wrong bucket is swapped into its own until the one in hand belongs where it was.
+static void distribute(LineEntry* entries, std::size_t position, const ByteCounts& sizes) {
+    ByteCounts next{};
+    ByteCounts ends{};
+    for (std::size_t value = 0, start = 0; value < byte_values; ++value) {
+        next[value] = start;
+        start += sizes[value];
+        ends[value] = start;
+    }
+    for (std::size_t value = 0; value < byte_values; ++value) {
+        while (next[value] < ends[value]) {
+            LineEntry entry = entries[next[value]];
+            for (unsigned home = key_byte(entry, position); home != value;
+                 home = key_byte(entry, position))
+                std::swap(entry, entries[next[home]++]);
+            entries[next[value]++] = entry;
+        }
+    }
+}
+
+static void radix_sort(const SortInput& input, LineEntry* entries, std::size_t count,
+                       std::size_t position) {
+    if (count >= smallest_radix_bucket)
+        position = first_disagreement(entries, count, position);
+    if (position == key_size || count < smallest_radix_bucket) {
+        compare_sort(input, entries, count);
+        return;
+    }
+    ByteCounts sizes{};
+    for (std::size_t index = 0; index < count; ++index)
+        ++sizes[key_byte(entries[index], position)];
+    distribute(entries, position, sizes);
+    for (std::size_t value = 0, start = 0; value < byte_values; start += sizes[value++]) {
+        if (sizes[value] > 1)
+            radix_sort(input, entries + start, sizes[value], position + 1);
+    }
+}
+
 static void sort_part(void* context, std::size_t part) {
     PartedSort& sort = *static_cast<PartedSort*>(context);
-    std::sort(sort.entries + sort.bounds[part], sort.entries + sort.bounds[part + 1],
-              [&sort](const LineEntry& one, const LineEntry& other) {
-                  return sorts_before(*sort.input, one, other);
-              });
+    radix_sort(*sort.input, sort.entries + sort.bounds[part],
+               sort.bounds[part + 1] - sort.bounds[part], 0);
 }
 
 // Every entry has its own number, so no two compare equal: the order is the one a stable sort
