@@ -6,11 +6,13 @@
 #include "areas/list_areas.h"
 
 #include "areas/area_reader.h"
+#include "areas/check_areas.h"
 #include "areas/file_in_progress.h"
 #include "platform/report.h"
 #include "platform/system.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,7 +57,25 @@ static std::size_t read_records(const AreaKind& kind, SystemFile& file, unsigned
     return filled;
 }
 
-static void write_lines(const AreaKind& kind, SystemFile& area_file, FileInProgress& listing) {
+// Where the lines go: the listing in progress, standard output, or nowhere for a preview.
+struct ListingSink {
+    FileInProgress* file = nullptr;
+    Preview preview = Preview::Off;
+};
+
+static void write_piece(ListingSink& sink, const std::string& piece) {
+    if (sink.preview == Preview::On)
+        return;
+    if (sink.file != nullptr) {
+        write_to_file(*sink.file, piece.data(), piece.size());
+        return;
+    }
+    errno = 0;
+    if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
+        fail("Error writing standard output");
+}
+
+static void write_lines(const AreaKind& kind, SystemFile& area_file, ListingSink& listing) {
     std::vector<unsigned char> records(records_per_read * kind.record_size);
     std::string piece;
     std::size_t number = 0;
@@ -68,7 +88,7 @@ static void write_lines(const AreaKind& kind, SystemFile& area_file, FileInProgr
                 append_line(kind, piece, number, record);
         }
         if (piece.size() >= listing_piece_size || got < records.size()) {
-            write_to_file(listing, piece.data(), piece.size());
+            write_piece(listing, piece);
             piece.clear();
         }
         if (got < records.size())
@@ -97,7 +117,48 @@ static unsigned earlier_owner(const SystemFolder& working, const std::string& na
     return identify_name(working, name, identity) ? identity.owner : running_user();
 }
 
-void list_areas(const AreaKind& kind) {
+// The lines on standard output, each piece as it is gathered; the end of the listing must
+// reach the reader before the run may say it succeeded.
+static void list_to_console(const AreaKind& kind, SystemFile& area_file, ListingSink& sink) {
+    write_lines(kind, area_file, sink);
+    errno = 0;
+    if (std::fflush(stdout) != 0)
+        fail("Error writing standard output");
+    if (sink.preview == Preview::On)
+        warn("would write the listing to standard output; this was a preview, so nothing was "
+             "written");
+}
+
+static void list_to_file(const AreaKind& kind, SystemFile& area_file, ListingSink& sink) {
+    const std::string listing_name(kind.listing_file_name);
+    SystemFolder working;
+    errno = 0;
+    if (!open_folder(".", working))
+        fail(kind.listing_open_error_text);
+    errno = 0;
+    if (!may_write_folder(working))
+        report_open_failure(kind.listing_open_error_text, working, listing_name);
+    if (sink.preview == Preview::On) {
+        write_lines(kind, area_file, sink);
+        warn("would write the listing to " + full_path(working, listing_name) +
+             "; this was a preview, so nothing was written");
+        return;
+    }
+    FileInProgress listing;
+    start_file(working, listing_name, kind.listing_open_error_text, kind.listing_write_error_text,
+               listing);
+    remove_leftovers(working, listing_name, earlier_owner(working, listing_name), listing.name);
+    sink.file = &listing;
+    write_lines(kind, area_file, sink);
+    // Windows renames over no name of a file that is held open, and the listing may be one.
+    errno = 0;
+    if (!close_system_file(area_file))
+        fail(kind.read_error_text);
+    give_listing_metadata(working, listing);
+    finish_file(listing, kind.listing_open_error_text);
+}
+
+void list_areas(const AreaKind& kind, ListingDestination destination, Preview preview) {
     SystemFolder system_folder;
     open_system_folder(kind, system_folder);
     FoundFile found;
@@ -105,20 +166,10 @@ void list_areas(const AreaKind& kind) {
     SystemFile area_file;
     FileIdentity identity;
     open_area_file(kind, folder_of_found(found, system_folder), found.name, area_file, identity);
-    const std::string listing_name(kind.listing_file_name);
-    SystemFolder working;
-    errno = 0;
-    if (!open_folder(".", working))
-        fail(kind.listing_open_error_text);
-    FileInProgress listing;
-    start_file(working, listing_name, kind.listing_open_error_text, kind.listing_write_error_text,
-               listing);
-    remove_leftovers(working, listing_name, earlier_owner(working, listing_name), listing.name);
-    write_lines(kind, area_file, listing);
-    // Windows renames over no name of a file that is held open, and the listing may be one.
-    errno = 0;
-    if (!close_system_file(area_file))
-        fail(kind.read_error_text);
-    give_listing_metadata(working, listing);
-    finish_file(listing, kind.listing_open_error_text);
+    ListingSink sink = {.preview = preview};
+    if (destination == ListingDestination::StandardOutput)
+        list_to_console(kind, area_file, sink);
+    else
+        list_to_file(kind, area_file, sink);
+    warn_unfit_size(kind, identity.size);
 }

@@ -6,6 +6,7 @@
 // succeeds leaves exactly the listing or the rebuilt area file that it should, and no more.
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
+#include "tests/support/change_summary.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_copy.h"
@@ -162,15 +163,26 @@ void expect_contents(const Contents& now, const Contents& expected, const char* 
 }
 
 // The system folder as the row leaves it: as it was, or with the rebuilt area file and the old
-// one kept as the work file.
+// one kept as the work file; a rebuild that changes nothing writes nothing.
 void expect_system_folder(const CommandRow& row, const TestHost& host, Contents expected) {
     const std::string area_name(host.kind.area_file_name);
-    if (row.rebuilt && expected.contains(area_name)) {
+    if (row.rebuilt && row.status == 0 && expected.contains(area_name)) {
         const std::string old_area_file = expected.at(area_name);
         expected[area_name] = row.rebuilt(host.kind, old_area_file);
-        expected[std::string(host.kind.work_file_name)] = old_area_file;
+        if (expected[area_name] != old_area_file)
+            expected[std::string(host.kind.work_file_name)] = old_area_file;
     }
     expect_contents(contents_of(host.system.path), expected, "system folder");
+}
+
+// A rebuild tells on standard error what it changed, after anything else it said.
+std::string expected_error(const CommandRow& row, const TestHost& host, const Contents& before) {
+    const std::string error = with_paths(row.error, host);
+    const auto area_file = before.find(std::string(host.kind.area_file_name));
+    if (!row.rebuilt || row.status != 0 || area_file == before.end())
+        return error;
+    return error + expected_summary(host.kind, area_file->second,
+                                    row.rebuilt(host.kind, area_file->second));
 }
 
 void expect_working_folder(const CommandRow& row, const TestHost& host, Contents expected) {
@@ -195,7 +207,7 @@ void run_row(const CommandRow& row, const AreaKind& kind, const ToolCopy* unpriv
     EXPECT_FALSE(result.killed_by_signal);
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.output, with_paths(row.output, host));
-    const std::string error = with_paths(row.error, host);
+    const std::string error = expected_error(row, host, system_before);
     if (!matches(result.error, error)) {
         EXPECT_EQ(result.error, error);
     }
@@ -216,6 +228,14 @@ std::string not_a_number(const std::string& word) {
 
 std::string extra_word(const std::string& word) {
     return "Zelmor: extra word \"" + word + "\"" + usage_hint;
+}
+
+std::string unknown_option(const std::string& word) {
+    return "Zelmor: unknown option \"" + word + "\"; see zelmor --help\n";
+}
+
+std::string not_first(const std::string& word) {
+    return "Zelmor: \"" + word + "\" must be the first word; see zelmor --help\n";
 }
 
 std::string unknown_operation(const std::string& word) {
@@ -242,10 +262,10 @@ std::string sorting(const AreaKind& kind, const std::string& range) {
     return banner + "Sorting areas " + range + "\n" + sort_steps(kind.area_file_name) + "done\n";
 }
 
-// The new area file is made beside the old one under a name of its own.
-std::string new_file_refused(const AreaKind& kind) {
-    return "Error opening temp file: Permission denied\n" +
-           tried("{system}/" + std::string(kind.area_file_name) + ".zelmor-{unique}");
+// The new area file is made beside the old one, so the folder must take new files.
+std::string new_file_refused(const std::string& folder) {
+    return "Zelmor: cannot create a file in " + folder +
+           " (Permission denied); SORT, MOVE and UNDO need to write there; nothing was changed\n";
 }
 
 std::string sorting_up_to_writing(const AreaKind& kind, unsigned areas) {
@@ -382,6 +402,12 @@ Prepare cut_off() {
     };
 }
 
+std::string cut_off_warning(const AreaKind& kind) {
+    return "Zelmor: warning: " + std::string(kind.area_file_name) +
+           ": 17 bytes after area 2 are not a whole " + std::to_string(kind.record_size) +
+           "-byte record; SORT and MOVE refuse such a file\n";
+}
+
 std::string not_whole(const AreaKind& kind) {
     return "Zelmor: " + std::string(kind.area_file_name) + " is not a whole number of " +
            std::to_string(kind.record_size) + "-byte records; nothing was changed\n";
@@ -394,6 +420,7 @@ std::vector<CommandRow> areas_rows(const AreaKind& kind) {
                     .words = words,
                     .status = 0,
                     .output = banner,
+                    .error = cut_off_warning(kind),
                     .prepare = cut_off(),
                     .listing = "1 General\r\n"});
     for (const unsigned length : length_bytes) {
@@ -509,16 +536,21 @@ std::vector<CommandRow> sort_rows_on_the_host(const AreaKind& kind) {
          .status = 0,
          .output = sorting(kind, "2 to 4"),
          .rebuilt = sorted(2, 4)},
-        {.description = "a word after ALL",
+        {.description = "the preview's short option after ALL",
          .words = sort({"all", "-n"}),
          .status = 1,
          .output = banner,
-         .error = extra_word("-n")},
+         .error = not_first("-n")},
         {.description = "a word after word 5",
+         .words = sort({"2", "4", "6", "x"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("x")},
+        {.description = "the preview's option after word 5",
          .words = sort({"2", "4", "6", "--dry-run"}),
          .status = 1,
          .output = banner,
-         .error = extra_word("--dry-run")},
+         .error = not_first("--dry-run")},
         {.description = "the word ALL with a blank",
          .words = sort({"all "}),
          .status = 1,
@@ -612,8 +644,7 @@ std::vector<CommandRow> sort_rows_on_their_files(const AreaKind& kind) {
 
 std::vector<CommandRow> sort_rows(const AreaKind& kind) {
     const std::vector<std::string> words = words_of(kind, {"sort", "all"});
-    std::vector<CommandRow> rows =
-        file_rows(kind, words, banner + sorting_up_to_writing(kind, 6), new_file_refused(kind));
+    std::vector<CommandRow> rows = file_rows(kind, words, banner, new_file_refused("{system}"));
     rows.push_back({.description = "area file cut off inside a record",
                     .words = words,
                     .status = 1,
@@ -676,11 +707,16 @@ std::vector<CommandRow> move_rows_on_the_host(const AreaKind& kind) {
          .status = 1,
          .output = banner,
          .error = past_the_last(65536)},
-        {.description = "a word after the destination",
+        {.description = "the preview's option after the destination",
          .words = move({"1", "2", "4", "--dry-run"}),
          .status = 1,
          .output = banner,
-         .error = extra_word("--dry-run")},
+         .error = not_first("--dry-run")},
+        {.description = "a word after the destination",
+         .words = move({"1", "2", "4", "5"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("5")},
         {.description = "a block that would end past area 65534",
          .words = move({"1", "2", "65534"}),
          .status = 1,
@@ -793,7 +829,7 @@ std::vector<CommandRow> move_rows_on_their_files(const AreaKind& kind) {
 
 std::vector<CommandRow> move_rows(const AreaKind& kind) {
     const std::vector<std::string> words = words_of(kind, {"move", "1", "2", "4"});
-    std::vector<CommandRow> rows = file_rows(kind, words, banner, new_file_refused(kind));
+    std::vector<CommandRow> rows = file_rows(kind, words, banner, new_file_refused("{system}"));
     rows.push_back({.description = "area file cut off inside a record",
                     .words = words,
                     .status = 1,
@@ -822,14 +858,14 @@ std::vector<CommandRow> move_rows(const AreaKind& kind) {
 std::vector<CommandRow> word_rows() {
     const std::vector<CommandRow> rows = {
         {.description = "no words", .words = {}, .status = 0, .output = banner + "\n" + usage},
-        {.description = "asked for the usage",
+        {.description = "asked for the help",
          .words = {"--help"},
          .status = 0,
-         .output = banner + "\n" + usage},
-        {.description = "asked for the usage the DOS way",
+         .output = banner + "\n" + usage + "\n" + help},
+        {.description = "asked for the help the DOS way",
          .words = {"/?"},
          .status = 0,
-         .output = banner + "\n" + usage},
+         .output = banner + "\n" + usage + "\n" + help},
         {.description = "asked for the version",
          .words = {"--version"},
          .status = 0,
@@ -848,12 +884,13 @@ std::vector<CommandRow> word_rows() {
          .words = {"messages"},
          .status = 1,
          .output = banner,
-         .error = "Zelmor: AREAS, SORT or MOVE must follow the area kind" + usage_hint},
-        {.description = "an unknown operation, folded",
+         .error =
+             "Zelmor: AREAS, SORT, MOVE, CHECK or UNDO must follow the area kind" + usage_hint},
+        {.description = "an unknown operation, quoted as typed",
          .words = {"Files", "LIST"},
          .status = 1,
          .output = banner,
-         .error = unknown_operation("list")},
+         .error = unknown_operation("LIST")},
         {.description = "an operation word with a word after a blank",
          .words = {"messages", "areas x"},
          .status = 1,
@@ -910,16 +947,16 @@ std::vector<CommandRow> word_rows() {
          .status = 1,
          .output = banner,
          .error = not_a_number("65537")},
-        {.description = "a word after MOVE's destination",
+        {.description = "the preview's option after MOVE's destination",
          .words = {"messages", "move", "1", "3", "10", "--dry-run"},
          .status = 1,
          .output = banner,
-         .error = extra_word("--dry-run")},
-        {.description = "a word after AREAS ALL",
+         .error = not_first("--dry-run")},
+        {.description = "an option after AREAS ALL",
          .words = {"messages", "areas", "all", "-v"},
          .status = 1,
          .output = banner,
-         .error = extra_word("-v")},
+         .error = unknown_option("-v")},
     };
     return rows;
 }

@@ -310,7 +310,8 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
                 EXPECT_EQ(failed.result.status, 0);
                 EXPECT_TRUE(same_area_file(*kind, failed.area_file, clean.area_file));
                 if (!operation.starts_with("close-read-only ")) {
-                    EXPECT_NE(failed.result.error, "") << "a failure after the commit went unsaid";
+                    EXPECT_NE(failed.result.error, clean.result.error)
+                        << "a failure after the commit went unsaid";
                 }
                 // A file that was only read has given all it had; its close may fail unheeded.
                 // Where no second link can be made, the work file is a copy instead.

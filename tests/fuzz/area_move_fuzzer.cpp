@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return 0;
     write_fuzz_file(kind.area_file_name, old_file);
     remove_fuzz_file(kind.work_file_name);
-    move_areas(kind, lower, upper, destination);
+    move_areas(kind, lower, upper, destination, Preview::Off);
 
     if (read_fuzz_file(kind.area_file_name) != joined(model_move(old, lower, upper, destination)))
         invariant_failed("the new area file is the model's block layout");

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     write_fuzz_file(kind.area_file_name, old_file);
     remove_fuzz_file(kind.work_file_name);
-    sort_areas(kind, lower, upper);
+    sort_areas(kind, lower, upper, Preview::Off);
 
     const std::string now = read_fuzz_file(kind.area_file_name);
     if (now.size() != old_file.size())
