@@ -107,7 +107,10 @@ static ParsedCommand refused_with(std::string message, Channel channel) {
 }
 
 static std::string quoted(std::string_view word) {
-    return "\"" + std::string(word) + "\"";
+    std::string text(1, '"');
+    text += word;
+    text += '"';
+    return text;
 }
 
 static ParsedCommand refuse_word(std::string_view what, std::string_view word) {
