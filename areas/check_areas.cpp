@@ -53,8 +53,8 @@ std::vector<std::string> size_problems(const AreaKind& kind, std::uint64_t size)
     std::vector<std::string> problems;
     const std::uint64_t count = size / kind.record_size;
     if (size % kind.record_size != 0)
-        problems.push_back(std::to_string(size % kind.record_size) + " bytes after area " +
-                           std::to_string(count) + " are not a whole " +
+        problems.push_back("ends in " + std::to_string(size % kind.record_size) +
+                           " bytes after area " + std::to_string(count) + ", less than a whole " +
                            std::to_string(kind.record_size) + "-byte record");
     if (count > most_areas)
         problems.push_back("holds " + std::to_string(count) + " areas, more than " +
@@ -64,7 +64,7 @@ std::vector<std::string> size_problems(const AreaKind& kind, std::uint64_t size)
 
 void warn_unfit_size(const AreaKind& kind, std::uint64_t size) {
     for (const std::string& problem : size_problems(kind, size))
-        warn("warning: " + std::string(kind.area_file_name) + ": " + problem +
+        warn("warning: " + std::string(kind.area_file_name) + " " + problem +
              "; SORT and MOVE refuse such a file");
 }
 
@@ -95,11 +95,11 @@ static void check_record(const AreaKind& kind, const AreaFileContent& areas, std
 static void check_size(const Checked& checked, Findings& findings) {
     const std::string file(checked.kind->area_file_name);
     for (const std::string& problem : size_problems(*checked.kind, checked.identity.size)) {
-        say(file + ": " + problem);
+        say(file + " " + problem);
         unfit_for_both(findings);
     }
     if (checked.identity.size / checked.kind->record_size > most_areas)
-        say(file + ": only the first " + std::to_string(most_areas) + " areas are checked");
+        say("only the first " + std::to_string(most_areas) + " areas of " + file + " are checked");
 }
 
 // A file SORT and MOVE would open to write in place, or make new files beside.
@@ -242,7 +242,7 @@ static void read_checked_areas(Checked& checked) {
     const std::uint64_t count =
         std::min<std::uint64_t>(checked.identity.size / record_size, most_areas);
     read_areas(*checked.kind, checked.file, count * record_size, checked.areas);
-    say(std::string(checked.kind->area_file_name) + ": " +
+    say(std::string(checked.kind->area_file_name) + " holds " +
         count_of_areas(static_cast<std::size_t>(checked.identity.size / record_size)) + ", " +
         std::to_string(named_count(checked.areas)) + " of them named");
 }

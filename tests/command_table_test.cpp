@@ -4,6 +4,7 @@
 // stream fails as surely as a wrong one. After a refusal both area files, and everything else
 // in the system folder and the working folder, are as they were byte for byte; a run that
 // succeeds leaves exactly the listing or the rebuilt area file that it should, and no more.
+#include "cli/command_line.h"
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
 #include "tests/support/change_summary.h"
@@ -14,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +30,13 @@ const std::vector<std::string> host_names = {"General", "", "Local Sales", "zeta
 const std::string host_listing = "1 General\r\n3 Local Sales\r\n4 zeta\r\n5 Alpha\r\n";
 
 enum class Portability { Portable, PosixOnly, PermissionBits };
+
+// Whether a run that succeeds has exchanged the area file and the work file, as UNDO does.
+enum class Exchanged { No, Yes };
+
+// What the same words give after --dry-run: the same status and refusal, or success where the
+// failure is one that only writing meets (a full disk, a folder where a file is renamed to).
+enum class PreviewResult { AsTheRow, Succeeds };
 
 // Changes the usual host, or the run, before the run: a broken area file, RA elsewhere.
 using Prepare = std::function<void(TestHost&, ToolRun&)>;
@@ -48,7 +58,9 @@ struct CommandRow {
     // What a run that writes a listing leaves in it.
     std::optional<std::string> listing = {};
     Rebuilt rebuilt = {};
+    Exchanged exchanged = Exchanged::No;
     Portability portability = Portability::Portable;
+    PreviewResult preview = PreviewResult::AsTheRow;
 };
 
 bool ends_a_path(char letter) {
@@ -172,17 +184,27 @@ void expect_system_folder(const CommandRow& row, const TestHost& host, Contents 
         if (expected[area_name] != old_area_file)
             expected[std::string(host.kind.work_file_name)] = old_area_file;
     }
+    if (row.exchanged == Exchanged::Yes && row.status == 0)
+        std::swap(expected[area_name], expected[std::string(host.kind.work_file_name)]);
     expect_contents(contents_of(host.system.path), expected, "system folder");
 }
 
-// A rebuild tells on standard error what it changed, after anything else it said.
-std::string expected_error(const CommandRow& row, const TestHost& host, const Contents& before) {
+// A rebuild or an exchange tells on standard error what it changed, or for a preview what it
+// would change, after anything else it said.
+std::string expected_error(const CommandRow& row, const TestHost& host, const Contents& before,
+                           Preview preview) {
     const std::string error = with_paths(row.error, host);
     const auto area_file = before.find(std::string(host.kind.area_file_name));
-    if (!row.rebuilt || row.status != 0 || area_file == before.end())
+    if (row.status != 0 || area_file == before.end())
         return error;
-    return error + expected_summary(host.kind, area_file->second,
-                                    row.rebuilt(host.kind, area_file->second));
+    if (row.rebuilt)
+        return error + expected_summary(host.kind, area_file->second,
+                                        row.rebuilt(host.kind, area_file->second), preview);
+    const auto work_file = before.find(std::string(host.kind.work_file_name));
+    if (row.exchanged == Exchanged::Yes && work_file != before.end())
+        return error +
+               expected_undo_summary(host.kind, area_file->second, work_file->second, preview);
+    return error;
 }
 
 void expect_working_folder(const CommandRow& row, const TestHost& host, Contents expected) {
@@ -191,28 +213,84 @@ void expect_working_folder(const CommandRow& row, const TestHost& host, Contents
     expect_contents(contents_of(host.working.path), expected, "working folder");
 }
 
-// `unprivileged_tool` is given where the tests run as root: the rows that rest on permission
-// bits then run it as the unprivileged user.
-void run_row(const CommandRow& row, const AreaKind& kind, const ToolCopy* unprivileged_tool) {
-    TestHost host(kind, host_names, AreaFiles::OfBothKinds);
-    ToolRun run = host.run_of(row.words);
+struct PreparedRun {
+    ToolRun run;
+    Contents system_before;
+    Contents working_before;
+};
+
+PreparedRun prepare_run(const CommandRow& row, TestHost& host, const ToolCopy* unprivileged_tool,
+                        std::vector<std::string> words) {
+    ToolRun run = host.run_of(std::move(words));
     if (row.prepare)
         row.prepare(host, run);
     if (row.portability == Portability::PermissionBits && unprivileged_tool != nullptr)
         run_as_unprivileged_user(host, run, *unprivileged_tool);
-    const std::map<std::string, std::string> system_before = contents_of(host.system.path);
-    const std::map<std::string, std::string> working_before = contents_of(host.working.path);
-    const ToolResult result = run_tool(run);
+    return {run, contents_of(host.system.path), contents_of(host.working.path)};
+}
+
+// `unprivileged_tool` is given where the tests run as root: the rows that rest on permission
+// bits then run it as the unprivileged user.
+void run_command_row(const CommandRow& row, const AreaKind& kind,
+                     const ToolCopy* unprivileged_tool) {
+    TestHost host(kind, host_names, AreaFiles::OfBothKinds);
+    const PreparedRun prepared = prepare_run(row, host, unprivileged_tool, row.words);
+    const ToolResult result = run_tool(prepared.run);
     SCOPED_TRACE(described(row.words) + ": " + row.description);
     EXPECT_FALSE(result.killed_by_signal);
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.output, with_paths(row.output, host));
-    const std::string error = expected_error(row, host, system_before);
+    const std::string error = expected_error(row, host, prepared.system_before, Preview::Off);
     if (!matches(result.error, error)) {
         EXPECT_EQ(result.error, error);
     }
-    expect_system_folder(row, host, system_before);
-    expect_working_folder(row, host, working_before);
+    expect_system_folder(row, host, prepared.system_before);
+    expect_working_folder(row, host, prepared.working_before);
+}
+
+bool lists_on_console(const CommandRow& row) {
+    return row.words.size() > 2 && fold_to_lower_case(row.words[1]) == "areas" &&
+           row.words[2] == "-";
+}
+
+// A preview of AREAS says where the listing would go before the range is refused.
+std::string without_listing_preview(const std::string& error) {
+    if (!error.starts_with("Zelmor: would write the listing to "))
+        return error;
+    return error.substr(error.find('\n') + 1);
+}
+
+// The same words after --dry-run: every check the row's command makes, with the same status and
+// refusal, and nothing in either folder touched. What a rebuild or an exchange would change is
+// told in the conditional.
+void run_preview_row(const CommandRow& row, const AreaKind& kind,
+                     const ToolCopy* unprivileged_tool) {
+    TestHost host(kind, host_names, AreaFiles::OfBothKinds);
+    std::vector<std::string> words = row.words;
+    words.insert(words.begin(), "--dry-run");
+    const PreparedRun prepared = prepare_run(row, host, unprivileged_tool, words);
+    const ToolResult result = run_tool(prepared.run);
+    SCOPED_TRACE(described(words) + ": " + row.description);
+    const bool as_the_row = row.preview == PreviewResult::AsTheRow;
+    EXPECT_FALSE(result.killed_by_signal);
+    EXPECT_EQ(result.status, as_the_row ? row.status : 0);
+    if (!lists_on_console(row) && as_the_row) {
+        EXPECT_EQ(result.output, with_paths(row.output, host));
+    }
+    const std::string error = expected_error(row, host, prepared.system_before, Preview::On);
+    const bool told = row.status != 0 || row.rebuilt || row.exchanged == Exchanged::Yes;
+    if (as_the_row && told && !matches(without_listing_preview(result.error), error)) {
+        EXPECT_EQ(result.error, error);
+    }
+    expect_contents(contents_of(host.system.path), prepared.system_before, "system folder");
+    expect_contents(contents_of(host.working.path), prepared.working_before, "working folder");
+}
+
+// Words that begin with an option of their own have no preview to run.
+void run_row(const CommandRow& row, const AreaKind& kind, const ToolCopy* unprivileged_tool) {
+    run_command_row(row, kind, unprivileged_tool);
+    if (!row.words.empty() && !row.words[0].starts_with('-') && !row.words[0].starts_with('/'))
+        run_preview_row(row, kind, unprivileged_tool);
 }
 
 std::vector<std::string> words_of(const AreaKind& kind, std::vector<std::string> words) {
@@ -402,9 +480,26 @@ Prepare cut_off() {
     };
 }
 
+// The undo of an earlier command, which a command that changes nothing must keep.
+Prepare earlier_undo() {
+    return [](TestHost& host, ToolRun&) {
+        write_file_bytes(host.path(HostFile::WorkFile),
+                         make_area_file(host.kind, {"Earlier", "", "Undo"}));
+    };
+}
+
+// Area 1 named, and areas 2 and 3 both area 1's bytes under a cleared name: MOVE 2 2 3 makes
+// area 3 of area 2, and area 2 an empty copy of area 1, which is what they are.
+std::string same_bytes_after_a_move(const AreaKind& kind) {
+    const std::string named = make_area_record(kind, "Kept", HostBytes::Patterned, 1);
+    std::string empty = named;
+    empty[name_length_offset] = '\0';
+    return named + empty + empty;
+}
+
 std::string cut_off_warning(const AreaKind& kind) {
     return "Zelmor: warning: " + std::string(kind.area_file_name) +
-           ": 17 bytes after area 2 are not a whole " + std::to_string(kind.record_size) +
+           " ends in 17 bytes after area 2, less than a whole " + std::to_string(kind.record_size) +
            "-byte record; SORT and MOVE refuse such a file\n";
 }
 
@@ -459,6 +554,22 @@ std::vector<CommandRow> areas_rows(const AreaKind& kind) {
          .status = 1,
          .output = banner,
          .error = unknown_operation("areas ")},
+        {.description = "the listing on standard output, the banner on standard error",
+         .words = words_of(kind, {"areas", "-"}),
+         .status = 0,
+         .output = host_listing,
+         .error = banner},
+        {.description = "the listing of a file cut off inside a record, on standard output",
+         .words = words_of(kind, {"AREAS", "-"}),
+         .status = 0,
+         .output = "1 General\r\n",
+         .error = banner + cut_off_warning(kind),
+         .prepare = cut_off()},
+        {.description = "a word after AREAS -",
+         .words = words_of(kind, {"areas", "-", "5"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("5")},
     };
     rows.insert(rows.end(), more.begin(), more.end());
     return rows;
@@ -556,6 +667,23 @@ std::vector<CommandRow> sort_rows_on_the_host(const AreaKind& kind) {
          .status = 1,
          .output = banner,
          .error = sort_needs},
+        {.description = "a range already in order writes nothing",
+         .words = sort({"3", "4"}),
+         .status = 0,
+         .output = sorting(kind, "3 to 4"),
+         .rebuilt = sorted(3, 4)},
+        {.description = "a range already in order keeps the last undo",
+         .words = sort({"3", "4"}),
+         .status = 0,
+         .output = sorting(kind, "3 to 4"),
+         .prepare = earlier_undo(),
+         .rebuilt = sorted(3, 4)},
+        {.description = "a sort that keeps the last undo until it changes something",
+         .words = sort({"all"}),
+         .status = 0,
+         .output = sorting(kind, "1 to 6"),
+         .prepare = earlier_undo(),
+         .rebuilt = sorted(1, 6)},
     };
 }
 
@@ -824,6 +952,24 @@ std::vector<CommandRow> move_rows_on_their_files(const AreaKind& kind) {
          .status = 1,
          .output = banner + lower_above_upper,
          .prepare = ten_areas},
+        {.description = "a move that changes no byte writes nothing",
+         .words = move({"2", "2", "3"}),
+         .status = 0,
+         .output = banner,
+         .prepare = area_file_of(same_bytes_after_a_move),
+         .rebuilt = moved(2, 2, 3)},
+        {.description = "a block onto named areas, told by number and name",
+         .words = move({"1", "7", "3"}),
+         .status = 0,
+         .output = banner,
+         .prepare = ten_areas,
+         .rebuilt = moved(1, 7, 3)},
+        {.description = "a block that grows the file to its last area number",
+         .words = move({"1", "2", "65533"}),
+         .status = 0,
+         .output = banner,
+         .prepare = ten_areas,
+         .rebuilt = moved(1, 2, 65533)},
     };
 }
 
@@ -850,6 +996,311 @@ std::vector<CommandRow> move_rows(const AreaKind& kind) {
         for (CommandRow& row : more(kind))
             rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+Prepare work_file_of(std::function<std::string(const AreaKind&)> bytes_of) {
+    return [bytes_of](TestHost& host, ToolRun&) {
+        write_file_bytes(host.path(HostFile::WorkFile), bytes_of(host.kind));
+    };
+}
+
+// The host writes the area file after the command that made the work file.
+void area_file_written_later(TestHost& host, ToolRun& run) {
+    earlier_undo()(host, run);
+    fs::last_write_time(host.path(HostFile::AreaFile),
+                        fs::file_time_type::clock::now() + std::chrono::hours(1));
+}
+
+std::string undo_refused(const std::string& problem) {
+    return "Zelmor: " + problem + "; nothing was changed\n";
+}
+
+// UNDO: the exchange of the area file and the work file, and every work file it refuses, with
+// both files as they were.
+std::vector<CommandRow> undo_rows(const AreaKind& kind) {
+    const std::vector<std::string> words = words_of(kind, {"undo"});
+    const std::string work(kind.work_file_name);
+    const std::string area(kind.area_file_name);
+    const std::string record_size = std::to_string(kind.record_size);
+    std::vector<CommandRow> rows = file_rows(kind, words, banner, new_file_refused("{system}"));
+    const std::vector<CommandRow> more = {
+        {.description = "the last command taken back",
+         .words = words,
+         .status = 0,
+         .output = banner,
+         .prepare = earlier_undo(),
+         .exchanged = Exchanged::Yes},
+        {.description = "a work file of no areas",
+         .words = words_of(kind, {"UNDO"}),
+         .status = 0,
+         .output = banner,
+         .prepare = work_file_of([](const AreaKind&) { return std::string(); }),
+         .exchanged = Exchanged::Yes},
+        {.description = "no work file",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused("there is no " + work +
+                               ", the copy that SORT and MOVE keep of the area file as it was "
+                               "before")},
+        {.description = "a work file cut off inside a record",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(work + " is not a whole number of " + record_size + "-byte records"),
+         .prepare = work_file_of(
+             [](const AreaKind& of) { return make_area_file(of, {"Earlier"}) + "x"; })},
+        {.description = "a work file of more areas than area numbers",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(work + " holds more than 65534 areas"),
+         .prepare = work_file_of([](const AreaKind& of) {
+             return std::string((most_areas + 1) * of.record_size, '\0');
+         })},
+        {.description = "a folder at the work file's name",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(work + " is a folder, where Zelmor keeps the old content for an "
+                                      "undo"),
+         .prepare = [](TestHost& host,
+                       ToolRun&) { fs::create_directory(host.path(HostFile::WorkFile)); }},
+        {.description = "a link at the work file's name",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(work + " is not a regular file"),
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 write_file_bytes(host.system.path / "elsewhere", make_area_file(host.kind, {"X"}));
+                 fs::create_symlink("elsewhere", host.path(HostFile::WorkFile));
+             },
+         .portability = Portability::PosixOnly},
+        {.description = "a FIFO at the work file's name",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(work + " is not a regular file"),
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 if (::mkfifo(host.path(HostFile::WorkFile).c_str(), 0644) != 0)
+                     std::abort();
+             },
+         .portability = Portability::PosixOnly},
+        {.description = "a work file that is another name of the area file",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error =
+             undo_refused(work + " is another name of " + area + ", not a copy of it as it was"),
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 fs::create_hard_link(host.path(HostFile::AreaFile), host.path(HostFile::WorkFile));
+             }},
+        {.description = "an area file written after the command that made the work file",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(area + " was changed after the command that made " + work +
+                               ", and UNDO would lose that change"),
+         .prepare = area_file_written_later},
+        {.description = "a word after UNDO",
+         .words = words_of(kind, {"undo", "1"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("1"),
+         .prepare = earlier_undo()},
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+// CHECK's report on standard output: what it holds, each problem, the notes, and the verdict.
+std::string check_report(const AreaKind& kind, const std::string& lines, const std::string& last) {
+    return banner + lines + "note: there is no " + std::string(kind.work_file_name) +
+           ", so UNDO has nothing to take back\n" + last + std::string(kind.area_file_name) + "\n";
+}
+
+Prepare leftovers_and_stale_files() {
+    return [](TestHost& host, ToolRun&) {
+        const std::string salt = ".zelmor-0123456789abcdef";
+        write_file_bytes(host.system.path / (std::string(host.kind.area_file_name) + salt), "new");
+        write_file_bytes(host.system.path / (std::string(host.kind.work_file_name) + salt), "old");
+        write_file_bytes(host.path(HostFile::SortedList), "Stale\r\n");
+        write_file_bytes(host.path(HostFile::NewFile), "stale");
+    };
+}
+
+std::vector<CommandRow> check_notes_rows(const AreaKind& kind) {
+    const std::string file(kind.area_file_name);
+    const std::string work(kind.work_file_name);
+    const std::string holds = file + " holds 6 areas, 4 of them named\n";
+    const std::string fit = "SORT and MOVE can take " + file + "\n";
+    const std::string left = " was left by a run of Zelmor that was stopped; the next SORT, MOVE "
+                             "or UNDO settles it\n";
+    const std::string stale =
+        " was left by an earlier version of Zelmor; the next SORT or MOVE removes it\n";
+    const auto words = words_of(kind, {"check"});
+    return {
+        // Area 2 is empty in both, with the same host bytes.
+        {.description = "a work file that UNDO would take",
+         .words = words,
+         .status = 0,
+         .output = banner + holds + "note: " + work + " differs from " + file +
+                   " in 5 areas; zelmor " + std::string(kind.command_name) +
+                   " UNDO would exchange them\n" + fit,
+         .prepare = earlier_undo()},
+        {.description = "a work file that UNDO would refuse",
+         .words = words,
+         .status = 0,
+         .output = banner + holds + "note: UNDO would refuse: " + work +
+                   " is not a whole number of " + std::to_string(kind.record_size) +
+                   "-byte records\n" + fit,
+         .prepare = work_file_of([](const AreaKind&) { return std::string("x"); })},
+        {.description = "an area file written after the work file was made",
+         .words = words,
+         .status = 0,
+         .output = banner + holds + "note: UNDO would refuse: " + file +
+                   " was changed after the command that made " + work + "\n" + fit,
+         .prepare = area_file_written_later},
+        {.description = "leftovers of stopped runs and of earlier versions",
+         .words = words,
+         .status = 0,
+         .output = banner + holds + "note: {system}/" + file + ".zelmor-0123456789abcdef" + left +
+                   "note: {system}/" + work + ".zelmor-0123456789abcdef" + left +
+                   "note: " + std::string(kind.sorted_list_file_name) + stale +
+                   "note: " + std::string(kind.new_file_name) + stale + "note: there is no " +
+                   work + ", so UNDO has nothing to take back\n" + fit,
+         .prepare = leftovers_and_stale_files()},
+    };
+}
+
+// CHECK on a sound file and on each problem; the status says whether SORT and MOVE could take
+// the file, and notes change nothing in it.
+std::vector<CommandRow> check_rows(const AreaKind& kind) {
+    const std::string file(kind.area_file_name);
+    const std::string size = std::to_string(kind.record_size);
+    const auto words = words_of(kind, {"check"});
+    const std::string can = "SORT and MOVE can take ";
+    const std::string cannot = "SORT and MOVE would refuse ";
+    std::vector<CommandRow> rows = {
+        {.description = "a sound file",
+         .words = words,
+         .status = 0,
+         .output = check_report(kind, file + " holds 6 areas, 4 of them named\n", can)},
+        {.description = "a file cut off inside a record",
+         .words = words_of(kind, {"CHECK"}),
+         .status = 1,
+         .output = check_report(kind,
+                                file + " holds 2 areas, 1 of them named\n" + file +
+                                    " ends in 17 bytes after area 2, less than a whole " + size +
+                                    "-byte record\n",
+                                cannot),
+         .prepare = cut_off()},
+        {.description = "more areas than area numbers",
+         .words = words,
+         .status = 1,
+         .output = check_report(kind,
+                                file + " holds 65535 areas, 0 of them named\n" + file +
+                                    " holds 65535 areas, more than 65534\nonly the first 65534 "
+                                    "areas of " +
+                                    file + " are checked\n",
+                                cannot),
+         .prepare = area_file_of([](const AreaKind& of) {
+             return std::string((most_areas + 1) * of.record_size, '\0');
+         })},
+        {.description = "a name length byte past the record's end",
+         .words = words,
+         .status = 0,
+         .output = check_report(kind,
+                                file + " holds 3 areas, 3 of them named\n" + file +
+                                    " area 2: the name length byte, 255, runs past the end of "
+                                    "the " +
+                                    size + "-byte record\n",
+                                can),
+         .prepare = area_file_of([](const AreaKind& of) { return with_length_byte(of, 255); })},
+        {.description = "a control character in a name",
+         .words = words,
+         .status = 1,
+         .output = banner + file + " holds 3 areas, 3 of them named\n" + file +
+                   " area 2: the name holds a control character (code 9), which SORT refuses\n"
+                   "note: there is no " +
+                   std::string(kind.work_file_name) +
+                   ", so UNDO has nothing to take back\nSORT would refuse " + file +
+                   "; MOVE can take it\n",
+         .prepare = area_file_of([](const AreaKind& of) {
+             return make_area_file(of, {"General", "Tab\tName", "Alpha"});
+         })},
+        {.description = "names that repeat, ignoring letter case",
+         .words = words,
+         .status = 0,
+         .output = check_report(kind,
+                                file + " holds 6 areas, 6 of them named\nnote: " + file +
+                                    " areas 1, 3 and 5 have the same name, ignoring letter "
+                                    "case: \"Pascal\"\nnote: " +
+                                    file +
+                                    " areas 4 and 6 have the same name, ignoring letter case: "
+                                    "\"y\"\n",
+                                can),
+         .prepare = area_file_of([](const AreaKind& of) {
+             return make_area_file(of, {"Pascal", "x", "PASCAL", "y", "pascal", "Y"});
+         })},
+        {.description = "a directory at the area file's name",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = "Zelmor: " + file + " is not a regular file; nothing was changed\n",
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 fs::remove(host.path(HostFile::AreaFile));
+                 fs::create_directory(host.path(HostFile::AreaFile));
+             },
+         .portability = Portability::PosixOnly},
+        {.description = "no area file",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error =
+             "Error opening " + file + ": No such file or directory\n" + tried("{system}/" + file),
+         .prepare = [](TestHost& host, ToolRun&) { fs::remove(host.path(HostFile::AreaFile)); }},
+        {.description = "a read-only area file",
+         .words = words,
+         .status = 1,
+         .output = check_report(kind,
+                                file + " holds 6 areas, 4 of them named\n" + file +
+                                    " is read-only for you, so SORT and MOVE would refuse it\n",
+                                cannot),
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 fs::permissions(host.path(HostFile::AreaFile), fs::perms::owner_read |
+                                                                    fs::perms::group_read |
+                                                                    fs::perms::others_read);
+             },
+         .portability = Portability::PermissionBits},
+        {.description = "a system folder that takes no new file",
+         .words = words,
+         .status = 1,
+         .output = check_report(kind,
+                                file + " holds 6 areas, 4 of them named\nno file can be made in "
+                                       "{system}, where SORT and MOVE need to write (Permission "
+                                       "denied)\nno file can be made in {system}, where SORT and "
+                                       "MOVE need to write (Permission denied)\n",
+                                cannot),
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 fs::permissions(host.system.path, fs::perms::owner_read | fs::perms::owner_exec);
+             },
+         .portability = Portability::PermissionBits},
+        {.description = "a word after CHECK",
+         .words = words_of(kind, {"check", "all"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("all")},
+    };
+    for (CommandRow& row : check_notes_rows(kind))
+        rows.push_back(std::move(row));
     return rows;
 }
 
@@ -987,7 +1438,8 @@ std::vector<CommandRow> listing_and_ra_rows() {
          .output = banner,
          .error =
              "Error opening FAREAS.RA: " + directory_failure + "\n" + tried("{working}/FAREAS.RA"),
-         .prepare = directory_at_listing},
+         .prepare = directory_at_listing,
+         .preview = PreviewResult::Succeeds},
         {.description = "a range refused once the listing is made",
          .words = {"messages", "areas", "7", "5"},
          .status = 1,
@@ -1043,20 +1495,22 @@ std::vector<CommandRow> linux_rows() {
          .output = banner,
          .error = "Error writing MAREAS.RA: File too large\n",
          .prepare = long_listing_on_a_full_disk,
-         .portability = Portability::PosixOnly},
+         .portability = Portability::PosixOnly,
+         .preview = PreviewResult::Succeeds},
         {.description = "a rebuild that cannot be written",
          .words = {"files", "sort", "all"},
          .status = 1,
          .output = banner + sorting_up_to_writing(file_areas, 100),
          .error = "Error writing temp file: File too large\n",
          .prepare = long_file_on_a_full_disk,
-         .portability = Portability::PosixOnly},
+         .portability = Portability::PosixOnly,
+         .preview = PreviewResult::Succeeds},
     };
 }
 
 void run_rows(Portability portability, const ToolCopy* unprivileged_tool = nullptr) {
     for (const AreaKind* kind : area_kinds()) {
-        for (auto* rows_of : {&areas_rows, &sort_rows, &move_rows}) {
+        for (auto* rows_of : {&areas_rows, &sort_rows, &move_rows, &undo_rows, &check_rows}) {
             for (const CommandRow& row : rows_of(*kind)) {
                 if (row.portability == portability)
                     run_row(row, *kind, unprivileged_tool);
