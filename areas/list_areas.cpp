@@ -70,9 +70,9 @@ static void write_piece(ListingSink& sink, const std::string& piece) {
         write_to_file(*sink.file, piece.data(), piece.size());
         return;
     }
-    errno = 0;
+    // A console that cannot take the listing stops the run as it would after the banner.
     if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
-        fail("Error writing standard output");
+        flush_standard_output();
 }
 
 static void write_lines(const AreaKind& kind, SystemFile& area_file, ListingSink& listing) {
@@ -121,9 +121,7 @@ static unsigned earlier_owner(const SystemFolder& working, const std::string& na
 // reach the reader before the run may say it succeeded.
 static void list_to_console(const AreaKind& kind, SystemFile& area_file, ListingSink& sink) {
     write_lines(kind, area_file, sink);
-    errno = 0;
-    if (std::fflush(stdout) != 0)
-        fail("Error writing standard output");
+    flush_standard_output();
     if (sink.preview == Preview::On)
         warn("would write the listing to standard output; this was a preview, so nothing was "
              "written");
