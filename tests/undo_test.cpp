@@ -22,20 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> host_names = {"Zeta Net", "", "announcements", "C Programming",
-                                             "Pascal", "General"};
-
-// The two files before a step, and the step's words.
-struct Step {
-    std::vector<std::string> words;
-    std::string area_file;
-    std::string work_file;
-};
+const std::vector<std::string> host_names = {"Zeta Net",      "",       "announcements",
+                                             "C Programming", "Pascal", "General"};
 
 // Runs an UNDO and holds it to the exchange: the area file holds what the work file held, and
 // the other way round.
-void expect_undo(const TestHost& host, const std::string& area_file,
-                 const std::string& work_file) {
+void expect_undo(const TestHost& host, const std::string& area_file, const std::string& work_file) {
     const ToolResult result = host.run(host.command({"undo"}));
     EXPECT_EQ(result.status, 0) << result.error;
     EXPECT_EQ(result.output, banner);
