@@ -11,6 +11,8 @@
 
 struct AreaKind {
     std::string_view command_word;
+    // The command word as operators are shown it, in the usage and in the hints.
+    std::string_view command_name;
     std::size_t record_size;
     std::string_view area_file_name;
     std::string_view work_file_name;
@@ -37,6 +39,10 @@ std::span<const AreaKind* const> area_kinds();
 
 // The kind whose command word equals the (already folded) word, or nullptr.
 const AreaKind* find_area_kind(std::string_view word);
+
+// An operation carried out, or only previewed: every check made and every change told, and no
+// file touched.
+enum class Preview { Off, On };
 
 // 65535 as an upper area stands for the last area of the file.
 constexpr std::uint16_t last_area_marker = 65535;

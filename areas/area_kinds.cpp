@@ -5,6 +5,7 @@
 
 const AreaKind message_areas = {
     .command_word = "messages",
+    .command_name = "MESSAGES",
     .record_size = 224,
     .area_file_name = "MESSAGES.RA",
     .work_file_name = "MESSAGES.TMP",
@@ -24,6 +25,7 @@ const AreaKind message_areas = {
 
 const AreaKind file_areas = {
     .command_word = "files",
+    .command_name = "FILES",
     .record_size = 168,
     .area_file_name = "FILES.RA",
     .work_file_name = "FILES.TMP",

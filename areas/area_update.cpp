@@ -79,6 +79,28 @@ static void refuse_folder_at_work_file(const AreaKind& kind, const AreaUpdate& u
                            "undo; nothing was changed");
 }
 
+// The new file is made beside the area file, and the old content beside the work file; a folder
+// that takes no new name is named, since the file names alone would not tell where it is.
+[[noreturn]] static void refuse_unwritable_folder(const SystemFolder& folder) {
+    refuse("cannot create a file in " + full_folder_path(folder) + " (" +
+           describe_error_code(errno) +
+           "); SORT, MOVE and UNDO need to write there; nothing was changed");
+}
+
+static void refuse_unwritable_folders(const AreaUpdate& update) {
+    for (const SystemFolder* folder : {&target_folder(update), &update.system_folder}) {
+        errno = 0;
+        if (!may_write_folder(*folder))
+            refuse_unwritable_folder(*folder);
+    }
+}
+
+static void start_beside(const SystemFolder& folder, const std::string& final_name,
+                         FileInProgress& made) {
+    if (!try_start_file(folder, final_name, work_file_write_error_text, made))
+        refuse_unwritable_folder(folder);
+}
+
 void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
     update.kind = &kind;
     open_system_folder(kind, update.system_folder);
@@ -88,6 +110,7 @@ void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
         report_open_failure(kind.open_error_text, folder, update.target.name);
     refuse_own_name(kind, update);
     refuse_folder_at_work_file(kind, update);
+    refuse_unwritable_folders(update);
     refuse_unfit_size(kind, update.old_identity.size);
     read_areas(kind, update.old_file, update.old_identity.size, update.areas);
 }
@@ -97,11 +120,23 @@ void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
                                describe_error_code(errno) + ")");
 }
 
-static Ownership give_old_metadata(const AreaUpdate& update, FileInProgress& made) {
+// The metadata of the file whose place the new one takes: the old area file, or for UNDO where
+// the system cannot exchange, the work file.
+struct MetadataSource {
+    const SystemFile* file = nullptr;
+    const FileIdentity* identity = nullptr;
+};
+
+static MetadataSource old_area_file(const AreaUpdate& update) {
+    return {&update.old_file, &update.old_identity};
+}
+
+static Ownership give_old_metadata(const AreaUpdate& update, MetadataSource source,
+                                   FileInProgress& made) {
     Ownership ownership = Ownership::Kept;
     errno = 0;
     const MetadataOutcome outcome =
-        give_metadata(made.file, update.old_file, update.old_identity, ownership);
+        give_metadata(made.file, *source.file, *source.identity, ownership);
     if (outcome == MetadataOutcome::AccessListNotCarried)
         refuse_access_list(*update.kind);
     if (outcome == MetadataOutcome::Failed)
@@ -133,12 +168,16 @@ static void flush_and_close(FileInProgress& made) {
 
 // The new file has the old one's metadata before a byte is written, so that an access list it
 // cannot carry stops the run before anything is written.
+static void start_new_file(AreaUpdate& update, MetadataSource source, FileInProgress& made,
+                           std::string& warning) {
+    start_beside(target_folder(update), update.target.name, made);
+    const Ownership ownership = give_old_metadata(update, source, made);
+    warning = ownership_warning(*update.kind, made, *source.identity, ownership);
+}
+
 static void write_new_file(AreaUpdate& update, const AreaLayout& layout, FileInProgress& made,
                            std::string& warning) {
-    start_file(target_folder(update), update.target.name, work_file_open_error_text,
-               work_file_write_error_text, made);
-    const Ownership ownership = give_old_metadata(update, made);
-    warning = ownership_warning(*update.kind, made, update.old_identity, ownership);
+    start_new_file(update, old_area_file(update), made, warning);
     write_layout(made, update.areas, layout);
     flush_and_close(made);
 }
@@ -156,9 +195,8 @@ static void make_undo(AreaUpdate& update, FileInProgress& undo) {
         remove_file(update.system_folder, undo.name);
         keep_file_in_progress(undo);
     }
-    start_file(update.system_folder, work_name, work_file_open_error_text,
-               work_file_write_error_text, undo);
-    give_old_metadata(update, undo);
+    start_beside(update.system_folder, work_name, undo);
+    give_old_metadata(update, old_area_file(update), undo);
     write_to_file(undo, update.areas.bytes.data, update.areas.bytes.size);
     flush_and_close(undo);
 }
@@ -288,16 +326,10 @@ static void warn_after_commit(const AreaUpdate& update, RenameOutcome outcome,
         warn(ownership);
 }
 
-void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
-    FileInProgress new_file;
-    std::string ownership;
-    write_new_file(update, layout, new_file, ownership);
-    FileInProgress undo;
-    make_undo(update, undo);
-    refuse_if_changed(update);
-    clean_up_leftovers(update, new_file, undo);
-    // Once more, as close to the commit as it goes: the clean-up took a moment.
-    refuse_if_changed(update);
+// The commit and what follows it: the new file renamed over the area file, then the old content
+// made the work file.
+static void put_new_file_in_place(AreaUpdate& update, FileInProgress& new_file,
+                                  const FileInProgress& undo, const std::string& ownership) {
     release_before_rename(update.old_file);
     errno = 0;
     const RenameOutcome outcome =
@@ -308,6 +340,88 @@ void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
     keep_file_in_progress(undo);
     mark_work_done();
     put_undo_in_place(update, undo);
-    remove_stale_work_files(update);
     warn_after_commit(update, outcome, ownership);
+}
+
+void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
+    FileInProgress new_file;
+    std::string ownership;
+    write_new_file(update, layout, new_file, ownership);
+    FileInProgress undo;
+    make_undo(update, undo);
+    refuse_if_changed(update);
+    clean_up_leftovers(update, new_file, undo);
+    // Once more, as close to the commit as it goes: the clean-up took a moment.
+    refuse_if_changed(update);
+    put_new_file_in_place(update, new_file, undo, ownership);
+    remove_stale_work_files(update);
+}
+
+void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview preview,
+                        AreaChanges& changes) {
+    describe_changes(*update.kind, update.areas, layout, changes);
+    if (preview == Preview::On || changes.sameness == Sameness::Same)
+        return;
+    commit_area_update(update, layout);
+}
+
+void settle_leftovers(const AreaUpdate& update) {
+    clean_up_leftovers(update, FileInProgress{}, FileInProgress{});
+}
+
+static void refuse_if_work_file_changed(const AreaUpdate& update, const WorkFile& work) {
+    if (work_file_changed(*update.kind, update.system_folder, work))
+        refuse(std::string(update.kind->work_file_name) +
+               " was changed by another program while Zelmor worked on it; nothing was changed");
+}
+
+// Where the system has no exchange: the work file's content, with its metadata, written beside
+// the area file and put in its place, the old content taking the work file's name after it.
+static void exchange_through_copies(AreaUpdate& update, WorkFile& work) {
+    FileInProgress new_file;
+    std::string ownership;
+    start_new_file(update, {&work.file, &work.identity}, new_file, ownership);
+    write_to_file(new_file, work.areas.bytes.data, work.areas.bytes.size);
+    flush_and_close(new_file);
+    FileInProgress undo;
+    make_undo(update, undo);
+    refuse_if_changed(update);
+    refuse_if_work_file_changed(update, work);
+    put_new_file_in_place(update, new_file, undo, ownership);
+}
+
+static void warn_after_exchange(const AreaUpdate& update, ExchangeOutcome outcome,
+                                const std::string& spare) {
+    const std::string work_name(update.kind->work_file_name);
+    if (outcome == ExchangeOutcome::ExchangedNotDurable)
+        warn(path_in(target_folder(update).path, update.target.name) + " and " + work_name +
+                 " are exchanged, but the system could not confirm that the exchange reached the "
+                 "disk",
+             Detail::SystemError);
+    if (outcome == ExchangeOutcome::ExchangedAside)
+        warn("warning: the old content could not become " + work_name + "; it is kept as " + spare,
+             Detail::SystemError);
+    if (update.old_identity.links > 1)
+        warn("warning: " + std::string(update.kind->area_file_name) +
+             " had other hard links; those names keep the old content");
+}
+
+void commit_exchange(AreaUpdate& update, WorkFile& work) {
+    refuse_if_changed(update);
+    refuse_if_work_file_changed(update, work);
+    const std::string work_name(update.kind->work_file_name);
+    const std::string spare = fresh_private_name(work_name);
+    release_before_rename(update.old_file);
+    release_before_rename(work.file);
+    errno = 0;
+    const ExchangeOutcome outcome = exchange_files(target_folder(update), update.target.name,
+                                                   update.system_folder, work_name, spare);
+    if (outcome == ExchangeOutcome::Unsupported) {
+        exchange_through_copies(update, work);
+        return;
+    }
+    if (outcome == ExchangeOutcome::NotExchanged)
+        fail(update.kind->replace_error_text);
+    mark_work_done();
+    warn_after_exchange(update, outcome, spare);
 }

@@ -13,8 +13,10 @@
 // name, and nothing turns the run into a failure.
 #pragma once
 
+#include "areas/area_changes.h"
 #include "areas/area_layout.h"
 #include "areas/area_reader.h"
+#include "areas/work_file.h"
 #include "platform/system.h"
 
 #include <string>
@@ -33,10 +35,25 @@ struct AreaUpdate {
 const SystemFolder& target_folder(const AreaUpdate& update);
 
 // Opens and locks the area file, refuses one that cannot be replaced (not a regular file,
-// read-only, held by another program, not a whole number of areas, more areas than numbers)
-// before reading a byte of it, and reads the areas.
+// read-only, held by another program, not a whole number of areas, more areas than numbers, in
+// a folder where no file can be made) before reading a byte of it, and reads the areas.
 void begin_area_update(const AreaKind& kind, AreaUpdate& update);
 
 // Writes the new area file from the layout and puts it in the old one's place, keeping the old
 // content as the kind's work file.
 void commit_area_update(AreaUpdate& update, const AreaLayout& layout);
+
+// Tells what the layout changes, then commits it; but a preview, or a layout that would change
+// no byte, writes nothing and keeps the work file as it is.
+void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview preview,
+                        AreaChanges& changes);
+
+// What runs that were stopped left beside the area file and the work file, settled as a commit
+// would: the old content of a run stopped after its commit becomes the work file.
+void settle_leftovers(const AreaUpdate& update);
+
+// UNDO's commit: the area file and the work file exchange names, each file keeping its own
+// owner, mode and access list, so that the area file holds the work file's content and the work
+// file the area file's. Where the system has no exchange of its own, a new file with the work
+// file's content and metadata replaces the area file as commit_area_update would.
+void commit_exchange(AreaUpdate& update, WorkFile& work);

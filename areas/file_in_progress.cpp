@@ -61,7 +61,7 @@ bool is_private_name(std::string_view name, std::string_view final_name) {
     return salt.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-static std::string private_name_for(const std::string& final_name) {
+std::string fresh_private_name(const std::string& final_name) {
     char salt[salt_digits + 1];
     std::snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(name_salt()));
     return final_name + std::string(private_mark) + salt;
@@ -74,6 +74,12 @@ std::string full_path(const SystemFolder& folder, const std::string& name) {
     return error ? path : absolute.string();
 }
 
+std::string full_folder_path(const SystemFolder& folder) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder.path, error);
+    return error ? folder.path : absolute.string();
+}
+
 // A folder the running user may not write to is the usual reason a new file cannot be made.
 [[noreturn]] static void report_create_failure(std::string_view text, const SystemFolder& folder,
                                                const std::string& name) {
@@ -83,24 +89,31 @@ std::string full_path(const SystemFolder& folder, const std::string& name) {
     fail(text, {tried});
 }
 
-void start_file(const SystemFolder& folder, const std::string& final_name,
-                std::string_view open_error_text, std::string_view write_error_text,
-                FileInProgress& made) {
+bool try_start_file(const SystemFolder& folder, const std::string& final_name,
+                    std::string_view write_error_text, FileInProgress& made) {
     made.folder = &folder;
     made.final_name = final_name;
     made.write_error_text = write_error_text;
     for (;;) {
-        made.name = private_name_for(final_name);
+        made.name = fresh_private_name(final_name);
         errno = 0;
         const CreateOutcome outcome = create_new_file(folder, made.name, made.file);
         if (outcome == CreateOutcome::Created)
             break;
         if (outcome == CreateOutcome::Failed)
-            report_create_failure(open_error_text, folder, made.name);
+            return false;
     }
     note_in_progress(folder, made.name);
     if (try_lock(made.file) == LockOutcome::Failed)
         fail(write_error_text);
+    return true;
+}
+
+void start_file(const SystemFolder& folder, const std::string& final_name,
+                std::string_view open_error_text, std::string_view write_error_text,
+                FileInProgress& made) {
+    if (!try_start_file(folder, final_name, write_error_text, made))
+        report_create_failure(open_error_text, folder, made.name);
 }
 
 bool link_in_progress(const SystemFolder& from_folder, const std::string& existing_name,
@@ -109,7 +122,7 @@ bool link_in_progress(const SystemFolder& from_folder, const std::string& existi
     made.folder = &folder;
     made.final_name = final_name;
     for (;;) {
-        made.name = private_name_for(final_name);
+        made.name = fresh_private_name(final_name);
         errno = 0;
         if (link_file(from_folder, existing_name, folder, made.name))
             break;

@@ -12,8 +12,12 @@
 #include <string_view>
 #include <vector>
 
-// The full path of a name in a folder, for reports.
+// The full path of a name in a folder, and of the folder itself, for reports.
 std::string full_path(const SystemFolder& folder, const std::string& name);
+std::string full_folder_path(const SystemFolder& folder);
+
+// A private name of the final name that no file has been given yet, as far as anyone can know.
+std::string fresh_private_name(const std::string& final_name);
 
 struct FileInProgress {
     const SystemFolder* folder = nullptr;
@@ -31,6 +35,10 @@ struct FileInProgress {
 void start_file(const SystemFolder& folder, const std::string& final_name,
                 std::string_view open_error_text, std::string_view write_error_text,
                 FileInProgress& made);
+
+// As start_file, but a file that cannot be made is the caller's to report: false, errno set.
+bool try_start_file(const SystemFolder& folder, const std::string& final_name,
+                    std::string_view write_error_text, FileInProgress& made);
 
 void write_to_file(FileInProgress& made, const void* data, std::size_t size);
 

@@ -5,12 +5,14 @@
 #include "areas/list_areas.h"
 
 #include "areas/area_reader.h"
+#include "areas/check_areas.h"
 #include "areas/file_in_progress.h"
 #include "platform/report.h"
 #include "platform/system.h"
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -84,6 +86,24 @@ static std::size_t read_records(const AreaKind& kind, SystemFile& file, unsigned
     return filled;
 }
 
+// Where the lines go: the listing in progress, standard output, or nowhere for a preview.
+struct ListingSink {
+    FileInProgress* file = nullptr;
+    Preview preview = Preview::Off;
+};
+
+static void write_piece(ListingSink& sink, const char* data, std::size_t size) {
+    if (sink.preview == Preview::On)
+        return;
+    if (sink.file != nullptr) {
+        write_to_file(*sink.file, data, size);
+        return;
+    }
+    // A console that cannot take the listing stops the run as it would after the banner.
+    if (std::fwrite(data, 1, size, stdout) != size)
+        flush_standard_output();
+}
+
 namespace {
 // Where the listing has got to: the piece being filled and the number of the next area.
 struct ListingProgress {
@@ -94,7 +114,7 @@ struct ListingProgress {
 
 // The lines of the whole records among the bytes.
 static void list_records(const AreaKind& kind, const unsigned char* bytes, std::size_t size,
-                         FileInProgress& listing, ListingProgress& progress) {
+                         ListingSink& sink, ListingProgress& progress) {
     ListingPiece& piece = progress.piece;
     for (std::size_t start = 0; start + kind.record_size <= size; start += kind.record_size) {
         const AreaRecord record(bytes + start, kind.record_size);
@@ -102,7 +122,7 @@ static void list_records(const AreaKind& kind, const unsigned char* bytes, std::
         if (is_empty_area(record))
             continue;
         if (piece.bytes.size() - piece.filled < longest_line)
-            write_to_file(listing, piece.bytes.data(), std::exchange(piece.filled, 0));
+            write_piece(sink, piece.bytes.data(), std::exchange(piece.filled, 0));
         append_line(kind, piece, progress.number, record);
     }
 }
@@ -110,22 +130,22 @@ static void list_records(const AreaKind& kind, const unsigned char* bytes, std::
 // An area file of a size SORT and MOVE could take is mapped, which spares the copy a read
 // makes; a larger one, of any size, is read in pieces, so that it is listed in little memory.
 static void write_lines(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
-                        FileInProgress& listing) {
+                        ListingSink& sink) {
     ListingProgress progress;
     if (size <= (most_areas + 1) * kind.record_size) {
         AreaFileContent areas;
         read_areas(kind, area_file, size, areas);
-        list_records(kind, areas.bytes.data, areas.bytes.size, listing, progress);
+        list_records(kind, areas.bytes.data, areas.bytes.size, sink, progress);
     } else {
         std::vector<unsigned char> records(records_per_read * kind.record_size);
         for (;;) {
             const std::size_t got = read_records(kind, area_file, records.data(), records.size());
-            list_records(kind, records.data(), got, listing, progress);
+            list_records(kind, records.data(), got, sink, progress);
             if (got < records.size())
                 break;
         }
     }
-    write_to_file(listing, progress.piece.bytes.data(), progress.piece.filled);
+    write_piece(sink, progress.piece.bytes.data(), progress.piece.filled);
 }
 
 // The earlier listing's owner and mode where there is one and the user may give them, else
@@ -149,7 +169,48 @@ static unsigned earlier_owner(const SystemFolder& working, const std::string& na
     return identify_name(working, name, identity) ? identity.owner : running_user();
 }
 
-void list_areas(const AreaKind& kind) {
+// The lines on standard output, each piece as it is gathered; the end of the listing must
+// reach the reader before the run may say it succeeded.
+static void list_to_console(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
+                            ListingSink& sink) {
+    write_lines(kind, area_file, size, sink);
+    flush_standard_output();
+    if (sink.preview == Preview::On)
+        warn("would write the listing to standard output; this was a preview, so nothing was "
+             "written");
+}
+
+static void list_to_file(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
+                         ListingSink& sink) {
+    const std::string listing_name(kind.listing_file_name);
+    SystemFolder working;
+    errno = 0;
+    if (!open_folder(".", working))
+        fail(kind.listing_open_error_text);
+    errno = 0;
+    if (!may_write_folder(working))
+        report_open_failure(kind.listing_open_error_text, working, listing_name);
+    if (sink.preview == Preview::On) {
+        write_lines(kind, area_file, size, sink);
+        warn("would write the listing to " + full_path(working, listing_name) +
+             "; this was a preview, so nothing was written");
+        return;
+    }
+    FileInProgress listing;
+    start_file(working, listing_name, kind.listing_open_error_text, kind.listing_write_error_text,
+               listing);
+    remove_leftovers(working, listing_name, earlier_owner(working, listing_name), listing.name);
+    sink.file = &listing;
+    write_lines(kind, area_file, size, sink);
+    // Windows renames over no name of a file that is held open, and the listing may be one.
+    errno = 0;
+    if (!close_system_file(area_file))
+        fail(kind.read_error_text);
+    give_listing_metadata(working, listing);
+    finish_file(listing, kind.listing_open_error_text);
+}
+
+void list_areas(const AreaKind& kind, ListingDestination destination, Preview preview) {
     SystemFolder system_folder;
     open_system_folder(kind, system_folder);
     FoundFile found;
@@ -157,20 +218,10 @@ void list_areas(const AreaKind& kind) {
     SystemFile area_file;
     FileIdentity identity;
     open_area_file(kind, folder_of_found(found, system_folder), found.name, area_file, identity);
-    const std::string listing_name(kind.listing_file_name);
-    SystemFolder working;
-    errno = 0;
-    if (!open_folder(".", working))
-        fail(kind.listing_open_error_text);
-    FileInProgress listing;
-    start_file(working, listing_name, kind.listing_open_error_text, kind.listing_write_error_text,
-               listing);
-    remove_leftovers(working, listing_name, earlier_owner(working, listing_name), listing.name);
-    write_lines(kind, area_file, identity.size, listing);
-    // Windows renames over no name of a file that is held open, and the listing may be one.
-    errno = 0;
-    if (!close_system_file(area_file))
-        fail(kind.read_error_text);
-    give_listing_metadata(working, listing);
-    finish_file(listing, kind.listing_open_error_text);
+    ListingSink sink = {.preview = preview};
+    if (destination == ListingDestination::StandardOutput)
+        list_to_console(kind, area_file, identity.size, sink);
+    else
+        list_to_file(kind, area_file, identity.size, sink);
+    warn_unfit_size(kind, identity.size);
 }

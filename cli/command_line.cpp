@@ -16,12 +16,20 @@ constexpr std::size_t upper_word = 3;
 constexpr std::size_t destination_word = 4;
 
 constexpr std::string_view usage_hint = "; run Zelmor with no words to see the usage";
+constexpr std::string_view help_hint = "; see zelmor --help";
 constexpr std::string_view lower_before_upper_message = "Lower area less than upper\n";
 constexpr std::string_view sort_words_message =
     "SORT needs ALL, or a lower and an upper area number";
 constexpr std::string_view move_words_message =
     "MOVE needs a lower, an upper and a destination area number";
 constexpr std::string_view area_zero_message = "area numbers start at 1";
+
+// The command words as typed, for numbers and for quoting in a refusal, and folded, to be
+// matched: "-V" is matched as "-v" but must come back as it was typed.
+struct Words {
+    std::vector<std::string> typed;
+    std::vector<std::string> folded;
+};
 
 // The numbers of words 3 to 5, where present.
 struct RangeNumbers {
@@ -74,10 +82,12 @@ std::optional<std::uint16_t> read_area_number(std::string_view word) {
 }
 
 std::optional<Operation> find_operation(std::string_view word) {
-    static constexpr std::array<std::pair<std::string_view, Operation>, 3> operations = {{
+    static constexpr std::array<std::pair<std::string_view, Operation>, 5> operations = {{
         {"areas", Operation::Areas},
         {"sort", Operation::Sort},
         {"move", Operation::Move},
+        {"check", Operation::Check},
+        {"undo", Operation::Undo},
     }};
     for (const auto& [name, operation] : operations) {
         if (name == word)
@@ -96,13 +106,56 @@ static ParsedCommand refused_with(std::string message, Channel channel) {
             .console = {.text = std::move(text), .channel = channel}};
 }
 
+static std::string quoted(std::string_view word) {
+    std::string text(1, '"');
+    text += word;
+    text += '"';
+    return text;
+}
+
 static ParsedCommand refuse_word(std::string_view what, std::string_view word) {
-    std::string message(what);
-    message += " \"";
-    message += word;
-    message += '"';
-    message += usage_hint;
-    return refused_with(std::move(message), Channel::StandardError);
+    return refused_with(std::string(what) + " " + quoted(word) + std::string(usage_hint),
+                        Channel::StandardError);
+}
+
+// An option is a dash and a letter or another dash, or DOS's slash and one letter or "?";
+// "-1" is an area number and "-" alone the listing's standard output.
+static bool looks_like_option(std::string_view word) {
+    const auto is_letter = [](char letter) {
+        return (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z');
+    };
+    if (word.size() >= 2 && word[0] == '-')
+        return is_letter(word[1]) || word[1] == '-' || word[1] == '?';
+    return word.size() == 2 && word[0] == '/' && (is_letter(word[1]) || word[1] == '?');
+}
+
+static bool is_known_option(std::string_view folded) {
+    static constexpr std::array<std::string_view, 6> options = {"--help",    "-h",        "/?",
+                                                                "--version", "--dry-run", "-n"};
+    return std::find(options.begin(), options.end(), folded) != options.end();
+}
+
+static bool is_preview_option(std::string_view folded) {
+    return folded == "--dry-run" || folded == "-n";
+}
+
+// An option where a kind, an operation or a word past the command stands: one the tool has
+// belongs at the start; any other is most likely a typo of one.
+static std::optional<ParsedCommand> refuse_option(const Words& words, std::size_t index) {
+    if (!looks_like_option(words.typed[index]))
+        return std::nullopt;
+    const std::string& typed = words.typed[index];
+    if (is_known_option(fold_to_lower_case(typed)))
+        return refused_with(quoted(typed) + " must be the first word" + std::string(help_hint),
+                            Channel::StandardError);
+    return refused_with("unknown option " + quoted(typed) + std::string(help_hint),
+                        Channel::StandardError);
+}
+
+static ParsedCommand refuse_extra_word(const Words& words, std::size_t index) {
+    if (std::optional<ParsedCommand> refusal = refuse_option(words, index))
+        return *std::move(refusal);
+    return refuse_word("extra word", words.typed[index]);
 }
 
 static ParsedCommand run(const AreaKind& kind, Operation operation, AreaRange range) {
@@ -110,38 +163,36 @@ static ParsedCommand run(const AreaKind& kind, Operation operation, AreaRange ra
             .command = {.kind = &kind, .operation = operation, .range = range}};
 }
 
-static std::vector<std::string> fold_command_words(const std::vector<std::string>& words) {
-    std::vector<std::string> folded = words;
-    for (std::size_t index = 0; index < folded.size() && index < folded_word_count; ++index)
-        folded[index] = fold_to_lower_case(folded[index]);
-    return folded;
+static Words fold_command_words(const std::vector<std::string>& words) {
+    Words both = {.typed = words, .folded = words};
+    for (std::size_t index = 0; index < both.folded.size() && index < folded_word_count; ++index)
+        both.folded[index] = fold_to_lower_case(both.folded[index]);
+    return both;
 }
 
-static bool range_is_all(const std::vector<std::string>& words) {
-    return words.size() > range_word && words[range_word] == "all";
+static bool range_is_all(const Words& words) {
+    return words.folded.size() > range_word && words.folded[range_word] == "all";
 }
 
 // SORT and MOVE need their range words, and no command reads past ALL or past word 5: a word
 // there is most likely an option the tool does not have, and must not be ignored.
-static std::optional<ParsedCommand> refuse_word_count(Operation operation,
-                                                      const std::vector<std::string>& words) {
+static std::optional<ParsedCommand> refuse_word_count(Operation operation, const Words& words) {
+    const std::size_t count = words.typed.size();
     const bool all = range_is_all(words);
-    if (operation == Operation::Move && (all || words.size() <= destination_word))
+    if (operation == Operation::Move && (all || count <= destination_word))
         return refused_with(std::string(move_words_message), Channel::StandardError);
-    if (operation == Operation::Sort && !all && words.size() <= upper_word)
+    if (operation == Operation::Sort && !all && count <= upper_word)
         return refused_with(std::string(sort_words_message), Channel::StandardError);
     const std::size_t word_count = all ? range_word + 1 : destination_word + 1;
-    if (words.size() > word_count)
-        return refuse_word("extra word", words[word_count]);
+    if (count > word_count)
+        return refuse_extra_word(words, word_count);
     return std::nullopt;
 }
 
 static ParsedCommand refuse_number(std::string_view word) {
-    std::string message = "\"";
-    message += word;
-    message += "\" is not an area number; area numbers are whole numbers from 1 to 65535, or -1 "
-               "for the last area";
-    return refused_with(std::move(message), Channel::StandardError);
+    return refused_with(quoted(word) + " is not an area number; area numbers are whole numbers "
+                                       "from 1 to 65535, or -1 for the last area",
+                        Channel::StandardError);
 }
 
 // The range words are words 3 to 5, those present.
@@ -149,10 +200,10 @@ static std::size_t range_word_end(const std::vector<std::string>& words) {
     return std::min(words.size(), destination_word + 1);
 }
 
-static std::optional<std::string_view> first_non_number(const std::vector<std::string>& words) {
+static std::optional<std::size_t> first_non_number(const std::vector<std::string>& words) {
     for (std::size_t index = range_word; index < range_word_end(words); ++index) {
         if (!read_area_number(words[index]).has_value())
-            return words[index];
+            return index;
     }
     return std::nullopt;
 }
@@ -189,28 +240,51 @@ static ParsedCommand list_then_check(const AreaKind& kind, ParsedCommand checked
     return listing;
 }
 
-static ParsedCommand parse_range(const AreaKind& kind, Operation operation,
-                                 const std::vector<std::string>& words) {
+// AREAS - writes the listing, and nothing else, to standard output, and takes no range.
+static std::optional<ParsedCommand> list_on_console(const AreaKind& kind, const Words& words) {
+    if (words.typed.size() <= range_word || words.typed[range_word] != "-")
+        return std::nullopt;
+    if (words.typed.size() > range_word + 1)
+        return refuse_extra_word(words, range_word + 1);
+    ParsedCommand listing = run(kind, Operation::Areas, {});
+    listing.command.listing = ListingDestination::StandardOutput;
+    listing.banner = Channel::StandardError;
+    return listing;
+}
+
+static ParsedCommand parse_range(const AreaKind& kind, Operation operation, const Words& words) {
+    if (operation == Operation::Check || operation == Operation::Undo) {
+        if (words.typed.size() > range_word)
+            return refuse_extra_word(words, range_word);
+        return run(kind, operation, {});
+    }
+    if (operation == Operation::Areas) {
+        if (std::optional<ParsedCommand> listing = list_on_console(kind, words))
+            return *std::move(listing);
+    }
     if (std::optional<ParsedCommand> refusal = refuse_word_count(operation, words))
         return *std::move(refusal);
     if (range_is_all(words))
         return run(kind, operation, {.lower = 1, .upper = last_area_marker});
-    if (words.size() <= range_word)
+    if (words.typed.size() <= range_word)
         return run(kind, operation, {});
-    if (const std::optional<std::string_view> word = first_non_number(words))
-        return refuse_number(*word);
-    ParsedCommand checked = check_numbers(kind, operation, read_range_numbers(words));
+    if (const std::optional<std::size_t> index = first_non_number(words.typed)) {
+        if (std::optional<ParsedCommand> refusal = refuse_option(words, *index))
+            return *std::move(refusal);
+        return refuse_number(words.typed[*index]);
+    }
+    ParsedCommand checked = check_numbers(kind, operation, read_range_numbers(words.typed));
     if (operation == Operation::Areas)
         return list_then_check(kind, std::move(checked));
     return checked;
 }
 
-static ParsedCommand show_usage() {
+static ParsedCommand show_usage(std::string_view after_usage) {
     return {.outcome = ParseOutcome::ShowUsage,
-            .console = {.text = "\n" + std::string(usage_text)}};
+            .console = {.text = "\n" + std::string(usage_text) + std::string(after_usage)}};
 }
 
-// Instead of a kind, word 1 may ask for the usage or for the version, which the banner gives.
+// Instead of a kind, word 1 may ask for the help or for the version, which the banner gives.
 static std::optional<ParseOutcome> find_request(std::string_view word) {
     static constexpr std::array<std::pair<std::string_view, ParseOutcome>, 4> requests = {{
         {"--help", ParseOutcome::ShowUsage},
@@ -225,30 +299,52 @@ static std::optional<ParseOutcome> find_request(std::string_view word) {
     return std::nullopt;
 }
 
-static ParsedCommand answer_request(ParseOutcome request, const std::vector<std::string>& words) {
-    if (words.size() > operation_word)
-        return refuse_word("extra word", words[operation_word]);
+static ParsedCommand answer_request(ParseOutcome request, const Words& words) {
+    if (words.typed.size() > operation_word)
+        return refuse_extra_word(words, operation_word);
     if (request == ParseOutcome::ShowVersion)
         return {.outcome = ParseOutcome::ShowVersion};
-    return show_usage();
+    return show_usage("\n" + std::string(help_text));
+}
+
+static ParsedCommand parse_operation(const AreaKind& kind, const Words& words) {
+    if (words.typed.size() <= operation_word)
+        return refused_with("AREAS, SORT, MOVE, CHECK or UNDO must follow the area kind" +
+                                std::string(usage_hint),
+                            Channel::StandardError);
+    const std::optional<Operation> operation = find_operation(words.folded[operation_word]);
+    if (operation.has_value())
+        return parse_range(kind, *operation, words);
+    if (std::optional<ParsedCommand> refusal = refuse_option(words, operation_word))
+        return *std::move(refusal);
+    return refuse_word("unknown operation", words.typed[operation_word]);
+}
+
+// The words of a command, the preview's option taken off; help and version only come alone.
+static ParsedCommand parse_kind(const Words& words, Preview preview) {
+    const std::optional<ParseOutcome> request = find_request(words.folded[kind_word]);
+    if (request.has_value() && preview == Preview::Off)
+        return answer_request(*request, words);
+    const AreaKind* kind = find_area_kind(words.folded[kind_word]);
+    if (kind != nullptr)
+        return parse_operation(*kind, words);
+    if (std::optional<ParsedCommand> refusal = refuse_option(words, kind_word))
+        return *std::move(refusal);
+    return refuse_word("unknown area kind", words.typed[kind_word]);
 }
 
 ParsedCommand parse_command(const std::vector<std::string>& words) {
     if (words.empty())
-        return show_usage();
-    const std::vector<std::string> folded = fold_command_words(words);
-    if (const std::optional<ParseOutcome> request = find_request(folded[kind_word]))
-        return answer_request(*request, folded);
-    const AreaKind* kind = find_area_kind(folded[kind_word]);
-    if (kind == nullptr)
-        return refuse_word("unknown area kind", folded[kind_word]);
-    if (folded.size() <= operation_word) {
-        return refused_with("AREAS, SORT or MOVE must follow the area kind" +
-                                std::string(usage_hint),
+        return show_usage("");
+    if (!is_preview_option(fold_to_lower_case(words[kind_word])))
+        return parse_kind(fold_command_words(words), Preview::Off);
+    if (words.size() == 1)
+        return refused_with(quoted(words[kind_word]) +
+                                " needs a command after it, such as zelmor " + words[kind_word] +
+                                " MESSAGES SORT ALL" + std::string(help_hint),
                             Channel::StandardError);
-    }
-    const std::optional<Operation> operation = find_operation(folded[operation_word]);
-    if (!operation.has_value())
-        return refuse_word("unknown operation", folded[operation_word]);
-    return parse_range(*kind, *operation, folded);
+    ParsedCommand parsed =
+        parse_kind(fold_command_words({words.begin() + 1, words.end()}), Preview::On);
+    parsed.command.preview = Preview::On;
+    return parsed;
 }

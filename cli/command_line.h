@@ -5,6 +5,7 @@
 #pragma once
 
 #include "areas/area_file.h"
+#include "areas/list_areas.h"
 #include "platform/report.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ std::string fold_to_lower_case(std::string_view word);
 // and "-0" is 0. Anything else is no area number: a typo must never become another area.
 std::optional<std::uint16_t> read_area_number(std::string_view word);
 
-enum class Operation { Areas, Sort, Move };
+enum class Operation { Areas, Sort, Move, Check, Undo };
 
 std::optional<Operation> find_operation(std::string_view word);
 
@@ -43,6 +44,10 @@ struct ConsoleText {
 struct CommandLine {
     const AreaKind* kind = nullptr;
     Operation operation = Operation::Areas;
+    // --dry-run or -n before the kind.
+    Preview preview = Preview::Off;
+    // AREAS - lists on standard output.
+    ListingDestination listing = ListingDestination::ListingFile;
     // AREAS is given its range words too, though its listing makes no use of them.
     AreaRange range;
     // AREAS writes its listing before its range is checked, so a range it refuses is reported
@@ -55,6 +60,8 @@ enum class ParseOutcome { ShowUsage, ShowVersion, Refuse, StopSilently, Run };
 
 struct ParsedCommand {
     ParseOutcome outcome = ParseOutcome::StopSilently;
+    // Where the banner goes: standard output, unless that carries a listing.
+    Channel banner = Channel::StandardOutput;
     // What follows the banner when no operation runs: the usage screen, or the refusal. A
     // refusal ends the program with a failure status; the other outcomes with success.
     ConsoleText console;
@@ -62,5 +69,7 @@ struct ParsedCommand {
     CommandLine command;
 };
 
-// Reads the words after the program name; words 1 to 3 are folded to lower case first.
+// Reads the words after the program name: --dry-run or -n first, then the kind, the operation
+// and the range; the kind, operation and range word are folded to lower case to be matched, and
+// quoted in a refusal as they were typed.
 ParsedCommand parse_command(const std::vector<std::string>& words);

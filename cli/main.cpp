@@ -1,7 +1,9 @@
-// The entry: prints the banner, parses the command words and either stops as the parse says or
+// The entry: parses the command words, prints the banner and either stops as the parse says or
 // calls the one operation they name. Each operation reports its own failures and stops there;
 // reaching the end means the command succeeded.
+#include "areas/check_areas.h"
 #include "areas/list_areas.h"
+#include "areas/undo_areas.h"
 #include "cli/command_line.h"
 #include "cli/usage.h"
 #include "moving/move_areas.h"
@@ -18,32 +20,40 @@
     stop_program(ExitStatus::Success);
 }
 
-static void run_command(const CommandLine& command) {
+static ExitStatus run_command(const CommandLine& command) {
     const AreaRange& range = command.range;
+    const AreaKind& kind = *command.kind;
     switch (command.operation) {
     case Operation::Areas:
-        list_areas(*command.kind);
+        list_areas(kind, command.listing, command.preview);
         if (command.refusal_after_listing.has_value())
             refuse_verbatim(command.refusal_after_listing->channel,
                             command.refusal_after_listing->text);
-        return;
+        break;
     case Operation::Sort:
-        sort_areas(*command.kind, range.lower, range.upper);
-        return;
+        sort_areas(kind, range.lower, range.upper, command.preview);
+        break;
     case Operation::Move:
-        move_areas(*command.kind, range.lower, range.upper, range.destination.value_or(0));
-        return;
+        move_areas(kind, range.lower, range.upper, range.destination.value_or(0), command.preview);
+        break;
+    case Operation::Check:
+        return check_areas(kind);
+    case Operation::Undo:
+        undo_areas(kind, command.preview);
+        break;
     }
+    return ExitStatus::Success;
 }
 
+// The words are parsed before the banner is printed, since AREAS - keeps standard output for
+// the listing alone; parsing touches nothing.
 int main(int argument_count, char** arguments) {
     prepare_standard_streams();
     refuse_for_memory_on_failed_allocation();
-    print_banner();
-    flush_standard_output();
     const ParsedCommand parsed = parse_command(read_command_line(argument_count, arguments));
+    print_banner(parsed.banner);
+    flush_standard_output();
     if (parsed.outcome != ParseOutcome::Run)
         stop_without_operation(parsed);
-    run_command(parsed.command);
-    stop_program(ExitStatus::Success);
+    stop_program(run_command(parsed.command));
 }

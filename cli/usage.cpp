@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
-void print_banner() {
-    std::fwrite(banner_line.data(), 1, banner_line.size(), stdout);
+void print_banner(Channel channel) {
+    std::fwrite(banner_line.data(), 1, banner_line.size(),
+                channel == Channel::StandardOutput ? stdout : stderr);
 }

@@ -1,5 +1,7 @@
-// The banner and the usage screen.
+// The banner, the usage screen, and the short help that --help adds to it.
 #pragma once
+
+#include "platform/report.h"
 
 #include <string_view>
 
@@ -19,4 +21,31 @@ inline constexpr std::string_view usage_text =
     "        Zelmor FILES MOVE lower upper destination\n"
     "        Zelmor FILES AREAS\n";
 
-void print_banner();
+// Shown by --help after the usage and an empty line: what each command does, where its files
+// are, how to take a command back, and what the exit status says.
+inline constexpr std::string_view help_text =
+    "        Zelmor MESSAGES CHECK        Zelmor FILES CHECK\n"
+    "        Zelmor MESSAGES UNDO         Zelmor FILES UNDO\n"
+    "        Zelmor MESSAGES AREAS -      Zelmor FILES AREAS -\n"
+    "        Zelmor --dry-run (or -n) before any of these commands\n"
+    "\n"
+    "RA names the host's system folder, which holds MESSAGES.RA (message areas)\n"
+    "and FILES.RA (file areas). An area's number is its place in that file.\n"
+    "\n"
+    "AREAS      lists the named areas, \"number name\" a line, in MAREAS.RA or\n"
+    "           FAREAS.RA in the current folder; AREAS - on standard output.\n"
+    "SORT       puts areas lower to upper (ALL: every area) in order of their\n"
+    "           names, ignoring letter case, the range's empty areas last.\n"
+    "MOVE       gives areas lower to upper the numbers from destination on. It\n"
+    "           OVERWRITES the areas there; the places it leaves become empty.\n"
+    "CHECK      reads the area file and tells what SORT or MOVE would refuse.\n"
+    "UNDO       takes the last SORT or MOVE back; run it again to redo.\n"
+    "--dry-run  makes every check and tells what would change; no file is touched.\n"
+    "\n"
+    "SORT and MOVE keep the area file as it was in MESSAGES.TMP (FILES.TMP), which\n"
+    "UNDO puts back, and tell on standard error what they changed.\n"
+    "\n"
+    "Exit status: 0 done or nothing to do; 1 refused or failed, with a message, and\n"
+    "nothing changed. More: man zelmor\n";
+
+void print_banner(Channel channel);

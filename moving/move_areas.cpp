@@ -72,12 +72,14 @@ static void describe_new_layout(const Block& block, std::size_t old_count, AreaL
 }
 
 void move_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper,
-                std::uint16_t destination) {
+                std::uint16_t destination, Preview preview) {
     const Block block = {.lower = lower, .upper = upper, .destination = destination};
     AreaUpdate update;
     begin_area_update(kind, update);
     check_block(block, update.areas.count);
     AreaLayout layout;
     describe_new_layout(block, update.areas.count, layout);
-    commit_area_update(update, layout);
+    AreaChanges changes;
+    finish_area_update(update, layout, preview, changes);
+    report_changes(kind, changes, preview);
 }

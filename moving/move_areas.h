@@ -8,6 +8,7 @@
 
 // The front end makes sure that 1 <= lower <= upper and that destination is at least 1 and
 // differs from lower. The previous area file is left in the kind's work file; nothing is printed
-// on success.
+// on standard output on success, and standard error tells what changed. A move that would
+// change nothing, or a preview, writes nothing.
 void move_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper,
-                std::uint16_t destination);
+                std::uint16_t destination, Preview preview);

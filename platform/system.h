@@ -52,6 +52,9 @@ struct FileIdentity {
     std::uint64_t serial = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0;
+    // When the file itself last changed (its content, a name of it, its owner or mode), where
+    // the system tells; 0 where it does not.
+    std::int64_t changed = 0;
     std::uint64_t links = 0;
     unsigned mode = 0;
     unsigned owner = 0;
@@ -108,6 +111,11 @@ unsigned running_user();
 // True when the running user may write the file in place; false, with errno EACCES, when its
 // mode gives them no write permission (for the superuser: no write bit at all).
 bool may_write(const SystemFolder& folder, const std::string& name, const FileIdentity& identity);
+
+// True when the running user may make, rename and remove names in the folder; false, with errno
+// set, when its mode or its file system forbids it. Where the system cannot tell beforehand,
+// true: the making itself then reports.
+bool may_write_folder(const SystemFolder& folder);
 
 enum class LockOutcome { Locked, Busy, Failed };
 
@@ -209,6 +217,27 @@ enum class RenameOutcome { Renamed, NotRenamed, RenamedNotDurable };
 
 RenameOutcome rename_over(const SystemFolder& folder, const std::string& from_name,
                           const std::string& to_name);
+
+// Exchanged: each name now holds the file the other held, each of the two folders synced.
+// ExchangedNotDurable (errno set): exchanged, but a folder could not be synced. ExchangedAside
+// (errno set): the first name holds the second file, and the first file waits under the spare
+// name beside the second, which it could not take. NotExchanged (errno set): both names hold
+// what they held. Unsupported: the same, where the system or its file system has no exchange
+// of its own; only a system that keeps its files open through the exchange says so.
+enum class ExchangeOutcome {
+    Exchanged,
+    ExchangedNotDurable,
+    ExchangedAside,
+    NotExchanged,
+    Unsupported
+};
+
+// Exchanges the files at two names, without following a link at either, so that each name holds
+// the old file or the new one at every instant: in one step where the system has it, else
+// through `spare_name`, a free name in the second folder.
+ExchangeOutcome exchange_files(const SystemFolder& first_folder, const std::string& first_name,
+                               const SystemFolder& second_folder, const std::string& second_name,
+                               const std::string& spare_name);
 
 // Removes a name; a link is removed, never what it leads to.
 bool remove_file(const SystemFolder& folder, const std::string& name);

@@ -98,6 +98,8 @@ static FileIdentity identity_of(const struct stat& status) {
             .size = static_cast<std::uint64_t>(status.st_size),
             .modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
                         status.st_mtim.tv_nsec,
+            .changed = static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 +
+                       status.st_ctim.tv_nsec,
             .links = static_cast<std::uint64_t>(status.st_nlink),
             .mode = static_cast<unsigned>(status.st_mode & 07777),
             .owner = status.st_uid,
@@ -304,6 +306,11 @@ bool may_write(const SystemFolder& folder, const std::string& name, const FileId
     if (!writable)
         errno = EACCES;
     return writable;
+}
+
+// The superuser passes the permission check; a read-only file system still says so.
+bool may_write_folder(const SystemFolder& folder) {
+    return ::faccessat(descriptor_of(folder), ".", W_OK, AT_EACCESS) == 0;
 }
 
 LockOutcome try_lock(SystemFile& file) {
@@ -641,6 +648,22 @@ RenameOutcome rename_over(const SystemFolder& folder, const std::string& from_na
     if (!flush_folder_to_disk(folder))
         return RenameOutcome::RenamedNotDurable;
     return RenameOutcome::Renamed;
+}
+
+// Linux exchanges two names in one step; a file system without it, or two names on different
+// file systems, leave the exchange to the caller's own sequence.
+ExchangeOutcome exchange_files(const SystemFolder& first_folder, const std::string& first_name,
+                               const SystemFolder& second_folder, const std::string& second_name,
+                               const std::string&) {
+    if (::renameat2(descriptor_of(first_folder), first_name.c_str(), descriptor_of(second_folder),
+                    second_name.c_str(), RENAME_EXCHANGE) != 0) {
+        const bool unsupported =
+            errno == EINVAL || errno == ENOSYS || errno == EXDEV || errno == EOPNOTSUPP;
+        return unsupported ? ExchangeOutcome::Unsupported : ExchangeOutcome::NotExchanged;
+    }
+    if (!flush_folder_to_disk(first_folder) || !flush_folder_to_disk(second_folder))
+        return ExchangeOutcome::ExchangedNotDurable;
+    return ExchangeOutcome::Exchanged;
 }
 
 bool remove_file(const SystemFolder& folder, const std::string& name) {

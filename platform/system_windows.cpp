@@ -164,6 +164,11 @@ bool identify_handle(HANDLE handle, FileIdentity& identity) {
     if (::GetFileInformationByHandle(handle, &information) == 0)
         return fail_with_system_error();
     identity = identity_of(information);
+    // The change time is only in the basic information; where even that is missing, the file
+    // has none that the tool can tell.
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0)
+        identity.changed = basic.ChangeTime.QuadPart;
     return true;
 }
 
@@ -362,6 +367,12 @@ bool may_write(const SystemFolder&, const std::string&, const FileIdentity& iden
         return true;
     errno = EACCES;
     return false;
+}
+
+// Whether a folder takes new names rests on its access control list, which only the making of
+// a file tells for sure.
+bool may_write_folder(const SystemFolder&) {
+    return true;
 }
 
 // A range far past the end of any area file: the lock excludes other runs of the tool without
@@ -576,6 +587,46 @@ RenameOutcome rename_over(const SystemFolder& folder, const std::string& from_na
         return RenameOutcome::NotRenamed;
     }
     return RenameOutcome::Renamed;
+}
+
+// ReplaceFileW may stop halfway, the first file under the spare name and the second still under
+// its own: a move finishes the exchange's first half, or the first file goes back to its name.
+static bool finish_interrupted_replace(const std::wstring& first, const std::wstring& second,
+                                       const std::wstring& spare) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        return fail_with_system_error();
+    if (::MoveFileExW(second.c_str(), first.c_str(), MOVEFILE_WRITE_THROUGH) != 0)
+        return true;
+    const int code = error_code_of(::GetLastError());
+    ::MoveFileExW(spare.c_str(), first.c_str(), MOVEFILE_WRITE_THROUGH);
+    errno = code;
+    return false;
+}
+
+// Windows has no exchange of two names: the second file replaces the first, which keeps its
+// attributes and security and steps aside under the spare name, and then takes the second name.
+// A run stopped in between leaves the first file under the spare name, a file of the caller's
+// own pattern, which the next run puts in place.
+ExchangeOutcome exchange_files(const SystemFolder& first_folder, const std::string& first_name,
+                               const SystemFolder& second_folder, const std::string& second_name,
+                               const std::string& spare_name) {
+    const std::wstring first = wide_path(path_of(first_folder, first_name));
+    const std::wstring second = wide_path(path_of(second_folder, second_name));
+    const std::wstring spare = wide_path(path_of(second_folder, spare_name));
+    if (first.empty() || second.empty() || spare.empty()) {
+        errno = EINVAL;
+        return ExchangeOutcome::NotExchanged;
+    }
+    if (::ReplaceFileW(first.c_str(), second.c_str(), spare.c_str(),
+                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0 &&
+        !finish_interrupted_replace(first, second, spare))
+        return ExchangeOutcome::NotExchanged;
+    if (::MoveFileExW(spare.c_str(), second.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+        fail_with_system_error();
+        return ExchangeOutcome::ExchangedAside;
+    }
+    return ExchangeOutcome::Exchanged;
 }
 
 bool remove_file(const SystemFolder& folder, const std::string& name) {

@@ -146,7 +146,7 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
     return range;
 }
 
-void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper) {
+void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, Preview preview) {
     AreaUpdate update;
     begin_area_update(kind, update);
     const AreaFileContent& records = update.areas;
@@ -158,6 +158,8 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper) 
     show_progress(kind.writing_progress_text);
     AreaLayout layout;
     describe_sorted_file(records, range, order, layout);
-    commit_area_update(update, layout);
+    AreaChanges changes;
+    finish_area_update(update, layout, preview, changes);
     std::printf("done\n");
+    report_changes(kind, changes, preview);
 }

@@ -96,6 +96,16 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         "Zelmor: MOVE needs a lower, an upper and a destination area number\n";
     const std::string area_zero = "Zelmor: area numbers start at 1\n";
     const std::string lower_above_upper = "Lower area less than upper\n";
+    const auto unknown_option = [](const std::string& word) {
+        return "Zelmor: unknown option \"" + word + "\"; see zelmor --help\n";
+    };
+    const auto not_first = [](const std::string& word) {
+        return "Zelmor: \"" + word + "\" must be the first word; see zelmor --help\n";
+    };
+    const auto dry_run_alone = [](const std::string& word) {
+        return "Zelmor: \"" + word + "\" needs a command after it, such as zelmor " + word +
+               " MESSAGES SORT ALL; see zelmor --help\n";
+    };
     const auto not_a_number = [](const std::string& word) {
         return "Zelmor: \"" + word +
                "\" is not an area number; area numbers are whole numbers from 1 to 65535, or -1 "
@@ -104,30 +114,55 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
     const StopCase cases[] = {
         {{}, banner + "\n" + usage, "", 0},
         // Asking for the usage or the version, in any case; nothing may follow.
-        {{"--help"}, banner + "\n" + usage, "", 0},
-        {{"--HELP"}, banner + "\n" + usage, "", 0},
-        {{"-h"}, banner + "\n" + usage, "", 0},
-        {{"-H"}, banner + "\n" + usage, "", 0},
-        {{"/?"}, banner + "\n" + usage, "", 0},
+        {{"--help"}, banner + "\n" + usage + "\n" + help, "", 0},
+        {{"--HELP"}, banner + "\n" + usage + "\n" + help, "", 0},
+        {{"-h"}, banner + "\n" + usage + "\n" + help, "", 0},
+        {{"-H"}, banner + "\n" + usage + "\n" + help, "", 0},
+        {{"/?"}, banner + "\n" + usage + "\n" + help, "", 0},
         {{"--version"}, banner, "", 0},
         {{"--Version"}, banner, "", 0},
-        {{"--help", "SORT"}, banner, "Zelmor: extra word \"sort\"" + usage_hint, 1},
+        // Words are quoted as typed, and an option the tool does not have is called one.
+        {{"--help", "SORT"}, banner, "Zelmor: extra word \"SORT\"" + usage_hint, 1},
         {{"--version", ""}, banner, "Zelmor: extra word \"\"" + usage_hint, 1},
-        {{"-help"}, banner, "Zelmor: unknown area kind \"-help\"" + usage_hint, 1},
-        {{"-v"}, banner, "Zelmor: unknown area kind \"-v\"" + usage_hint, 1},
-        {{"/h"}, banner, "Zelmor: unknown area kind \"/h\"" + usage_hint, 1},
-        {{"messages", "--help"}, banner, "Zelmor: unknown operation \"--help\"" + usage_hint, 1},
+        {{"--help", "-x"}, banner, unknown_option("-x"), 1},
+        {{"-help"}, banner, unknown_option("-help"), 1},
+        {{"-v"}, banner, unknown_option("-v"), 1},
+        {{"-V"}, banner, unknown_option("-V"), 1},
+        {{"--Dry-Runs", "messages", "check"}, banner, unknown_option("--Dry-Runs"), 1},
+        {{"/h"}, banner, unknown_option("/h"), 1},
+        {{"/V"}, banner, unknown_option("/V"), 1},
+        {{"-"}, banner, "Zelmor: unknown area kind \"-\"" + usage_hint, 1},
+        {{"-5"}, banner, "Zelmor: unknown area kind \"-5\"" + usage_hint, 1},
+        {{"messages", "-X"}, banner, unknown_option("-X"), 1},
+        {{"messages", "areas", "-x"}, banner, unknown_option("-x"), 1},
+        {{"messages", "sort", "1", "--upper"}, banner, unknown_option("--upper"), 1},
+        {{"messages", "check", "--verbose"}, banner, unknown_option("--verbose"), 1},
+        // An option the tool has, where only the first word may be one.
+        {{"messages", "--help"}, banner, not_first("--help"), 1},
+        {{"messages", "sort", "all", "--VERSION"}, banner, not_first("--VERSION"), 1},
+        {{"files", "undo", "-n"}, banner, not_first("-n"), 1},
+        {{"--dry-run"}, banner, dry_run_alone("--dry-run"), 1},
+        {{"-N"}, banner, dry_run_alone("-N"), 1},
+        {{"--dry-run", "--help"}, banner, not_first("--help"), 1},
+        {{"--dry-run", "-n", "messages", "check"}, banner, not_first("-n"), 1},
+        {{"-n", "Messagesx", "areas"},
+         banner,
+         "Zelmor: unknown area kind \"Messagesx\"" + usage_hint,
+         1},
+        {{"-n", "messages", "move", "1", "2", "0"}, banner, area_zero, 1},
+        {{"-n", "messages", "sort", "5", "5"}, banner, "", 0},
+        {{"-n", "FILES", "SORT", "7", "5"}, banner + lower_above_upper, "", 1},
         // The kind word.
         {{"messagesx", "areas"}, banner, "Zelmor: unknown area kind \"messagesx\"" + usage_hint, 1},
         {{"", "areas"}, banner, "Zelmor: unknown area kind \"\"" + usage_hint, 1},
-        {{"MESSAGES "}, banner, "Zelmor: unknown area kind \"messages \"" + usage_hint, 1},
+        {{"MESSAGES "}, banner, "Zelmor: unknown area kind \"MESSAGES \"" + usage_hint, 1},
         {{"help"}, banner, "Zelmor: unknown area kind \"help\"" + usage_hint, 1},
         // The operation word.
         {{"messages"},
          banner,
-         "Zelmor: AREAS, SORT or MOVE must follow the area kind" + usage_hint,
+         "Zelmor: AREAS, SORT, MOVE, CHECK or UNDO must follow the area kind" + usage_hint,
          1},
-        {{"Files", "LIST"}, banner, "Zelmor: unknown operation \"list\"" + usage_hint, 1},
+        {{"Files", "LIST"}, banner, "Zelmor: unknown operation \"LIST\"" + usage_hint, 1},
         {{"messages", "areas x"}, banner, "Zelmor: unknown operation \"areas x\"" + usage_hint, 1},
         {{"messages", ""}, banner, "Zelmor: unknown operation \"\"" + usage_hint, 1},
         // How many range words SORT and MOVE need.
@@ -140,13 +175,15 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         {{"messages", "move", "1", "2"}, banner, move_words, 1},
         // A word past the last one the command reads: past ALL, or past word 5. Words from
         // word 4 on are quoted as given.
-        {{"messages", "sort", "all", "-n"}, banner, "Zelmor: extra word \"-n\"" + usage_hint, 1},
+        {{"messages", "sort", "all", "-n"}, banner, not_first("-n"), 1},
+        {{"messages", "sort", "all", "-q"}, banner, unknown_option("-q"), 1},
         {{"files", "SORT", "ALL", "ALL"}, banner, "Zelmor: extra word \"ALL\"" + usage_hint, 1},
         {{"messages", "sort", "all", ""}, banner, "Zelmor: extra word \"\"" + usage_hint, 1},
-        {{"messages", "move", "1", "3", "10", "--dry-run"},
-         banner,
-         "Zelmor: extra word \"--dry-run\"" + usage_hint,
-         1},
+        {{"messages", "move", "1", "3", "10", "--dry-run"}, banner, not_first("--dry-run"), 1},
+        {{"messages", "undo", "all"}, banner, "Zelmor: extra word \"all\"" + usage_hint, 1},
+        {{"FILES", "CHECK", "1"}, banner, "Zelmor: extra word \"1\"" + usage_hint, 1},
+        {{"messages", "areas", "-", "x"}, banner, "Zelmor: extra word \"x\"" + usage_hint, 1},
+        {{"messages", "areas", "-", "-"}, banner, "Zelmor: extra word \"-\"" + usage_hint, 1},
         {{"messages", "sort", "1", "5", "9", "X", "Y"},
          banner,
          "Zelmor: extra word \"X\"" + usage_hint,
@@ -165,7 +202,7 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
          "Zelmor: extra word \"4\"" + usage_hint,
          1},
         // Number words: every range word must be an area number, SORT's word 5 included, and
-        // the first that is not is quoted (word 3 folded, as it is read).
+        // the first that is not is quoted as typed.
         {{"messages", "move", "5", "8", "65537"}, banner, not_a_number("65537"), 1},
         {{"messages", "move", "1", "5", "2O"}, banner, not_a_number("2O"), 1},
         {{"messages", "sort", "1", "1e3"}, banner, not_a_number("1e3"), 1},
@@ -174,7 +211,7 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         {{"messages", "sort", "", "5"}, banner, not_a_number(""), 1},
         {{"messages", "sort", "1", " "}, banner, not_a_number(" "), 1},
         {{"messages", "sort", "abc", "x"}, banner, not_a_number("abc"), 1},
-        {{"messages", "sort", "ABC", "5"}, banner, not_a_number("abc"), 1},
+        {{"messages", "sort", "ABC", "5"}, banner, not_a_number("ABC"), 1},
         {{"messages", "sort", "1", "ABC"}, banner, not_a_number("ABC"), 1},
         {{"messages", "sort", "3", "12", "x"}, banner, not_a_number("x"), 1},
         {{"messages", "sort", "3", "3", "x"}, banner, not_a_number("x"), 1},
@@ -213,6 +250,8 @@ struct RunCase {
     AreaRange range;
     // What AREAS reports once its listing is written; empty for nothing.
     std::string after_listing;
+    Preview preview = Preview::Off;
+    ListingDestination listing = ListingDestination::ListingFile;
 };
 
 void expect_command(const RunCase& row) {
@@ -229,6 +268,12 @@ void expect_command(const RunCase& row) {
     if (refusal.has_value()) {
         EXPECT_EQ(refusal->channel, Channel::StandardOutput) << described(row.words);
     }
+    EXPECT_EQ(command.preview, row.preview) << described(row.words);
+    EXPECT_EQ(command.listing, row.listing) << described(row.words);
+    // Standard output is the listing's alone when it carries one.
+    const bool on_console = row.listing == ListingDestination::StandardOutput;
+    EXPECT_EQ(parsed.banner, on_console ? Channel::StandardError : Channel::StandardOutput)
+        << described(row.words);
 }
 
 TEST(ParseCommand, WordsThatNameACommand) {
@@ -236,6 +281,7 @@ TEST(ParseCommand, WordsThatNameACommand) {
     const AreaKind* const messages = &message_areas;
     const AreaKind* const files = &file_areas;
     const std::string lower_above_upper = "Lower area less than upper\n";
+    constexpr ListingDestination ToConsole = ListingDestination::StandardOutput;
     const RunCase cases[] = {
         {{"messages", "areas"}, messages, Areas, {}, ""},
         {{"MESSAGES", "AREAS"}, messages, Areas, {}, ""},
@@ -258,6 +304,29 @@ TEST(ParseCommand, WordsThatNameACommand) {
         {{"files", "MOVE", "\t+2", "3\t", "-1"}, files, Move, {2, 3, 65535}, ""},
         {{"messages", "move", "1", "0002", "65535"}, messages, Move, {1, 2, 65535}, ""},
         {{"messages", "sort", "1", "-0001"}, messages, Sort, {1, 65535, {}}, ""},
+        {{"messages", "check"}, messages, Check, {}, ""},
+        {{"FILES", "Check"}, files, Check, {}, ""},
+        {{"files", "undo"}, files, Undo, {}, ""},
+        {{"Messages", "UNDO"}, messages, Undo, {}, ""},
+        {{"messages", "areas", "-"}, messages, Areas, {}, "", Preview::Off, ToConsole},
+        {{"FILES", "AREAS", "-"}, files, Areas, {}, "", Preview::Off, ToConsole},
+        // The preview's option goes first, in any case; the command after it is read as ever.
+        {{"--dry-run", "messages", "move", "20", "23", "5"},
+         messages,
+         Move,
+         {20, 23, 5},
+         "",
+         Preview::On},
+        {{"-n", "FILES", "SORT", "ALL"}, files, Sort, {1, 65535, {}}, "", Preview::On},
+        {{"--DRY-RUN", "messages", "undo"}, messages, Undo, {}, "", Preview::On},
+        {{"-N", "messages", "check"}, messages, Check, {}, "", Preview::On},
+        {{"-n", "messages", "areas", "-"}, messages, Areas, {}, "", Preview::On, ToConsole},
+        {{"-n", "messages", "areas", "7", "5"},
+         messages,
+         Areas,
+         {},
+         lower_above_upper,
+         Preview::On},
     };
     for (const RunCase& row : cases)
         expect_command(row);

@@ -4,8 +4,10 @@
 // stream fails as surely as a wrong one. After a refusal both area files, and everything else
 // in the system folder and the working folder, are as they were byte for byte; a run that
 // succeeds leaves exactly the listing or the rebuilt area file that it should, and no more.
+#include "cli/command_line.h"
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
+#include "tests/support/change_summary.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_copy.h"
@@ -13,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +30,13 @@ const std::vector<std::string> host_names = {"General", "", "Local Sales", "zeta
 const std::string host_listing = "1 General\r\n3 Local Sales\r\n4 zeta\r\n5 Alpha\r\n";
 
 enum class Portability { Portable, PosixOnly, PermissionBits };
+
+// Whether a run that succeeds has exchanged the area file and the work file, as UNDO does.
+enum class Exchanged { No, Yes };
+
+// What the same words give after --dry-run: the same status and refusal, or success where the
+// failure is one that only writing meets (a full disk, a folder where a file is renamed to).
+enum class PreviewResult { AsTheRow, Succeeds };
 
 // Changes the usual host, or the run, before the run: a broken area file, RA elsewhere.
 using Prepare = std::function<void(TestHost&, ToolRun&)>;
@@ -47,7 +58,9 @@ struct CommandRow {
     // What a run that writes a listing leaves in it.
     std::optional<std::string> listing = {};
     Rebuilt rebuilt = {};
+    Exchanged exchanged = Exchanged::No;
     Portability portability = Portability::Portable;
+    PreviewResult preview = PreviewResult::AsTheRow;
 };
 
 bool ends_a_path(char letter) {
@@ -162,15 +175,36 @@ void expect_contents(const Contents& now, const Contents& expected, const char* 
 }
 
 // The system folder as the row leaves it: as it was, or with the rebuilt area file and the old
-// one kept as the work file.
+// one kept as the work file; a rebuild that changes nothing writes nothing.
 void expect_system_folder(const CommandRow& row, const TestHost& host, Contents expected) {
     const std::string area_name(host.kind.area_file_name);
-    if (row.rebuilt && expected.contains(area_name)) {
+    if (row.rebuilt && row.status == 0 && expected.contains(area_name)) {
         const std::string old_area_file = expected.at(area_name);
         expected[area_name] = row.rebuilt(host.kind, old_area_file);
-        expected[std::string(host.kind.work_file_name)] = old_area_file;
+        if (expected[area_name] != old_area_file)
+            expected[std::string(host.kind.work_file_name)] = old_area_file;
     }
+    if (row.exchanged == Exchanged::Yes && row.status == 0)
+        std::swap(expected[area_name], expected[std::string(host.kind.work_file_name)]);
     expect_contents(contents_of(host.system.path), expected, "system folder");
+}
+
+// A rebuild or an exchange tells on standard error what it changed, or for a preview what it
+// would change, after anything else it said.
+std::string expected_error(const CommandRow& row, const TestHost& host, const Contents& before,
+                           Preview preview) {
+    const std::string error = with_paths(row.error, host);
+    const auto area_file = before.find(std::string(host.kind.area_file_name));
+    if (row.status != 0 || area_file == before.end())
+        return error;
+    if (row.rebuilt)
+        return error + expected_summary(host.kind, area_file->second,
+                                        row.rebuilt(host.kind, area_file->second), preview);
+    const auto work_file = before.find(std::string(host.kind.work_file_name));
+    if (row.exchanged == Exchanged::Yes && work_file != before.end())
+        return error +
+               expected_undo_summary(host.kind, area_file->second, work_file->second, preview);
+    return error;
 }
 
 void expect_working_folder(const CommandRow& row, const TestHost& host, Contents expected) {
@@ -179,28 +213,84 @@ void expect_working_folder(const CommandRow& row, const TestHost& host, Contents
     expect_contents(contents_of(host.working.path), expected, "working folder");
 }
 
-// `unprivileged_tool` is given where the tests run as root: the rows that rest on permission
-// bits then run it as the unprivileged user.
-void run_row(const CommandRow& row, const AreaKind& kind, const ToolCopy* unprivileged_tool) {
-    TestHost host(kind, host_names, AreaFiles::OfBothKinds);
-    ToolRun run = host.run_of(row.words);
+struct PreparedRun {
+    ToolRun run;
+    Contents system_before;
+    Contents working_before;
+};
+
+PreparedRun prepare_run(const CommandRow& row, TestHost& host, const ToolCopy* unprivileged_tool,
+                        std::vector<std::string> words) {
+    ToolRun run = host.run_of(std::move(words));
     if (row.prepare)
         row.prepare(host, run);
     if (row.portability == Portability::PermissionBits && unprivileged_tool != nullptr)
         run_as_unprivileged_user(host, run, *unprivileged_tool);
-    const std::map<std::string, std::string> system_before = contents_of(host.system.path);
-    const std::map<std::string, std::string> working_before = contents_of(host.working.path);
-    const ToolResult result = run_tool(run);
+    return {run, contents_of(host.system.path), contents_of(host.working.path)};
+}
+
+// `unprivileged_tool` is given where the tests run as root: the rows that rest on permission
+// bits then run it as the unprivileged user.
+void run_command_row(const CommandRow& row, const AreaKind& kind,
+                     const ToolCopy* unprivileged_tool) {
+    TestHost host(kind, host_names, AreaFiles::OfBothKinds);
+    const PreparedRun prepared = prepare_run(row, host, unprivileged_tool, row.words);
+    const ToolResult result = run_tool(prepared.run);
     SCOPED_TRACE(described(row.words) + ": " + row.description);
     EXPECT_FALSE(result.killed_by_signal);
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.output, with_paths(row.output, host));
-    const std::string error = with_paths(row.error, host);
+    const std::string error = expected_error(row, host, prepared.system_before, Preview::Off);
     if (!matches(result.error, error)) {
         EXPECT_EQ(result.error, error);
     }
-    expect_system_folder(row, host, system_before);
-    expect_working_folder(row, host, working_before);
+    expect_system_folder(row, host, prepared.system_before);
+    expect_working_folder(row, host, prepared.working_before);
+}
+
+bool lists_on_console(const CommandRow& row) {
+    return row.words.size() > 2 && fold_to_lower_case(row.words[1]) == "areas" &&
+           row.words[2] == "-";
+}
+
+// A preview of AREAS says where the listing would go before the range is refused.
+std::string without_listing_preview(const std::string& error) {
+    if (!error.starts_with("Zelmor: would write the listing to "))
+        return error;
+    return error.substr(error.find('\n') + 1);
+}
+
+// The same words after --dry-run: every check the row's command makes, with the same status and
+// refusal, and nothing in either folder touched. What a rebuild or an exchange would change is
+// told in the conditional.
+void run_preview_row(const CommandRow& row, const AreaKind& kind,
+                     const ToolCopy* unprivileged_tool) {
+    TestHost host(kind, host_names, AreaFiles::OfBothKinds);
+    std::vector<std::string> words = row.words;
+    words.insert(words.begin(), "--dry-run");
+    const PreparedRun prepared = prepare_run(row, host, unprivileged_tool, words);
+    const ToolResult result = run_tool(prepared.run);
+    SCOPED_TRACE(described(words) + ": " + row.description);
+    const bool as_the_row = row.preview == PreviewResult::AsTheRow;
+    EXPECT_FALSE(result.killed_by_signal);
+    EXPECT_EQ(result.status, as_the_row ? row.status : 0);
+    if (!lists_on_console(row) && as_the_row) {
+        EXPECT_EQ(result.output, with_paths(row.output, host));
+    }
+    const std::string error = expected_error(row, host, prepared.system_before, Preview::On);
+    const bool told = row.status != 0 || row.rebuilt || row.exchanged == Exchanged::Yes;
+    if (as_the_row && told && !matches(without_listing_preview(result.error), error)) {
+        EXPECT_EQ(result.error, error);
+    }
+    expect_contents(contents_of(host.system.path), prepared.system_before, "system folder");
+    expect_contents(contents_of(host.working.path), prepared.working_before, "working folder");
+}
+
+// Words that begin with an option of their own have no preview to run.
+void run_row(const CommandRow& row, const AreaKind& kind, const ToolCopy* unprivileged_tool) {
+    run_command_row(row, kind, unprivileged_tool);
+    if (!row.words.empty() && !row.words[0].starts_with('-') && !row.words[0].starts_with('/'))
+        run_preview_row(row, kind, unprivileged_tool);
 }
 
 std::vector<std::string> words_of(const AreaKind& kind, std::vector<std::string> words) {
@@ -216,6 +306,14 @@ std::string not_a_number(const std::string& word) {
 
 std::string extra_word(const std::string& word) {
     return "Zelmor: extra word \"" + word + "\"" + usage_hint;
+}
+
+std::string unknown_option(const std::string& word) {
+    return "Zelmor: unknown option \"" + word + "\"; see zelmor --help\n";
+}
+
+std::string not_first(const std::string& word) {
+    return "Zelmor: \"" + word + "\" must be the first word; see zelmor --help\n";
 }
 
 std::string unknown_operation(const std::string& word) {
@@ -242,10 +340,10 @@ std::string sorting(const AreaKind& kind, const std::string& range) {
     return banner + "Sorting areas " + range + "\n" + sort_steps(kind.area_file_name) + "done\n";
 }
 
-// The new area file is made beside the old one under a name of its own.
-std::string new_file_refused(const AreaKind& kind) {
-    return "Error opening temp file: Permission denied\n" +
-           tried("{system}/" + std::string(kind.area_file_name) + ".zelmor-{unique}");
+// The new area file is made beside the old one, so the folder must take new files.
+std::string new_file_refused(const std::string& folder) {
+    return "Zelmor: cannot create a file in " + folder +
+           " (Permission denied); SORT, MOVE and UNDO need to write there; nothing was changed\n";
 }
 
 std::string sorting_up_to_writing(const AreaKind& kind, unsigned areas) {
@@ -382,6 +480,29 @@ Prepare cut_off() {
     };
 }
 
+// The undo of an earlier command, which a command that changes nothing must keep.
+Prepare earlier_undo() {
+    return [](TestHost& host, ToolRun&) {
+        write_file_bytes(host.path(HostFile::WorkFile),
+                         make_area_file(host.kind, {"Earlier", "", "Undo"}));
+    };
+}
+
+// Area 1 named, and areas 2 and 3 both area 1's bytes under a cleared name: MOVE 2 2 3 makes
+// area 3 of area 2, and area 2 an empty copy of area 1, which is what they are.
+std::string same_bytes_after_a_move(const AreaKind& kind) {
+    const std::string named = make_area_record(kind, "Kept", HostBytes::Patterned, 1);
+    std::string empty = named;
+    empty[name_length_offset] = '\0';
+    return named + empty + empty;
+}
+
+std::string cut_off_warning(const AreaKind& kind) {
+    return "Zelmor: warning: " + std::string(kind.area_file_name) +
+           " ends in 17 bytes after area 2, less than a whole " + std::to_string(kind.record_size) +
+           "-byte record; SORT and MOVE refuse such a file\n";
+}
+
 std::string not_whole(const AreaKind& kind) {
     return "Zelmor: " + std::string(kind.area_file_name) + " is not a whole number of " +
            std::to_string(kind.record_size) + "-byte records; nothing was changed\n";
@@ -394,6 +515,7 @@ std::vector<CommandRow> areas_rows(const AreaKind& kind) {
                     .words = words,
                     .status = 0,
                     .output = banner,
+                    .error = cut_off_warning(kind),
                     .prepare = cut_off(),
                     .listing = "1 General\r\n"});
     for (const unsigned length : length_bytes) {
@@ -432,6 +554,22 @@ std::vector<CommandRow> areas_rows(const AreaKind& kind) {
          .status = 1,
          .output = banner,
          .error = unknown_operation("areas ")},
+        {.description = "the listing on standard output, the banner on standard error",
+         .words = words_of(kind, {"areas", "-"}),
+         .status = 0,
+         .output = host_listing,
+         .error = banner},
+        {.description = "the listing of a file cut off inside a record, on standard output",
+         .words = words_of(kind, {"AREAS", "-"}),
+         .status = 0,
+         .output = "1 General\r\n",
+         .error = banner + cut_off_warning(kind),
+         .prepare = cut_off()},
+        {.description = "a word after AREAS -",
+         .words = words_of(kind, {"areas", "-", "5"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("5")},
     };
     rows.insert(rows.end(), more.begin(), more.end());
     return rows;
@@ -509,21 +647,43 @@ std::vector<CommandRow> sort_rows_on_the_host(const AreaKind& kind) {
          .status = 0,
          .output = sorting(kind, "2 to 4"),
          .rebuilt = sorted(2, 4)},
-        {.description = "a word after ALL",
+        {.description = "the preview's short option after ALL",
          .words = sort({"all", "-n"}),
          .status = 1,
          .output = banner,
-         .error = extra_word("-n")},
+         .error = not_first("-n")},
         {.description = "a word after word 5",
+         .words = sort({"2", "4", "6", "x"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("x")},
+        {.description = "the preview's option after word 5",
          .words = sort({"2", "4", "6", "--dry-run"}),
          .status = 1,
          .output = banner,
-         .error = extra_word("--dry-run")},
+         .error = not_first("--dry-run")},
         {.description = "the word ALL with a blank",
          .words = sort({"all "}),
          .status = 1,
          .output = banner,
          .error = sort_needs},
+        {.description = "a range already in order writes nothing",
+         .words = sort({"3", "4"}),
+         .status = 0,
+         .output = sorting(kind, "3 to 4"),
+         .rebuilt = sorted(3, 4)},
+        {.description = "a range already in order keeps the last undo",
+         .words = sort({"3", "4"}),
+         .status = 0,
+         .output = sorting(kind, "3 to 4"),
+         .prepare = earlier_undo(),
+         .rebuilt = sorted(3, 4)},
+        {.description = "a sort that keeps the last undo until it changes something",
+         .words = sort({"all"}),
+         .status = 0,
+         .output = sorting(kind, "1 to 6"),
+         .prepare = earlier_undo(),
+         .rebuilt = sorted(1, 6)},
     };
 }
 
@@ -612,8 +772,7 @@ std::vector<CommandRow> sort_rows_on_their_files(const AreaKind& kind) {
 
 std::vector<CommandRow> sort_rows(const AreaKind& kind) {
     const std::vector<std::string> words = words_of(kind, {"sort", "all"});
-    std::vector<CommandRow> rows =
-        file_rows(kind, words, banner + sorting_up_to_writing(kind, 6), new_file_refused(kind));
+    std::vector<CommandRow> rows = file_rows(kind, words, banner, new_file_refused("{system}"));
     rows.push_back({.description = "area file cut off inside a record",
                     .words = words,
                     .status = 1,
@@ -676,11 +835,16 @@ std::vector<CommandRow> move_rows_on_the_host(const AreaKind& kind) {
          .status = 1,
          .output = banner,
          .error = past_the_last(65536)},
-        {.description = "a word after the destination",
+        {.description = "the preview's option after the destination",
          .words = move({"1", "2", "4", "--dry-run"}),
          .status = 1,
          .output = banner,
-         .error = extra_word("--dry-run")},
+         .error = not_first("--dry-run")},
+        {.description = "a word after the destination",
+         .words = move({"1", "2", "4", "5"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("5")},
         {.description = "a block that would end past area 65534",
          .words = move({"1", "2", "65534"}),
          .status = 1,
@@ -788,12 +952,30 @@ std::vector<CommandRow> move_rows_on_their_files(const AreaKind& kind) {
          .status = 1,
          .output = banner + lower_above_upper,
          .prepare = ten_areas},
+        {.description = "a move that changes no byte writes nothing",
+         .words = move({"2", "2", "3"}),
+         .status = 0,
+         .output = banner,
+         .prepare = area_file_of(same_bytes_after_a_move),
+         .rebuilt = moved(2, 2, 3)},
+        {.description = "a block onto named areas, told by number and name",
+         .words = move({"1", "7", "3"}),
+         .status = 0,
+         .output = banner,
+         .prepare = ten_areas,
+         .rebuilt = moved(1, 7, 3)},
+        {.description = "a block that grows the file to its last area number",
+         .words = move({"1", "2", "65533"}),
+         .status = 0,
+         .output = banner,
+         .prepare = ten_areas,
+         .rebuilt = moved(1, 2, 65533)},
     };
 }
 
 std::vector<CommandRow> move_rows(const AreaKind& kind) {
     const std::vector<std::string> words = words_of(kind, {"move", "1", "2", "4"});
-    std::vector<CommandRow> rows = file_rows(kind, words, banner, new_file_refused(kind));
+    std::vector<CommandRow> rows = file_rows(kind, words, banner, new_file_refused("{system}"));
     rows.push_back({.description = "area file cut off inside a record",
                     .words = words,
                     .status = 1,
@@ -817,19 +999,324 @@ std::vector<CommandRow> move_rows(const AreaKind& kind) {
     return rows;
 }
 
+Prepare work_file_of(std::function<std::string(const AreaKind&)> bytes_of) {
+    return [bytes_of](TestHost& host, ToolRun&) {
+        write_file_bytes(host.path(HostFile::WorkFile), bytes_of(host.kind));
+    };
+}
+
+// The host writes the area file after the command that made the work file.
+void area_file_written_later(TestHost& host, ToolRun& run) {
+    earlier_undo()(host, run);
+    fs::last_write_time(host.path(HostFile::AreaFile),
+                        fs::file_time_type::clock::now() + std::chrono::hours(1));
+}
+
+std::string undo_refused(const std::string& problem) {
+    return "Zelmor: " + problem + "; nothing was changed\n";
+}
+
+// UNDO: the exchange of the area file and the work file, and every work file it refuses, with
+// both files as they were.
+std::vector<CommandRow> undo_rows(const AreaKind& kind) {
+    const std::vector<std::string> words = words_of(kind, {"undo"});
+    const std::string work(kind.work_file_name);
+    const std::string area(kind.area_file_name);
+    const std::string record_size = std::to_string(kind.record_size);
+    std::vector<CommandRow> rows = file_rows(kind, words, banner, new_file_refused("{system}"));
+    const std::vector<CommandRow> more = {
+        {.description = "the last command taken back",
+         .words = words,
+         .status = 0,
+         .output = banner,
+         .prepare = earlier_undo(),
+         .exchanged = Exchanged::Yes},
+        {.description = "a work file of no areas",
+         .words = words_of(kind, {"UNDO"}),
+         .status = 0,
+         .output = banner,
+         .prepare = work_file_of([](const AreaKind&) { return std::string(); }),
+         .exchanged = Exchanged::Yes},
+        {.description = "no work file",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused("there is no " + work +
+                               ", the copy that SORT and MOVE keep of the area file as it was "
+                               "before")},
+        {.description = "a work file cut off inside a record",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(work + " is not a whole number of " + record_size + "-byte records"),
+         .prepare = work_file_of(
+             [](const AreaKind& of) { return make_area_file(of, {"Earlier"}) + "x"; })},
+        {.description = "a work file of more areas than area numbers",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(work + " holds more than 65534 areas"),
+         .prepare = work_file_of([](const AreaKind& of) {
+             return std::string((most_areas + 1) * of.record_size, '\0');
+         })},
+        {.description = "a folder at the work file's name",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(work + " is a folder, where Zelmor keeps the old content for an "
+                                      "undo"),
+         .prepare = [](TestHost& host,
+                       ToolRun&) { fs::create_directory(host.path(HostFile::WorkFile)); }},
+        {.description = "a link at the work file's name",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(work + " is not a regular file"),
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 write_file_bytes(host.system.path / "elsewhere", make_area_file(host.kind, {"X"}));
+                 fs::create_symlink("elsewhere", host.path(HostFile::WorkFile));
+             },
+         .portability = Portability::PosixOnly},
+        {.description = "a FIFO at the work file's name",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(work + " is not a regular file"),
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 if (::mkfifo(host.path(HostFile::WorkFile).c_str(), 0644) != 0)
+                     std::abort();
+             },
+         .portability = Portability::PosixOnly},
+        {.description = "a work file that is another name of the area file",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error =
+             undo_refused(work + " is another name of " + area + ", not a copy of it as it was"),
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 fs::create_hard_link(host.path(HostFile::AreaFile), host.path(HostFile::WorkFile));
+             }},
+        {.description = "an area file written after the command that made the work file",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = undo_refused(area + " was changed after the command that made " + work +
+                               ", and UNDO would lose that change"),
+         .prepare = area_file_written_later},
+        {.description = "a word after UNDO",
+         .words = words_of(kind, {"undo", "1"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("1"),
+         .prepare = earlier_undo()},
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+// CHECK's report on standard output: what it holds, each problem, the notes, and the verdict.
+std::string check_report(const AreaKind& kind, const std::string& lines, const std::string& last) {
+    return banner + lines + "note: there is no " + std::string(kind.work_file_name) +
+           ", so UNDO has nothing to take back\n" + last + std::string(kind.area_file_name) + "\n";
+}
+
+Prepare leftovers_and_stale_files() {
+    return [](TestHost& host, ToolRun&) {
+        const std::string salt = ".zelmor-0123456789abcdef";
+        write_file_bytes(host.system.path / (std::string(host.kind.area_file_name) + salt), "new");
+        write_file_bytes(host.system.path / (std::string(host.kind.work_file_name) + salt), "old");
+        write_file_bytes(host.path(HostFile::SortedList), "Stale\r\n");
+        write_file_bytes(host.path(HostFile::NewFile), "stale");
+    };
+}
+
+std::vector<CommandRow> check_notes_rows(const AreaKind& kind) {
+    const std::string file(kind.area_file_name);
+    const std::string work(kind.work_file_name);
+    const std::string holds = file + " holds 6 areas, 4 of them named\n";
+    const std::string fit = "SORT and MOVE can take " + file + "\n";
+    const std::string left = " was left by a run of Zelmor that was stopped; the next SORT, MOVE "
+                             "or UNDO settles it\n";
+    const std::string stale =
+        " was left by an earlier version of Zelmor; the next SORT or MOVE removes it\n";
+    const auto words = words_of(kind, {"check"});
+    return {
+        // Area 2 is empty in both, with the same host bytes.
+        {.description = "a work file that UNDO would take",
+         .words = words,
+         .status = 0,
+         .output = banner + holds + "note: " + work + " differs from " + file +
+                   " in 5 areas; zelmor " + std::string(kind.command_name) +
+                   " UNDO would exchange them\n" + fit,
+         .prepare = earlier_undo()},
+        {.description = "a work file that UNDO would refuse",
+         .words = words,
+         .status = 0,
+         .output = banner + holds + "note: UNDO would refuse: " + work +
+                   " is not a whole number of " + std::to_string(kind.record_size) +
+                   "-byte records\n" + fit,
+         .prepare = work_file_of([](const AreaKind&) { return std::string("x"); })},
+        {.description = "an area file written after the work file was made",
+         .words = words,
+         .status = 0,
+         .output = banner + holds + "note: UNDO would refuse: " + file +
+                   " was changed after the command that made " + work + "\n" + fit,
+         .prepare = area_file_written_later},
+        {.description = "leftovers of stopped runs and of earlier versions",
+         .words = words,
+         .status = 0,
+         .output = banner + holds + "note: {system}/" + file + ".zelmor-0123456789abcdef" + left +
+                   "note: {system}/" + work + ".zelmor-0123456789abcdef" + left +
+                   "note: " + std::string(kind.sorted_list_file_name) + stale +
+                   "note: " + std::string(kind.new_file_name) + stale + "note: there is no " +
+                   work + ", so UNDO has nothing to take back\n" + fit,
+         .prepare = leftovers_and_stale_files()},
+    };
+}
+
+// CHECK on a sound file and on each problem; the status says whether SORT and MOVE could take
+// the file, and notes change nothing in it.
+std::vector<CommandRow> check_rows(const AreaKind& kind) {
+    const std::string file(kind.area_file_name);
+    const std::string size = std::to_string(kind.record_size);
+    const auto words = words_of(kind, {"check"});
+    const std::string can = "SORT and MOVE can take ";
+    const std::string cannot = "SORT and MOVE would refuse ";
+    std::vector<CommandRow> rows = {
+        {.description = "a sound file",
+         .words = words,
+         .status = 0,
+         .output = check_report(kind, file + " holds 6 areas, 4 of them named\n", can)},
+        {.description = "a file cut off inside a record",
+         .words = words_of(kind, {"CHECK"}),
+         .status = 1,
+         .output = check_report(kind,
+                                file + " holds 2 areas, 1 of them named\n" + file +
+                                    " ends in 17 bytes after area 2, less than a whole " + size +
+                                    "-byte record\n",
+                                cannot),
+         .prepare = cut_off()},
+        {.description = "more areas than area numbers",
+         .words = words,
+         .status = 1,
+         .output = check_report(kind,
+                                file + " holds 65535 areas, 0 of them named\n" + file +
+                                    " holds 65535 areas, more than 65534\nonly the first 65534 "
+                                    "areas of " +
+                                    file + " are checked\n",
+                                cannot),
+         .prepare = area_file_of([](const AreaKind& of) {
+             return std::string((most_areas + 1) * of.record_size, '\0');
+         })},
+        {.description = "a name length byte past the record's end",
+         .words = words,
+         .status = 0,
+         .output = check_report(kind,
+                                file + " holds 3 areas, 3 of them named\n" + file +
+                                    " area 2: the name length byte, 255, runs past the end of "
+                                    "the " +
+                                    size + "-byte record\n",
+                                can),
+         .prepare = area_file_of([](const AreaKind& of) { return with_length_byte(of, 255); })},
+        {.description = "a control character in a name",
+         .words = words,
+         .status = 1,
+         .output = banner + file + " holds 3 areas, 3 of them named\n" + file +
+                   " area 2: the name holds a control character (code 9), which SORT refuses\n"
+                   "note: there is no " +
+                   std::string(kind.work_file_name) +
+                   ", so UNDO has nothing to take back\nSORT would refuse " + file +
+                   "; MOVE can take it\n",
+         .prepare = area_file_of([](const AreaKind& of) {
+             return make_area_file(of, {"General", "Tab\tName", "Alpha"});
+         })},
+        {.description = "names that repeat, ignoring letter case",
+         .words = words,
+         .status = 0,
+         .output = check_report(kind,
+                                file + " holds 6 areas, 6 of them named\nnote: " + file +
+                                    " areas 1, 3 and 5 have the same name, ignoring letter "
+                                    "case: \"Pascal\"\nnote: " +
+                                    file +
+                                    " areas 4 and 6 have the same name, ignoring letter case: "
+                                    "\"y\"\n",
+                                can),
+         .prepare = area_file_of([](const AreaKind& of) {
+             return make_area_file(of, {"Pascal", "x", "PASCAL", "y", "pascal", "Y"});
+         })},
+        {.description = "a directory at the area file's name",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = "Zelmor: " + file + " is not a regular file; nothing was changed\n",
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 fs::remove(host.path(HostFile::AreaFile));
+                 fs::create_directory(host.path(HostFile::AreaFile));
+             },
+         .portability = Portability::PosixOnly},
+        {.description = "no area file",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error =
+             "Error opening " + file + ": No such file or directory\n" + tried("{system}/" + file),
+         .prepare = [](TestHost& host, ToolRun&) { fs::remove(host.path(HostFile::AreaFile)); }},
+        {.description = "a read-only area file",
+         .words = words,
+         .status = 1,
+         .output = check_report(kind,
+                                file + " holds 6 areas, 4 of them named\n" + file +
+                                    " is read-only for you, so SORT and MOVE would refuse it\n",
+                                cannot),
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 fs::permissions(host.path(HostFile::AreaFile), fs::perms::owner_read |
+                                                                    fs::perms::group_read |
+                                                                    fs::perms::others_read);
+             },
+         .portability = Portability::PermissionBits},
+        {.description = "a system folder that takes no new file",
+         .words = words,
+         .status = 1,
+         .output = check_report(kind,
+                                file + " holds 6 areas, 4 of them named\nno file can be made in "
+                                       "{system}, where SORT and MOVE need to write (Permission "
+                                       "denied)\nno file can be made in {system}, where SORT and "
+                                       "MOVE need to write (Permission denied)\n",
+                                cannot),
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 fs::permissions(host.system.path, fs::perms::owner_read | fs::perms::owner_exec);
+             },
+         .portability = Portability::PermissionBits},
+        {.description = "a word after CHECK",
+         .words = words_of(kind, {"check", "all"}),
+         .status = 1,
+         .output = banner,
+         .error = extra_word("all")},
+    };
+    for (CommandRow& row : check_notes_rows(kind))
+        rows.push_back(std::move(row));
+    return rows;
+}
+
 // Rows of whole words, run on a host of message areas: the words that end the run before any
 // operation, and the reports that name the kind's files outright.
 std::vector<CommandRow> word_rows() {
     const std::vector<CommandRow> rows = {
         {.description = "no words", .words = {}, .status = 0, .output = banner + "\n" + usage},
-        {.description = "asked for the usage",
+        {.description = "asked for the help",
          .words = {"--help"},
          .status = 0,
-         .output = banner + "\n" + usage},
-        {.description = "asked for the usage the DOS way",
+         .output = banner + "\n" + usage + "\n" + help},
+        {.description = "asked for the help the DOS way",
          .words = {"/?"},
          .status = 0,
-         .output = banner + "\n" + usage},
+         .output = banner + "\n" + usage + "\n" + help},
         {.description = "asked for the version",
          .words = {"--version"},
          .status = 0,
@@ -848,12 +1335,13 @@ std::vector<CommandRow> word_rows() {
          .words = {"messages"},
          .status = 1,
          .output = banner,
-         .error = "Zelmor: AREAS, SORT or MOVE must follow the area kind" + usage_hint},
-        {.description = "an unknown operation, folded",
+         .error =
+             "Zelmor: AREAS, SORT, MOVE, CHECK or UNDO must follow the area kind" + usage_hint},
+        {.description = "an unknown operation, quoted as typed",
          .words = {"Files", "LIST"},
          .status = 1,
          .output = banner,
-         .error = unknown_operation("list")},
+         .error = unknown_operation("LIST")},
         {.description = "an operation word with a word after a blank",
          .words = {"messages", "areas x"},
          .status = 1,
@@ -910,16 +1398,16 @@ std::vector<CommandRow> word_rows() {
          .status = 1,
          .output = banner,
          .error = not_a_number("65537")},
-        {.description = "a word after MOVE's destination",
+        {.description = "the preview's option after MOVE's destination",
          .words = {"messages", "move", "1", "3", "10", "--dry-run"},
          .status = 1,
          .output = banner,
-         .error = extra_word("--dry-run")},
-        {.description = "a word after AREAS ALL",
+         .error = not_first("--dry-run")},
+        {.description = "an option after AREAS ALL",
          .words = {"messages", "areas", "all", "-v"},
          .status = 1,
          .output = banner,
-         .error = extra_word("-v")},
+         .error = unknown_option("-v")},
     };
     return rows;
 }
@@ -950,7 +1438,8 @@ std::vector<CommandRow> listing_and_ra_rows() {
          .output = banner,
          .error =
              "Error opening FAREAS.RA: " + directory_failure + "\n" + tried("{working}/FAREAS.RA"),
-         .prepare = directory_at_listing},
+         .prepare = directory_at_listing,
+         .preview = PreviewResult::Succeeds},
         {.description = "a range refused once the listing is made",
          .words = {"messages", "areas", "7", "5"},
          .status = 1,
@@ -1006,20 +1495,22 @@ std::vector<CommandRow> linux_rows() {
          .output = banner,
          .error = "Error writing MAREAS.RA: File too large\n",
          .prepare = long_listing_on_a_full_disk,
-         .portability = Portability::PosixOnly},
+         .portability = Portability::PosixOnly,
+         .preview = PreviewResult::Succeeds},
         {.description = "a rebuild that cannot be written",
          .words = {"files", "sort", "all"},
          .status = 1,
          .output = banner + sorting_up_to_writing(file_areas, 100),
          .error = "Error writing temp file: File too large\n",
          .prepare = long_file_on_a_full_disk,
-         .portability = Portability::PosixOnly},
+         .portability = Portability::PosixOnly,
+         .preview = PreviewResult::Succeeds},
     };
 }
 
 void run_rows(Portability portability, const ToolCopy* unprivileged_tool = nullptr) {
     for (const AreaKind* kind : area_kinds()) {
-        for (auto* rows_of : {&areas_rows, &sort_rows, &move_rows}) {
+        for (auto* rows_of : {&areas_rows, &sort_rows, &move_rows, &undo_rows, &check_rows}) {
             for (const CommandRow& row : rows_of(*kind)) {
                 if (row.portability == portability)
                     run_row(row, *kind, unprivileged_tool);

@@ -1,4 +1,5 @@
-// Single faults and kills on the real executable. Each command is run once cleanly with the
+// Single faults and kills on the real executable, for SORT, MOVE and UNDO (with the system's
+// exchange of two names, and without). Each command is run once cleanly with the
 // interposing library counting its file operations in the system directory; then it is run
 // again with each of those operations failing in turn, and again killed just before each. After
 // every run the area file must hold either its old content or the complete new one; a run that
@@ -24,6 +25,10 @@
 
 namespace {
 
+// Whether the system's exchange of two names is there for UNDO, or fails as on a file system
+// that has none, so that UNDO takes the replacement's sequence instead.
+enum class Exchange { Atomic, Missing };
+
 struct Scenario {
     std::string name;
     // The words after the kind's command word.
@@ -31,6 +36,10 @@ struct Scenario {
     std::vector<std::string> names_before;
     // The names a clean run leaves, an independent check of the new content.
     std::vector<std::string> names_after;
+    // The names of the work file before the run: the earlier command's undo; none for the
+    // usual one.
+    std::vector<std::string> work_names = {};
+    Exchange exchange = Exchange::Atomic;
 };
 
 const std::vector<std::string> listed_names = {"General", "", "Local Sales", "zeta", "Alpha"};
@@ -49,13 +58,16 @@ const std::vector<std::string> unsorted_names = {
     "Zeta", "alpha", "",        "Beta",  "Local Mail", "Local", "LocalArea", "gamma",
     "",     "Delta", "epsilon", "Omega", "",           "Mu",    "nu",        "Kappa"};
 
+const std::vector<std::string> sorted_names = {
+    "alpha",     "Beta", "Delta", "epsilon", "gamma", "Kappa", "Local", "Local Mail",
+    "LocalArea", "Mu",   "nu",    "Omega",   "Zeta",  "",      "",      ""};
+
+const std::vector<std::string> moved_past_the_end =
+    numbered({1, 0, 0, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 2, 3});
+
 const Scenario scenarios[] = {
     {"Areas", {"areas"}, listed_names, listed_names},
-    {"SortAll",
-     {"sort", "all"},
-     unsorted_names,
-     {"alpha", "Beta", "Delta", "epsilon", "gamma", "Kappa", "Local", "Local Mail", "LocalArea",
-      "Mu", "nu", "Omega", "Zeta", "", "", ""}},
+    {"SortAll", {"sort", "all"}, unsorted_names, sorted_names},
     {"SortSubRange",
      {"sort", "3", "12"},
      unsorted_names,
@@ -69,10 +81,16 @@ const Scenario scenarios[] = {
      {"move", "3", "6", "4"},
      ten_areas,
      numbered({1, 2, 0, 3, 4, 5, 6, 8, 9, 10})},
-    {"MovePastTheEnd",
-     {"move", "2", "3", "14"},
-     ten_areas,
-     numbered({1, 0, 0, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 2, 3})},
+    {"MovePastTheEnd", {"move", "2", "3", "14"}, ten_areas, moved_past_the_end},
+    // UNDO after a SORT and after a MOVE that grew the file; a second UNDO is the same exchange.
+    {"UndoOfASort", {"undo"}, sorted_names, unsorted_names, unsorted_names},
+    {"UndoOfAMove", {"undo"}, moved_past_the_end, ten_areas, ten_areas},
+    {"UndoWithoutAnExchange",
+     {"undo"},
+     sorted_names,
+     unsorted_names,
+     unsorted_names,
+     Exchange::Missing},
 };
 
 // Names the scenario in test listings, in place of its bytes.
@@ -106,15 +124,19 @@ bool is_private_undo(const AreaKind& kind, const std::string& name) {
 }
 
 // Every run starts with the undo of an earlier command in the work file, and a sorted list
-// that an older version left: neither may be lost to a run that does not commit.
-std::string previous_undo_of(const AreaKind& kind) {
+// that an older version left: neither may be lost to a run that does not commit. An UNDO's
+// scenario names its work file's areas; the work file is written after the area file, as the
+// command that made it would have.
+std::string previous_undo_of(const AreaKind& kind, const Scenario& scenario) {
+    if (!scenario.work_names.empty())
+        return make_area_file(kind, scenario.work_names);
     return make_area_file(kind, {"Earlier", "Undo"});
 }
 
 const std::string stale_sorted_list = "Stale\r\n";
 
-void prepare_earlier_files(const TestHost& host) {
-    write_file_bytes(host.path(HostFile::WorkFile), previous_undo_of(host.kind));
+void prepare_earlier_files(const TestHost& host, const Scenario& scenario) {
+    write_file_bytes(host.path(HostFile::WorkFile), previous_undo_of(host.kind, scenario));
     write_file_bytes(host.path(HostFile::SortedList), stale_sorted_list);
 }
 
@@ -133,7 +155,7 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
                            std::vector<Disturbance> disturbances, const std::filesystem::path& log,
                            const std::vector<std::pair<std::string, std::string>>& more = {}) {
     const TestHost host(kind, scenario.names_before);
-    prepare_earlier_files(host);
+    prepare_earlier_files(host, scenario);
     const std::filesystem::path& system = host.system.path;
     const std::filesystem::path area_path = host.path(HostFile::AreaFile);
     ToolRun tool_run = host.run_of(host.command(scenario.words));
@@ -142,6 +164,8 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
         tool_run.extra_environment.end(),
         {{"ZELMOR_FAULT_DIRECTORY", system.string()}, {"ZELMOR_FAULT_LOG", log.string()}});
     const std::size_t undisturbed = tool_run.extra_environment.size();
+    if (scenario.exchange == Exchange::Missing)
+        tool_run.extra_environment.emplace_back("ZELMOR_NO_EXCHANGE", "1");
     for (const Disturbance& disturbance : disturbances)
         tool_run.extra_environment.emplace_back(disturbance.variable,
                                                 std::to_string(disturbance.operation));
@@ -171,7 +195,7 @@ bool has_sanitizer_report(const ToolResult& result) {
 // it the work file holds the old content, or still the earlier undo where the run stopped
 // before it put the old content, kept under its private name, in place.
 void expect_nothing_else_left(const AreaKind& kind, const DisturbedRun& run, bool committed,
-                              const std::string& old_content) {
+                              const std::string& old_content, const std::string& previous_undo) {
     for (const std::string& name : run.left_behind) {
         const bool expected = name == kind.area_file_name || name == kind.work_file_name ||
                               name == kind.sorted_list_file_name ||
@@ -182,14 +206,14 @@ void expect_nothing_else_left(const AreaKind& kind, const DisturbedRun& run, boo
         std::find(run.left_behind.begin(), run.left_behind.end(),
                   std::string(kind.sorted_list_file_name)) != run.left_behind.end();
     if (!committed) {
-        EXPECT_TRUE(same_area_file(kind, run.work_file, previous_undo_of(kind)))
+        EXPECT_TRUE(same_area_file(kind, run.work_file, previous_undo))
             << "a run that changed nothing lost the earlier undo";
         EXPECT_TRUE(sorted_list_kept) << "a run that changed nothing removed a file";
         return;
     }
     if (run.private_undo.has_value()) {
         EXPECT_TRUE(same_area_file(kind, *run.private_undo, old_content));
-        EXPECT_TRUE(same_area_file(kind, run.work_file, previous_undo_of(kind)));
+        EXPECT_TRUE(same_area_file(kind, run.work_file, previous_undo));
     } else {
         EXPECT_TRUE(same_area_file(kind, run.work_file, old_content))
             << "the work file is no copy of the old file";
@@ -197,8 +221,8 @@ void expect_nothing_else_left(const AreaKind& kind, const DisturbedRun& run, boo
 }
 
 // The promise, checked after any run: old or new content, and a status that tells which.
-void expect_promise(const AreaKind& kind, const DisturbedRun& run, const std::string& old_content,
-                    const std::string& new_content) {
+void expect_promise(const AreaKind& kind, const Scenario& scenario, const DisturbedRun& run,
+                    const std::string& old_content, const std::string& new_content) {
     ASSERT_TRUE(run.area_file_exists);
     const bool kept_old = run.area_file == old_content;
     if (!kept_old) {
@@ -208,7 +232,8 @@ void expect_promise(const AreaKind& kind, const DisturbedRun& run, const std::st
     EXPECT_FALSE(has_sanitizer_report(run.result)) << run.result.error;
     const bool rebuilds = old_content != new_content;
     // A rerun after a kill has made the change itself, from the same old content.
-    expect_nothing_else_left(kind, run, run.rerun.has_value() ? rebuilds : !kept_old, old_content);
+    expect_nothing_else_left(kind, run, run.rerun.has_value() ? rebuilds : !kept_old, old_content,
+                             previous_undo_of(kind, scenario));
     if (run.result.killed_by_signal)
         return;
     if (run.result.status != 0) {
@@ -239,7 +264,7 @@ std::optional<std::size_t> first_index(const std::vector<std::string>& operation
 // between the read and the commit; and the folder is synced after the rename, without which
 // the commit may be lost with the power.
 void expect_required_order(const AreaKind& kind, const std::vector<std::string>& operations,
-                           bool rebuilds) {
+                           bool rebuilds, const std::string& commit_operation) {
     const std::string area(kind.area_file_name);
     if (!rebuilds)
         return;
@@ -250,21 +275,28 @@ void expect_required_order(const AreaKind& kind, const std::vector<std::string>&
     EXPECT_TRUE(map.has_value() || read.has_value());
     EXPECT_LT(*lock, std::min(map.value_or(operations.size()), read.value_or(operations.size())))
         << "the area file was read before it was locked";
-    const std::optional<std::size_t> commit = first_index(operations, "rename " + area);
-    ASSERT_TRUE(commit.has_value());
+    const std::optional<std::size_t> commit = first_index(operations, commit_operation);
+    ASSERT_TRUE(commit.has_value()) << commit_operation;
     const auto sync =
         std::find(operations.begin() + static_cast<long>(*commit), operations.end(), "sync .");
     EXPECT_NE(sync, operations.end()) << "the folder was not synced after the commit";
 }
 
-// The last operation before the first rename: after it the run checks that the area file is
-// still the one it read, and commits.
+// The last operation before the first rename or exchange: after it the run checks that the
+// area file is still the one it read, and commits.
 std::optional<long> last_before_renaming(const std::vector<std::string>& operations) {
     for (std::size_t index = 1; index < operations.size(); ++index) {
-        if (operations[index].starts_with("rename "))
+        if (operations[index].starts_with("rename ") || operations[index].starts_with("exchange "))
             return static_cast<long>(index);
     }
     return std::nullopt;
+}
+
+// UNDO commits by the exchange of the two names, or where there is none, by the rename of a new
+// file over the area file, as SORT and MOVE do.
+std::string commit_operation(const AreaKind& kind, const Scenario& scenario) {
+    const bool exchanges = scenario.words[0] == "undo" && scenario.exchange == Exchange::Atomic;
+    return (exchanges ? "exchange " : "rename ") + std::string(kind.area_file_name);
 }
 
 class FaultInjection : public testing::TestWithParam<Scenario> {};
@@ -281,10 +313,10 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
         ASSERT_FALSE(operations.empty())
             << "the injector logged nothing; was it loaded? " << clean.result.error;
         expect_synced_before_rename(*kind, operations);
-        expect_required_order(*kind, operations, old_content != clean.area_file);
+        expect_required_order(*kind, operations, old_content != clean.area_file,
+                              commit_operation(*kind, scenario));
         const std::size_t commit =
-            first_index(operations, "rename " + std::string(kind->area_file_name))
-                .value_or(operations.size());
+            first_index(operations, commit_operation(*kind, scenario)).value_or(operations.size());
         if (const std::optional<long> last = last_before_renaming(operations)) {
             const DisturbedRun changed =
                 run_disturbed(*kind, scenario, {{"ZELMOR_CHANGE_AT", *last}}, logs.path / "c",
@@ -293,7 +325,7 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
             EXPECT_NE(changed.result.error.find("was changed by another program"),
                       std::string::npos)
                 << changed.result.error;
-            expect_promise(*kind, changed, old_content, old_content);
+            expect_promise(*kind, scenario, changed, old_content, old_content);
         }
         for (long number = 1; number <= static_cast<long>(operations.size()); ++number) {
             const std::string& operation = operations[static_cast<std::size_t>(number - 1)];
@@ -302,7 +334,7 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
             const std::filesystem::path log = logs.path / std::to_string(number);
             const DisturbedRun failed =
                 run_disturbed(*kind, scenario, {{"ZELMOR_FAULT_AT", number}}, log);
-            expect_promise(*kind, failed, old_content, clean.area_file);
+            expect_promise(*kind, scenario, failed, old_content, clean.area_file);
             // Once the commit is done, no failure turns the run into one (the operator would run
             // the command a second time, which for a move would move the block again): the
             // new content stays, with a warning where it matters.
@@ -310,7 +342,8 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
                 EXPECT_EQ(failed.result.status, 0);
                 EXPECT_TRUE(same_area_file(*kind, failed.area_file, clean.area_file));
                 if (!operation.starts_with("close-read-only ")) {
-                    EXPECT_NE(failed.result.error, "") << "a failure after the commit went unsaid";
+                    EXPECT_NE(failed.result.error, clean.result.error)
+                        << "a failure after the commit went unsaid";
                 }
                 // A file that was only read has given all it had; its close may fail unheeded.
                 // Where no second link can be made, the work file is a copy instead.
@@ -322,7 +355,7 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
             const DisturbedRun killed =
                 run_disturbed(*kind, scenario, {{"ZELMOR_KILL_AT", number}}, log);
             EXPECT_EQ(killed.result.status, 128 + SIGKILL);
-            expect_promise(*kind, killed, old_content, clean.area_file);
+            expect_promise(*kind, scenario, killed, old_content, clean.area_file);
             if (killed.rerun.has_value()) {
                 EXPECT_EQ(killed.rerun->status, 0) << "a killed run's leftovers stop the next one";
                 EXPECT_TRUE(same_area_file(*kind, killed.area_file_after_rerun, clean.area_file));
@@ -362,7 +395,8 @@ TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
         EXPECT_EQ(cut.result.status, 1);
         EXPECT_EQ(cut.result.error, "Zelmor: another program cut short a file that Zelmor was "
                                     "reading; nothing was changed\n");
-        expect_nothing_else_left(*kind, cut, false, make_area_file(*kind, sort_all.names_before));
+        expect_nothing_else_left(*kind, cut, false, make_area_file(*kind, sort_all.names_before),
+                                 previous_undo_of(*kind, sort_all));
     }
 }
 

@@ -52,4 +52,32 @@ TEST(EndToEnd, ListingEdgeCases) {
     EXPECT_EQ(read_file_bytes(host.path(file_areas, HostFile::Listing)), "");
 }
 
+// AREAS - into a pipe: the listing, many times the pipe's buffer, arrives whole while the tool
+// writes it, the banner goes to standard error, and no listing file is made. A pipe whose reader
+// has gone is a failed write.
+TEST(EndToEnd, ListingOnStandardOutputGoesThroughAPipe) {
+    std::vector<std::string> names;
+    std::string listing;
+    for (std::size_t area = 1; area <= most_areas; ++area) {
+        names.push_back(area % 5 == 0 ? "" : "Area number " + std::to_string(area));
+        if (area % 5 != 0)
+            listing += std::to_string(area) + " Area number " + std::to_string(area) + "\r\n";
+    }
+    const TestHost host(file_areas, names);
+    ToolRun run = host.run_of({"files", "areas", "-"});
+    run.standard_output = ConsoleOutput::Pipe;
+    const ToolResult result = run_tool(run);
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.output, listing);
+    EXPECT_EQ(result.error, banner);
+    EXPECT_TRUE(std::filesystem::is_empty(host.working.path));
+
+    run.standard_output = ConsoleOutput::ClosedPipe;
+    const ToolResult closed = run_tool(run);
+    EXPECT_FALSE(closed.killed_by_signal);
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.error, banner + "Zelmor: error writing standard output\n");
+    EXPECT_TRUE(std::filesystem::is_empty(host.working.path));
+}
+
 } // namespace

@@ -1,9 +1,11 @@
 // MOVE run through the built tool. The new area file is compared byte for byte with the move
 // model, which the hand-written layouts hold to in turn; every record carries host bytes of its
-// own, so the bytes that blank records carry are checked too; and the old file must stand whole
-// as the work file. The refusals are rows of the command table.
+// own, so the bytes that blank records carry are checked too; the summary on standard error must
+// name what was overwritten and emptied; and the old file must stand whole as the work file. The
+// refusals are rows of the command table.
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
+#include "tests/support/change_summary.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_texts.h"
 
@@ -75,7 +77,7 @@ TEST(EndToEndMove, NewLayoutMatchesTheMoveModel) {
             const ToolResult result = host.run(words);
             EXPECT_EQ(result.status, 0) << result.error;
             EXPECT_EQ(result.output, banner);
-            EXPECT_EQ(result.error, "");
+            EXPECT_EQ(result.error, expected_summary(*kind, old_file, modelled));
             host.expect_area_file(modelled);
             host.expect_undo_of(old_file);
         }

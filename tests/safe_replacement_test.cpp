@@ -7,6 +7,7 @@
 #include "platform/report.h"
 #include "tests/support/allocation_budget.h"
 #include "tests/support/area_fixture.h"
+#include "tests/support/change_summary.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_copy.h"
 #include "tests/support/tool_texts.h"
@@ -334,8 +335,11 @@ TEST(EndToEndSafeReplacement, OtherNamesOfTheAreaFileKeepTheOldContentWithAWarni
         fs::create_hard_link(host.path(HostFile::AreaFile), other_name);
         const ToolResult result = host.run(host.command(command.words));
         EXPECT_EQ(result.status, 0) << result.error;
+        const Expected expected = clean_result(message_areas, command.words);
         EXPECT_EQ(result.error, "Zelmor: warning: MESSAGES.RA had other hard links; those names "
-                                "keep the old content\n");
+                                "keep the old content\n" +
+                                    expected_summary(message_areas, old_content_of(host.kind),
+                                                     expected.area_file));
         EXPECT_TRUE(
             same_area_file(message_areas, read_file_bytes(other_name), old_content_of(host.kind)));
         host.expect_area_file(clean_result(message_areas, command.words).area_file);
@@ -370,7 +374,9 @@ void run_metadata_case(const MetadataCase& row, const ToolCopy& tool) {
         const ToolResult result = run_tool(run);
         SCOPED_TRACE(std::string(row.description) + ", command " + command.words[0]);
         EXPECT_EQ(result.status, 0) << result.error;
-        EXPECT_EQ(result.error, row.warning);
+        EXPECT_EQ(result.error,
+                  row.warning + expected_summary(message_areas, old_content_of(host.kind),
+                                                 host.area_file_bytes()));
         EXPECT_EQ(ownership_of(host.path(HostFile::AreaFile)), row.expected);
         // The work file is the old file itself under a second name.
         EXPECT_EQ(ownership_of(host.path(HostFile::WorkFile)), row.old);
@@ -534,7 +540,7 @@ TEST(SafeReplacementDeathTest, MoveOutOfMemoryIsReportedWithNothingChanged) {
             ::setenv("RA", system_directory.c_str(), 1);
             refuse_for_memory_on_failed_allocation();
             limit_allocations(4 * 1024);
-            move_areas(message_areas, 2, 600, 700);
+            move_areas(message_areas, 2, 600, 700, Preview::Off);
             std::_Exit(0);
         },
         testing::ExitedWithCode(1), "^Zelmor: not enough memory; nothing was changed\n$");

@@ -1,11 +1,13 @@
 // SORT run as an operator runs it, for both kinds: the new area file byte for byte, the
-// console, the status, and that neither temporary file is left; and a sorter that runs out of
-// memory leaving the area file exactly as it was. The refusals are rows of the command table.
+// console, the summary on standard error, the status, and that neither temporary file is left; and
+// a sorter that runs out of memory leaving the area file exactly as it was. The refusals are rows
+// of the command table.
 #include "cli/command_line.h"
 #include "sorting/sort_areas.h"
 #include "tests/support/allocation_budget.h"
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
+#include "tests/support/change_summary.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_texts.h"
 
@@ -89,9 +91,14 @@ TEST(EndToEndSort, OrdersTheRangeForBothKinds) {
             EXPECT_EQ(result.status, 0) << result.error;
             EXPECT_EQ(result.output, banner + "Sorting areas " + row.shown_range + "\n" +
                                          sort_steps(kind->area_file_name) + "done\n");
-            EXPECT_EQ(result.error, "");
+            EXPECT_EQ(result.error, expected_summary(*kind, original, expected));
             host.expect_area_file(expected);
-            host.expect_undo_of(original);
+            // A sort that changes nothing writes nothing, and leaves no work file of its own.
+            if (expected == original)
+                EXPECT_EQ(names_in(host.system.path),
+                          std::vector<std::string>{std::string(kind->area_file_name)});
+            else
+                host.expect_undo_of(original);
         }
     }
 }
@@ -123,7 +130,7 @@ TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
             if (std::freopen("/dev/null", "w", stdout) == nullptr)
                 std::abort();
             limit_allocations(32 * 1024);
-            sort_areas(message_areas, 1, 65535);
+            sort_areas(message_areas, 1, 65535, Preview::Off);
             std::_Exit(0);
         },
         testing::ExitedWithCode(1), "^Zelmor: Insufficent memory for sort\n$");

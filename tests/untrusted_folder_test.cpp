@@ -4,6 +4,7 @@
 // limit, locks held by readers and by a run just killed, and the listing's owner and mode.
 // After every refusal every folder involved is unchanged, byte for byte and mode for mode.
 #include "tests/support/area_fixture.h"
+#include "tests/support/change_summary.h"
 #include "tests/support/fault_log.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_copy.h"
@@ -422,8 +423,11 @@ TEST(UntrustedFolder, AnotherUsersFileOfThePatternIsLeftAlone) {
     run.tool = tool.path;
     const ToolResult result = run_tool(run);
     EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_EQ(result.error, "Zelmor: warning: " + foreign.string() +
-                                " is left where it is: it is not a file that Zelmor may remove\n");
+    EXPECT_EQ(result.error,
+              "Zelmor: warning: " + foreign.string() +
+                  " is left where it is: it is not a file that Zelmor may remove\n" +
+                  expected_summary(message_areas, make_area_file(message_areas, host_names),
+                                   host.area_file_bytes()));
     EXPECT_EQ(read_file_bytes(foreign), "not yours");
     EXPECT_EQ(read_file_bytes(odd), "not yours");
 }
@@ -492,7 +496,10 @@ TEST(UntrustedFolder, LongListingIsWrittenWhole) {
 // Under a file size limit, as a full disk would set, the tool's write fails with a report
 // instead of the signal that would end it silently.
 TEST(UntrustedFolder, FileSizeLimitIsAFailedWrite) {
-    const TestHost host(message_areas, std::vector<std::string>(300, "Area"));
+    // The first area sorts last, so that the sort has a new file to write.
+    std::vector<std::string> names(300, "Area");
+    names.front() = "Zeta";
+    const TestHost host(message_areas, names);
     const Snapshot before = snapshot_of(host.system.path);
     ToolRun run = host.run_of(host.command({"sort", "all"}));
     run.file_size_limit = 8192;

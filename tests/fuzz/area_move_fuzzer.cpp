@@ -23,11 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return 0;
     write_fuzz_file(kind.area_file_name, old_file);
     remove_fuzz_file(kind.work_file_name);
-    move_areas(kind, lower, upper, destination);
+    move_areas(kind, lower, upper, destination, Preview::Off);
 
     if (read_fuzz_file(kind.area_file_name) != joined(model_move(old, lower, upper, destination)))
         invariant_failed("the new area file is the model's block layout");
-    if (read_fuzz_file(kind.work_file_name) != old_file)
-        invariant_failed("the work file holds the old area file");
+    // A command that changes no byte writes nothing, not even the work file.
+    if (read_fuzz_file(kind.area_file_name) == old_file
+            ? fuzz_file_exists(kind.work_file_name)
+            : read_fuzz_file(kind.work_file_name) != old_file)
+        invariant_failed("the work file holds the old area file, or nothing changed and there is "
+                         "none");
     return 0;
 }

@@ -24,13 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     write_fuzz_file(kind.area_file_name, old_file);
     remove_fuzz_file(kind.work_file_name);
-    sort_areas(kind, lower, upper);
+    sort_areas(kind, lower, upper, Preview::Off);
 
     const std::string now = read_fuzz_file(kind.area_file_name);
     if (now.size() != old_file.size())
         invariant_failed("the area file keeps its size");
-    if (read_fuzz_file(kind.work_file_name) != old_file)
-        invariant_failed("the work file holds the old area file");
+    // A command that changes no byte writes nothing, not even the work file.
+    if (now == old_file ? fuzz_file_exists(kind.work_file_name)
+                        : read_fuzz_file(kind.work_file_name) != old_file)
+        invariant_failed("the work file holds the old area file, or nothing changed and there is "
+                         "none");
     if (fuzz_file_exists(kind.sorted_list_file_name))
         invariant_failed("no sorted list is left");
     if (now != joined(model_sort(kind, areas.records, lower, upper)))

@@ -1,7 +1,7 @@
 // An interposing library for the fault tests, loaded into the real executable with LD_PRELOAD.
 // It numbers every file operation on a path in one directory, or on a name relative to that
 // directory's descriptor (opens, reads, writes, seeks, flushes, syncs, closes, maps, locks,
-// owner, mode and attribute changes, links, renames, deletes), logs each
+// owner, mode and attribute changes, links, renames, exchanges, deletes), logs each
 // before it happens, and makes the chosen one fail with a plausible error code, or kills the
 // process just before it. A rename of a file that was written after its last sync is logged
 // with the word "unsynced", so that a test can prove the new content reached the disk first.
@@ -11,8 +11,9 @@
 // numbers), and ZELMOR_CHANGE_AT with ZELMOR_CHANGE_FILE: just before that operation, another
 // program writes the named file of the directory in place (its first byte, unchanged), as a
 // host would; with ZELMOR_CUT_AT it cuts the named file to nothing instead; with
-// ZELMOR_SWITCH_AT it points the link ZELMOR_SWITCH_LINK at ZELMOR_SWITCH_TO. Operations on other
-// paths, and on the console, pass through uncounted.
+// ZELMOR_SWITCH_AT it points the link ZELMOR_SWITCH_LINK at ZELMOR_SWITCH_TO; and
+// ZELMOR_NO_EXCHANGE makes an exchange of two names fail as on a file system without one.
+// Operations on other paths, and on the console, pass through uncounted.
 //
 // Streams are caught at the stdio level: the C library's own stdio writes reach the kernel
 // through internal calls that no interposer sees.
@@ -495,6 +496,27 @@ int renameat(int from_folder, const char* from, int to_folder, const char* to) {
         mark_dirty(name, true);
     }
     return result;
+}
+
+// An exchange of two names is logged by the first, the area file's. ZELMOR_NO_EXCHANGE makes
+// every exchange fail as on a file system that has none, after it is counted.
+int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
+    using Function = int (*)(int, const char*, int, const char*, unsigned);
+    const char* to_name = watched_name_at(to_folder, to);
+    const char* from_name = watched_name_at(from_folder, from);
+    const bool exchange = (flags & RENAME_EXCHANGE) != 0;
+    const char* name = exchange && from_name != nullptr ? from_name
+                       : to_name != nullptr             ? to_name
+                                                        : from_name;
+    if (name != nullptr && operation(exchange ? "exchange" : "rename", name)) {
+        errno = EIO;
+        return -1;
+    }
+    if (name != nullptr && exchange && std::getenv("ZELMOR_NO_EXCHANGE") != nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    return next_definition<Function>("renameat2")(from_folder, from, to_folder, to, flags);
 }
 
 int unlinkat(int folder, const char* path, int flags) {

@@ -53,7 +53,13 @@ static std::vector<std::string> command_words(const ToolRun& run) {
     return command;
 }
 
-static int open_console_output(const ToolRun& run, const std::filesystem::path& output_directory) {
+// `pipe_ends` is the pipe the parent reads, for ConsoleOutput::Pipe.
+static int open_console_output(const ToolRun& run, const std::filesystem::path& output_directory,
+                               const int pipe_ends[2]) {
+    if (run.standard_output == ConsoleOutput::Pipe) {
+        ::close(pipe_ends[0]);
+        return pipe_ends[1];
+    }
     if (run.standard_output == ConsoleOutput::FullDevice)
         return ::open("/dev/full", O_WRONLY);
     if (run.standard_output == ConsoleOutput::File)
@@ -79,7 +85,8 @@ static int open_console_output(const ToolRun& run, const std::filesystem::path& 
 
 // Standard error first, so that every later step can report into it; a failure to open it is
 // reported on the tests' own standard error, the test log.
-static void connect_console(const ToolRun& run, const std::filesystem::path& output_directory) {
+static void connect_console(const ToolRun& run, const std::filesystem::path& output_directory,
+                            const int pipe_ends[2]) {
     const std::string error_path = (output_directory / "err").string();
     const int error = ::open(error_path.c_str(), O_WRONLY | O_CREAT, 0644);
     if (error < 0 || ::dup2(error, 2) < 0)
@@ -87,7 +94,7 @@ static void connect_console(const ToolRun& run, const std::filesystem::path& out
     const int input = ::open("/dev/null", O_RDONLY);
     if (input < 0 || ::dup2(input, 0) < 0)
         child_failed("open /dev/null as standard input");
-    const int output = open_console_output(run, output_directory);
+    const int output = open_console_output(run, output_directory, pipe_ends);
     if (output < 0 || ::dup2(output, 1) < 0)
         child_failed("open standard output");
 }
@@ -126,8 +133,9 @@ static void set_environment(const ToolRun& run) {
 }
 
 [[noreturn]] static void start_child(const ToolRun& run, const std::vector<std::string>& command,
-                                     const std::filesystem::path& output_directory) {
-    connect_console(run, output_directory);
+                                     const std::filesystem::path& output_directory,
+                                     const int pipe_ends[2]) {
+    connect_console(run, output_directory, pipe_ends);
     become(run.run_as);
     if (::chdir(run.working_directory.c_str()) != 0)
         child_failed("chdir " + run.working_directory.string());
@@ -145,6 +153,8 @@ namespace {
 struct StartedTool {
     pid_t child = -1;
     std::unique_ptr<TemporaryDirectory> outputs;
+    // The reading end of standard output's pipe, for ConsoleOutput::Pipe.
+    int output_pipe = -1;
 };
 } // namespace
 
@@ -152,15 +162,39 @@ static StartedTool start_tool(const ToolRun& run) {
     StartedTool started;
     started.outputs = std::make_unique<TemporaryDirectory>();
     const std::vector<std::string> command = command_words(run);
+    int pipe_ends[2] = {-1, -1};
+    if (run.standard_output == ConsoleOutput::Pipe && ::pipe(pipe_ends) != 0)
+        std::abort();
     started.child = ::fork();
     if (started.child < 0)
         std::abort();
     if (started.child == 0)
-        start_child(run, command, started.outputs->path);
+        start_child(run, command, started.outputs->path, pipe_ends);
+    if (pipe_ends[1] >= 0)
+        ::close(pipe_ends[1]);
+    started.output_pipe = pipe_ends[0];
     return started;
 }
 
+// Read to its end before the child is waited for, so that a child that fills the pipe is never
+// left waiting for a reader.
+static std::string read_pipe(int descriptor) {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(descriptor);
+    return text;
+}
+
 static ToolResult finish_tool(const StartedTool& started) {
+    const std::string piped = started.output_pipe >= 0 ? read_pipe(started.output_pipe) : "";
     int wait_status = 0;
     if (::waitpid(started.child, &wait_status, 0) != started.child)
         std::abort();
@@ -168,7 +202,8 @@ static ToolResult finish_tool(const StartedTool& started) {
     result.killed_by_signal = WIFSIGNALED(wait_status);
     result.status =
         result.killed_by_signal ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
-    result.output = read_file_bytes(started.outputs->path / "out");
+    result.output =
+        started.output_pipe >= 0 ? piped : read_file_bytes(started.outputs->path / "out");
     result.error = read_file_bytes(started.outputs->path / "err");
     return result;
 }

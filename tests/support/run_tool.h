@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-// Where standard output goes: a file the result reads back, a device that takes nothing, or a
-// pipe whose reader has gone.
-enum class ConsoleOutput { File, FullDevice, ClosedPipe };
+// Where standard output goes: a file the result reads back, a device that takes nothing, a
+// pipe whose reader has gone, or a pipe that the result is read from as the tool writes it.
+enum class ConsoleOutput { File, FullDevice, ClosedPipe, Pipe };
 
 // The user a run is made as, where the tests run as root and permissions must count.
 struct RunAs {

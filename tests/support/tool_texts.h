@@ -1,7 +1,9 @@
-// What the tool prints that many tests expect whole: the banner every run opens with, the usage,
-// the hint that follows a refusal of the words and the steps of a sort; and how a test names
-// the words it ran.
+// What the tool prints that many tests expect whole: the banner every run opens with, the usage
+// and the help, the hint that follows a refusal of the words and the steps of a sort; and how a
+// test names the words it ran.
 #pragma once
+
+#include "cli/usage.h"
 
 #include <string>
 #include <string_view>
@@ -18,6 +20,10 @@ inline const std::string usage = "Syntax: Zelmor MESSAGES SORT ALL\n"
                                  "        Zelmor FILES SORT lower upper\n"
                                  "        Zelmor FILES MOVE lower upper destination\n"
                                  "        Zelmor FILES AREAS\n";
+
+// The short help that --help shows after the usage is the tool's own text; the test holds the
+// tool to showing it there, whole.
+inline const std::string help(help_text);
 
 inline const std::string usage_hint = "; run Zelmor with no words to see the usage\n";
 
