@@ -391,14 +391,10 @@ LockOutcome try_lock(SystemFile& file) {
     return LockOutcome::Failed;
 }
 
+// Taken at once or not at all: the lock is let go just before the rename, so a run that waited
+// for it would take it from a run about to commit, and find the file changed under it.
 LockOutcome lock_for_update(SystemFile& file) {
-    constexpr int attempts = 50;
-    LockOutcome outcome = try_lock(file);
-    for (int attempt = 1; attempt < attempts && outcome == LockOutcome::Busy; ++attempt) {
-        ::Sleep(20);
-        outcome = try_lock(file);
-    }
-    return outcome;
+    return try_lock(file);
 }
 
 // Windows does not tell who holds a lock.
