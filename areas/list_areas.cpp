@@ -36,15 +36,28 @@ struct ListingPiece {
 constexpr std::size_t longest_line = 20 + 1 + 2 * 255 + 2;
 } // namespace
 
-static void append_number(ListingPiece& piece, std::size_t number) {
-    char digits[20];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        piece.bytes[piece.filled++] = digits[--count];
+// The area number in decimal, counted up by one for every record rather than worked out anew:
+// the digits from the last one that changes on are all there is to change.
+struct AreaNumber {
+    std::array<char, 20> digits{};
+    std::size_t first = 20;
+};
+
+static void count_up(AreaNumber& number) {
+    std::size_t digit = number.digits.size();
+    while (digit > number.first && number.digits[digit - 1] == '9')
+        number.digits[--digit] = '0';
+    if (digit == number.first) {
+        number.digits[--number.first] = '1';
+        return;
+    }
+    ++number.digits[digit - 1];
+}
+
+static void append_number(ListingPiece& piece, const AreaNumber& number) {
+    const std::size_t length = number.digits.size() - number.first;
+    std::memcpy(piece.bytes.data() + piece.filled, number.digits.data() + number.first, length);
+    piece.filled += length;
 }
 
 // The listing is a DOS text file: a line feed inside a name goes out as CR LF too.
@@ -61,7 +74,7 @@ static void append_name(ListingPiece& piece, std::string_view name) {
     }
 }
 
-static void append_line(const AreaKind& kind, ListingPiece& piece, std::size_t number,
+static void append_line(const AreaKind& kind, ListingPiece& piece, const AreaNumber& number,
                         AreaRecord record) {
     append_number(piece, number);
     piece.bytes[piece.filled++] = ' ';
@@ -108,7 +121,7 @@ namespace {
 // Where the listing has got to: the piece being filled and the number of the next area.
 struct ListingProgress {
     ListingPiece piece;
-    std::size_t number = 0;
+    AreaNumber number;
 };
 } // namespace
 
@@ -118,7 +131,7 @@ static void list_records(const AreaKind& kind, const unsigned char* bytes, std::
     ListingPiece& piece = progress.piece;
     for (std::size_t start = 0; start + kind.record_size <= size; start += kind.record_size) {
         const AreaRecord record(bytes + start, kind.record_size);
-        ++progress.number;
+        count_up(progress.number);
         if (is_empty_area(record))
             continue;
         if (piece.bytes.size() - piece.filled < longest_line)
