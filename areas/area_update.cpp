@@ -53,13 +53,17 @@ static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
     refuse_area_file(kind, "keeps changing under Zelmor; another program is replacing it");
 }
 
+static bool same_folder(const SystemFolder& first, const SystemFolder& second) {
+    FileIdentity one;
+    FileIdentity other;
+    return identify_name(first, ".", one) && identify_name(second, ".", other) &&
+           same_file(one, other);
+}
+
 // The work file, sorted list and new file names are the tool's own: an area file that is one
 // of them would be overwritten by its own undo.
 static void refuse_own_name(const AreaKind& kind, const AreaUpdate& update) {
-    FileIdentity system_folder;
-    FileIdentity folder;
-    if (!identify_name(update.system_folder, ".", system_folder) ||
-        !identify_name(target_folder(update), ".", folder) || !same_file(system_folder, folder))
+    if (!same_folder(update.system_folder, target_folder(update)))
         return;
     for (const std::string_view own :
          {kind.work_file_name, kind.sorted_list_file_name, kind.new_file_name}) {
@@ -284,7 +288,14 @@ static void put_undo_in_place(const AreaUpdate& update, const FileInProgress& un
         remove_file(folder, undo.name);
         return;
     }
-    const RenameOutcome outcome = rename_over(folder, undo.name, work_name);
+    // In the area file's own folder the sync after the commit has made the undo's private
+    // name durable already, and should this rename be lost with the power, the next run puts
+    // the undo in place from there: a second sync would only add a wait.
+    const RenameOutcome outcome =
+        same_folder(update.system_folder, target_folder(update))
+            ? (rename_file(folder, undo.name, work_name) ? RenameOutcome::Renamed
+                                                         : RenameOutcome::NotRenamed)
+            : rename_over(folder, undo.name, work_name);
     if (outcome == RenameOutcome::NotRenamed)
         warn("warning: the old content could not become " + work_name + "; it is kept as " +
                  undo.name,
