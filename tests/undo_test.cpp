@@ -4,6 +4,7 @@
 // before left, and what the tool says with the summary worked out from the two files. The
 // refusals of single runs are rows of the command table, and faults and kills are in
 // fault_injection_test.cpp.
+#include "tests/support/access_list.h"
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
 #include "tests/support/change_summary.h"
@@ -103,29 +104,11 @@ struct Metadata {
     bool operator==(const Metadata&) const = default;
 };
 
-std::string access_list_of(const fs::path& path) {
-    const std::string command =
-        "getfacl --omit-header --absolute-names --numeric '" + path.string() + "' 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {};
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        text += buffer;
-    ::pclose(pipe);
-    return text;
-}
-
 Metadata metadata_of(const fs::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         std::abort();
     return {status.st_mode & 07777, status.st_uid, status.st_gid, access_list_of(path)};
-}
-
-bool run_command(const std::string& command) {
-    return std::system(command.c_str()) == 0;
 }
 
 // Each file keeps its own owner, group, mode and access list through the exchange: after a SORT

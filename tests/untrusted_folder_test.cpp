@@ -3,6 +3,7 @@
 // that only look like the tool's, leftovers of other users, files far too large, a file size
 // limit, locks held by readers and by a run just killed, and the listing's owner and mode.
 // After every refusal every folder involved is unchanged, byte for byte and mode for mode.
+#include "tests/support/access_list.h"
 #include "tests/support/area_fixture.h"
 #include "tests/support/change_summary.h"
 #include "tests/support/fault_log.h"
@@ -209,24 +210,6 @@ TEST(UntrustedFolder, LinkOfTheFolderOwnerIsFollowed) {
     EXPECT_EQ(area_names_of(message_areas, read_file_bytes(real)),
               (std::vector<std::string>{"Alpha", "General", "Local Sales", "zeta", ""}));
     shared.host.expect_work_file(make_area_file(message_areas, host_names));
-}
-
-std::string access_list_of(const fs::path& path) {
-    const std::string command =
-        "getfacl --omit-header --absolute-names --numeric '" + path.string() + "'";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {};
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        text += buffer;
-    ::pclose(pipe);
-    return text;
-}
-
-bool run_command(const std::string& command) {
-    return std::system(command.c_str()) == 0;
 }
 
 bool access_lists_available(const fs::path& folder) {
