@@ -18,6 +18,10 @@ constexpr std::size_t named_in_summary = 5;
 // The walk along the new file: where it stands, and which old areas it has placed.
 struct Walk {
     const AreaFileContent* areas = nullptr;
+    // Which old areas are named, read in one pass along the file: the walk meets the old areas
+    // in the new file's order, which for a sort is scattered over the whole file, and a look at
+    // a record there costs a miss of the cache.
+    std::vector<unsigned char> named;
     std::size_t position = 0;
     std::vector<unsigned char> placed;
     // Old named areas whose number holds an empty area in the new file.
@@ -87,7 +91,7 @@ static void walk_record(Walk& walk, std::size_t source, Naming naming) {
     const AreaFileContent& areas = *walk.areas;
     AreaChanges& changes = *walk.changes;
     const std::size_t position = walk.position++;
-    const bool named_now = naming == Naming::Kept && is_named(areas, source);
+    const bool named_now = naming == Naming::Kept && walk.named[source] != 0;
     if (named_now) {
         walk.placed[source] = 1;
         if (source != position)
@@ -116,7 +120,7 @@ static void find_lost_and_left(const AreaKind& kind, Walk& walk) {
     const AreaFileContent& areas = *walk.areas;
     AreaChanges& changes = *walk.changes;
     for (std::size_t index = 0; index < areas.count; ++index) {
-        if (!is_named(areas, index))
+        if (walk.named[index] == 0)
             continue;
         if (walk.placed[index] != 0 && walk.now_empty[index] != 0)
             note_emptied(walk, index + 1);
@@ -133,9 +137,12 @@ void describe_changes(const AreaKind& kind, const AreaFileContent& areas, const 
                       AreaChanges& changes) {
     changes = AreaChanges{};
     Walk walk = {.areas = &areas,
+                 .named = std::vector<unsigned char>(areas.count),
                  .placed = std::vector<unsigned char>(areas.count),
                  .now_empty = std::vector<unsigned char>(areas.count),
                  .changes = &changes};
+    for (std::size_t index = 0; index < areas.count; ++index)
+        walk.named[index] = is_named(areas, index) ? 1 : 0;
     for (std::size_t index = 0; index < layout.pieces.count; ++index)
         walk_piece(walk, layout.pieces.items[index]);
     changes.old_count = areas.count;
