@@ -1,6 +1,8 @@
 // The thread runner, written once with the standard library's threads.
 #include "platform/thread_runner.h"
 
+#include "platform/system.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -92,7 +94,9 @@ void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t 
     phase.parts = parts;
     if (parts > 1) {
         const std::lock_guard<std::mutex> held(shared.lock);
-        start_threads(shared, parts - 1);
+        // The calling thread takes parts too, and a part beside every usable processor is all
+        // that runs at once.
+        start_threads(shared, std::min(parts, usable_processor_count()) - 1);
         shared.phase = &phase;
         ++shared.generation;
         shared.phase_started.notify_all();

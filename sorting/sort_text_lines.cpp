@@ -165,8 +165,9 @@ static inline bool sorts_before(const SortInput& input, const LineEntry& first,
 
 namespace {
 
-// Large inputs are cut into parts that threads sort each on their own, every entry of a part
-// sorting before every entry of the next: on a machine with processors to spare this more than
+// Large inputs are worked on in parts side by side: the keys are made in parts of the lines,
+// and the sort, once its first pass has put the entries in buckets by their first byte that
+// differs, sorts the buckets side by side. On a machine with processors to spare this more than
 // halves the sort of a full area file. Small inputs are not worth a thread, nor is a machine
 // that gives the process one or two processors, where the threads would only take turns with
 // the writing and with each other.
@@ -174,16 +175,12 @@ constexpr std::size_t most_parts = 4;
 constexpr std::size_t smallest_part = 8192;
 constexpr std::size_t fewest_processors_for_parts = 3;
 
-struct PartedSort {
+struct KeyPass {
     const SortInput* input;
     LineEntry* entries;
     std::size_t count;
     std::size_t parts;
-    // Part p runs from bounds[p] to bounds[p + 1].
-    std::array<std::size_t, most_parts + 1> bounds;
-    // While the parts are cut: how many pieces the entries are in so far.
-    std::size_t pieces;
-    // While the keys are made: each part's first line with a control character.
+    // Each part's first line with a control character.
     std::array<std::size_t, most_parts> first_with_control;
 };
 
@@ -200,41 +197,15 @@ static std::size_t part_count(std::size_t count) {
 }
 
 static void build_keys(void* context, std::size_t part) {
-    PartedSort& sort = *static_cast<PartedSort*>(context);
-    const std::size_t end = sort.count * (part + 1) / sort.parts;
-    sort.first_with_control[part] = sort.count;
-    for (std::size_t number = sort.count * part / sort.parts; number < end; ++number) {
+    KeyPass& pass = *static_cast<KeyPass*>(context);
+    const std::size_t end = pass.count * (part + 1) / pass.parts;
+    pass.first_with_control[part] = pass.count;
+    for (std::size_t number = pass.count * part / pass.parts; number < end; ++number) {
         bool control = false;
-        sort.entries[number] = entry_of(*sort.input, number, control);
-        if (control && sort.first_with_control[part] == sort.count)
-            sort.first_with_control[part] = number;
+        pass.entries[number] = entry_of(*pass.input, number, control);
+        if (control && pass.first_with_control[part] == pass.count)
+            pass.first_with_control[part] = number;
     }
-}
-
-// Cuts a piece in two around the middle entry of a sample of it.
-static void cut_piece(void* context, std::size_t piece) {
-    PartedSort& sort = *static_cast<PartedSort*>(context);
-    const std::size_t step = sort.parts / sort.pieces;
-    const std::size_t first = sort.bounds[piece * step];
-    const std::size_t end = sort.bounds[(piece + 1) * step];
-    const auto before = [&sort](const LineEntry& one, const LineEntry& other) {
-        return sorts_before(*sort.input, one, other);
-    };
-    std::array<LineEntry, 31> sample;
-    const std::size_t taken = std::min(sample.size(), end - first);
-    for (std::size_t index = 0; index < taken; ++index)
-        sample[index] = sort.entries[first + (end - first) * index / taken];
-    std::size_t middle = first;
-    if (taken > 0) {
-        std::nth_element(sample.begin(), sample.begin() + taken / 2, sample.begin() + taken,
-                         before);
-        const LineEntry pivot = sample[taken / 2];
-        middle = static_cast<std::size_t>(
-            std::partition(sort.entries + first, sort.entries + end,
-                           [&](const LineEntry& entry) { return before(entry, pivot); }) -
-            sort.entries);
-    }
-    sort.bounds[piece * step + step / 2] = middle;
 }
 
 namespace {
@@ -323,20 +294,39 @@ static void radix_sort(const SortInput& input, LineEntry* entries, std::size_t c
     }
 }
 
-static void sort_part(void* context, std::size_t part) {
-    PartedSort& sort = *static_cast<PartedSort*>(context);
-    radix_sort(*sort.input, sort.entries + sort.bounds[part],
-               sort.bounds[part + 1] - sort.bounds[part], 0);
+namespace {
+// The buckets of the sort's first pass, each sorted on its own from the next position on.
+struct BucketSort {
+    const SortInput* input;
+    LineEntry* entries;
+    std::size_t position;
+    ByteCounts starts;
+    ByteCounts sizes;
+};
+} // namespace
+
+static void sort_bucket(void* context, std::size_t bucket) {
+    const BucketSort& sort = *static_cast<const BucketSort*>(context);
+    if (sort.sizes[bucket] > 1)
+        radix_sort(*sort.input, sort.entries + sort.starts[bucket], sort.sizes[bucket],
+                   sort.position + 1);
 }
 
 // Every entry has its own number, so no two compare equal: the order is the one a stable sort
-// would give, however the parts were cut.
+// would give, whatever runs side by side.
 static void sort_entries(const SortInput& input, LineEntry* entries, std::size_t count) {
-    PartedSort sort = {&input, entries, count, part_count(count), {}, 1, {}};
-    sort.bounds[sort.parts] = count;
-    for (; sort.pieces < sort.parts; sort.pieces *= 2)
-        run_in_parallel(sort.pieces, cut_piece, &sort);
-    run_in_parallel(sort.parts, sort_part, &sort);
+    const std::size_t position = first_disagreement(entries, count, 0);
+    if (part_count(count) == 1 || position == key_size) {
+        radix_sort(input, entries, count, 0);
+        return;
+    }
+    BucketSort sort = {&input, entries, position, {}, {}};
+    for (std::size_t index = 0; index < count; ++index)
+        ++sort.sizes[key_byte(entries[index], position)];
+    distribute(entries, position, sort.sizes);
+    for (std::size_t value = 0, start = 0; value < byte_values; start += sort.sizes[value++])
+        sort.starts[value] = start;
+    run_in_parallel(byte_values, sort_bucket, &sort);
 }
 
 static void report_exhausted_memory() {
@@ -354,11 +344,11 @@ SortStatus make_line_keys(const LineSource& lines, Blanks blanks, LineKeys& keys
         return SortStatus::OutOfMemory;
     }
     keys.entries.count = lines.count;
-    PartedSort sort = {&input, keys.entries.items, lines.count, part_count(lines.count), {}, 1, {}};
-    run_in_parallel(sort.parts, build_keys, &sort);
+    KeyPass pass = {&input, keys.entries.items, lines.count, part_count(lines.count), {}};
+    run_in_parallel(pass.parts, build_keys, &pass);
     keys.first_with_control =
-        *std::min_element(sort.first_with_control.begin(),
-                          sort.first_with_control.begin() + static_cast<long>(sort.parts));
+        *std::min_element(pass.first_with_control.begin(),
+                          pass.first_with_control.begin() + static_cast<long>(pass.parts));
     return SortStatus::Sorted;
 }
 
