@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -296,37 +297,44 @@ static void radix_sort(const SortInput& input, LineEntry* entries, std::size_t c
 
 namespace {
 // The buckets of the sort's first pass, each sorted on its own from the next position on.
+// Each part takes the next bucket as it finishes one, so that the parts stay busy however
+// unlike the buckets' sizes are.
 struct BucketSort {
     const SortInput* input;
     LineEntry* entries;
     std::size_t position;
     ByteCounts starts;
     ByteCounts sizes;
+    std::atomic<std::size_t> next_bucket;
 };
 } // namespace
 
-static void sort_bucket(void* context, std::size_t bucket) {
-    const BucketSort& sort = *static_cast<const BucketSort*>(context);
-    if (sort.sizes[bucket] > 1)
-        radix_sort(*sort.input, sort.entries + sort.starts[bucket], sort.sizes[bucket],
-                   sort.position + 1);
+static void sort_buckets(void* context, std::size_t) {
+    BucketSort& sort = *static_cast<BucketSort*>(context);
+    for (std::size_t bucket = sort.next_bucket++; bucket < byte_values;
+         bucket = sort.next_bucket++) {
+        if (sort.sizes[bucket] > 1)
+            radix_sort(*sort.input, sort.entries + sort.starts[bucket], sort.sizes[bucket],
+                       sort.position + 1);
+    }
 }
 
 // Every entry has its own number, so no two compare equal: the order is the one a stable sort
 // would give, whatever runs side by side.
 static void sort_entries(const SortInput& input, LineEntry* entries, std::size_t count) {
     const std::size_t position = first_disagreement(entries, count, 0);
-    if (part_count(count) == 1 || position == key_size) {
+    const std::size_t parts = part_count(count);
+    if (parts == 1 || position == key_size) {
         radix_sort(input, entries, count, 0);
         return;
     }
-    BucketSort sort = {&input, entries, position, {}, {}};
+    BucketSort sort = {&input, entries, position, {}, {}, {0}};
     for (std::size_t index = 0; index < count; ++index)
         ++sort.sizes[key_byte(entries[index], position)];
     distribute(entries, position, sort.sizes);
     for (std::size_t value = 0, start = 0; value < byte_values; start += sort.sizes[value++])
         sort.starts[value] = start;
-    run_in_parallel(byte_values, sort_bucket, &sort);
+    run_in_parallel(parts, sort_buckets, &sort);
 }
 
 static void report_exhausted_memory() {
