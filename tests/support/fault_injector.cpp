@@ -423,21 +423,9 @@ int close(int descriptor) {
     return -1;
 }
 
+// A rename by paths is a rename relative to the working folder, logged alike.
 int rename(const char* from, const char* to) {
-    using Function = int (*)(const char*, const char*);
-    const char* name = watched_name(to) != nullptr ? watched_name(to) : watched_name(from);
-    const char* from_name = watched_name(from);
-    const bool unsynced = from_name != nullptr && is_dirty(from_name);
-    if (name != nullptr && operation("rename", name, unsynced ? " unsynced" : "")) {
-        errno = EIO;
-        return -1;
-    }
-    const int result = next_definition<Function>("rename")(from, to);
-    if (result == 0 && from_name != nullptr && unsynced) {
-        mark_dirty(from_name, false);
-        mark_dirty(name, true);
-    }
-    return result;
+    return renameat(AT_FDCWD, from, AT_FDCWD, to);
 }
 
 int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags) {
