@@ -19,20 +19,6 @@ void refuse_area_file(const AreaKind& kind, std::string_view problem) {
     refuse(std::string(kind.area_file_name) + " " + std::string(problem) + "; nothing was changed");
 }
 
-static std::string full_path(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.string();
-}
-
-void report_open_failure(std::string_view text, const SystemFolder& folder,
-                         const std::string& name) {
-    const int code = errno;
-    const std::string tried = "the path tried was " + full_path(folder, name);
-    errno = code;
-    fail(text, {tried});
-}
-
 // Where RA itself is missing or no folder, the operator is told so: a typo in RA and a missing
 // area file read alike otherwise.
 static std::string system_folder_problem(const std::string& folder) {
@@ -52,7 +38,7 @@ void open_system_folder(const AreaKind& kind, SystemFolder& folder) {
         return;
     const int code = errno;
     const std::string tried =
-        "the path tried was " + full_path(path_in(path, std::string(kind.area_file_name)));
+        "the path tried was " + absolute_path(path_in(path, std::string(kind.area_file_name)));
     const std::string problem = system_folder_problem(path);
     errno = code;
     if (problem.empty())
@@ -67,11 +53,11 @@ void find_area_file(const AreaKind& kind, const SystemFolder& system_folder, Fou
     if (outcome == FindOutcome::Found)
         return;
     if (outcome == FindOutcome::UntrustedLink)
-        refuse_area_file(kind, "leads through the link " + full_path(found.link_path) +
+        refuse_area_file(kind, "leads through the link " + absolute_path(found.link_path) +
                                    ", which belongs to " + owner_name(found.link_owner) +
                                    ", neither you nor the owner of the folder it stands in");
     if (errno == ENOENT && !found.link_path.empty())
-        refuse_area_file(kind, "leads through the link " + full_path(found.link_path) +
+        refuse_area_file(kind, "leads through the link " + absolute_path(found.link_path) +
                                    " to a file that does not exist");
     report_open_failure(kind.open_error_text, system_folder, name);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "areas/area_file.h"
+#include "areas/file_in_progress.h"
 #include "platform/system.h"
 
 #include <cstddef>
@@ -24,10 +25,6 @@ AreaRecord record_at(const AreaFileContent& areas, std::size_t index);
 // Refuses the command for a reason the area file gives: "Zelmor: MESSAGES.RA <problem>;
 // nothing was changed".
 [[noreturn]] void refuse_area_file(const AreaKind& kind, std::string_view problem);
-
-// Reports a failed open with the full path that was tried, and stops.
-[[noreturn]] void report_open_failure(std::string_view text, const SystemFolder& folder,
-                                      const std::string& name);
 
 // Opens the folder RA names; a missing one, or one that is no folder, is reported as such.
 void open_system_folder(const AreaKind& kind, SystemFolder& folder);

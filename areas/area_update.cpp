@@ -20,10 +20,6 @@ const SystemFolder& target_folder(const AreaUpdate& update) {
     return folder_of_found(update.target, update.system_folder);
 }
 
-static bool same_file(const FileIdentity& first, const FileIdentity& second) {
-    return first.device == second.device && first.serial == second.serial;
-}
-
 [[noreturn]] static void refuse_locked(const AreaKind& kind, const FileIdentity& identity) {
     const std::string holder = lock_holder(identity);
     refuse_area_file(kind, "is locked by another program or another run of Zelmor" +

@@ -67,22 +67,22 @@ std::string fresh_private_name(const std::string& final_name) {
     return final_name + std::string(private_mark) + salt;
 }
 
-std::string full_path(const SystemFolder& folder, const std::string& name) {
+std::string absolute_path(const std::string& path) {
     std::error_code error;
-    const std::string path = folder.path == "." ? name : path_in(folder.path, name);
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.string();
 }
 
-std::string full_folder_path(const SystemFolder& folder) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(folder.path, error);
-    return error ? folder.path : absolute.string();
+std::string full_path(const SystemFolder& folder, const std::string& name) {
+    return absolute_path(folder.path == "." ? name : path_in(folder.path, name));
 }
 
-// A folder the running user may not write to is the usual reason a new file cannot be made.
-[[noreturn]] static void report_create_failure(std::string_view text, const SystemFolder& folder,
-                                               const std::string& name) {
+std::string full_folder_path(const SystemFolder& folder) {
+    return absolute_path(folder.path);
+}
+
+void report_open_failure(std::string_view text, const SystemFolder& folder,
+                         const std::string& name) {
     const int code = errno;
     const std::string tried = "the path tried was " + full_path(folder, name);
     errno = code;
@@ -113,7 +113,7 @@ void start_file(const SystemFolder& folder, const std::string& final_name,
                 std::string_view open_error_text, std::string_view write_error_text,
                 FileInProgress& made) {
     if (!try_start_file(folder, final_name, write_error_text, made))
-        report_create_failure(open_error_text, folder, made.name);
+        report_open_failure(open_error_text, folder, made.name);
 }
 
 bool link_in_progress(const SystemFolder& from_folder, const std::string& existing_name,
@@ -163,7 +163,7 @@ void finish_file(FileInProgress& made, std::string_view rename_error_text) {
     close_file_in_progress(made);
     errno = 0;
     if (!rename_file(*made.folder, made.name, made.final_name))
-        report_create_failure(rename_error_text, *made.folder, made.final_name);
+        report_open_failure(rename_error_text, *made.folder, made.final_name);
     keep_file_in_progress(made);
 }
 

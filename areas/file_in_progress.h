@@ -12,9 +12,16 @@
 #include <string_view>
 #include <vector>
 
+// A path made absolute, for reports; as given where that cannot be done.
+std::string absolute_path(const std::string& path);
+
 // The full path of a name in a folder, and of the folder itself, for reports.
 std::string full_path(const SystemFolder& folder, const std::string& name);
 std::string full_folder_path(const SystemFolder& folder);
+
+// Reports a failed open with the full path that was tried, and stops.
+[[noreturn]] void report_open_failure(std::string_view text, const SystemFolder& folder,
+                                      const std::string& name);
 
 // A private name of the final name that no file has been given yet, as far as anyone can know.
 std::string fresh_private_name(const std::string& final_name);

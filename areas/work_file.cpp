@@ -11,10 +11,6 @@
 #include <cerrno>
 #include <string>
 
-static bool same_file(const FileIdentity& first, const FileIdentity& second) {
-    return first.device == second.device && first.serial == second.serial;
-}
-
 // From the identity alone, before a byte is read.
 static WorkFileState judge(const AreaKind& kind, const FileIdentity& work,
                            const FileIdentity& area_file) {

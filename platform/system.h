@@ -70,6 +70,11 @@ struct SystemFolder {
     std::string path;
 };
 
+// Two identities of one file: the same device and serial number.
+inline bool same_file(const FileIdentity& first, const FileIdentity& second) {
+    return first.device == second.device && first.serial == second.serial;
+}
+
 // Opens the folder a path names, following links along it: the operator chose it.
 bool open_folder(const std::string& path, SystemFolder& folder);
 
