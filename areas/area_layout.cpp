@@ -134,6 +134,18 @@ static void write_piece(Gathering& write, const AreaFileContent& areas, const La
         add_cleared(write, areas, piece.first + record);
 }
 
+// The records of a sorted file lie scattered over the old one, a miss of the cache each: those
+// a few pieces ahead are asked for while one is copied, so that the misses overlap rather than
+// follow one another. A long piece is read in order, which the processor foresees by itself.
+constexpr std::size_t pieces_ahead = 12;
+constexpr std::size_t cache_line_size = 64;
+
+static void fetch_ahead(const AreaFileContent& areas, const LayoutPiece& piece) {
+    const unsigned char* record = areas.bytes.data + std::size_t{piece.first} * areas.record_size;
+    for (std::size_t offset = 0; offset < areas.record_size; offset += cache_line_size)
+        __builtin_prefetch(record + offset);
+}
+
 void write_layout(FileInProgress& made, const AreaFileContent& areas, const AreaLayout& layout) {
     Gathering& write = gathering;
     write.made = &made;
@@ -142,7 +154,11 @@ void write_layout(FileInProgress& made, const AreaFileContent& areas, const Area
     write.staged_size = 0;
     write.last_cleared = no_source;
     write.written_back = made.written;
-    for (std::size_t index = 0; index < layout.pieces.count; ++index)
+    const std::size_t count = layout.pieces.count;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (index + pieces_ahead < count)
+            fetch_ahead(areas, layout.pieces.items[index + pieces_ahead]);
         write_piece(write, areas, layout.pieces.items[index]);
+    }
     flush_runs(write);
 }

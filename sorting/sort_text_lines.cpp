@@ -256,17 +256,41 @@ static void compare_sort(const SortInput& input, LineEntry* entries, std::size_t
 // buckets, are left to the comparison, which orders them fully.
 using ByteCounts = std::array<std::size_t, byte_values>;
 
+// The byte values a pass met, lowest to highest, and how many entries hold each: a pass over
+// names or digits meets a few dozen of the 256 values, and the loops over the buckets that follow
+// it would otherwise cost more than the pass itself in the many small buckets deep in the sort.
+struct ByteBuckets {
+    ByteCounts sizes;
+    unsigned lowest = byte_values;
+    unsigned highest = 0;
+};
+
+static void count_bytes(const LineEntry* entries, std::size_t count, std::size_t position,
+                        ByteBuckets& buckets) {
+    buckets.sizes.fill(0);
+    unsigned lowest = byte_values - 1;
+    unsigned highest = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const unsigned value = key_byte(entries[index], position);
+        ++buckets.sizes[value];
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    buckets.lowest = lowest;
+    buckets.highest = highest;
+}
+
 // Moves every entry into the bucket of its byte at the position, in place: each entry taken
 // out of a wrong bucket is swapped into its own until the one in hand belongs where it was.
-static void distribute(LineEntry* entries, std::size_t position, const ByteCounts& sizes) {
-    ByteCounts next{};
-    ByteCounts ends{};
-    for (std::size_t value = 0, start = 0; value < byte_values; ++value) {
+static void distribute(LineEntry* entries, std::size_t position, const ByteBuckets& buckets) {
+    ByteCounts next;
+    ByteCounts ends;
+    for (std::size_t value = buckets.lowest, start = 0; value <= buckets.highest; ++value) {
         next[value] = start;
-        start += sizes[value];
+        start += buckets.sizes[value];
         ends[value] = start;
     }
-    for (std::size_t value = 0; value < byte_values; ++value) {
+    for (std::size_t value = buckets.lowest; value <= buckets.highest; ++value) {
         while (next[value] < ends[value]) {
             LineEntry entry = entries[next[value]];
             for (unsigned home = key_byte(entry, position); home != value;
@@ -285,13 +309,13 @@ static void radix_sort(const SortInput& input, LineEntry* entries, std::size_t c
         compare_sort(input, entries, count);
         return;
     }
-    ByteCounts sizes{};
-    for (std::size_t index = 0; index < count; ++index)
-        ++sizes[key_byte(entries[index], position)];
-    distribute(entries, position, sizes);
-    for (std::size_t value = 0, start = 0; value < byte_values; start += sizes[value++]) {
-        if (sizes[value] > 1)
-            radix_sort(input, entries + start, sizes[value], position + 1);
+    ByteBuckets buckets;
+    count_bytes(entries, count, position, buckets);
+    distribute(entries, position, buckets);
+    for (std::size_t value = buckets.lowest, start = 0; value <= buckets.highest;
+         start += buckets.sizes[value++]) {
+        if (buckets.sizes[value] > 1)
+            radix_sort(input, entries + start, buckets.sizes[value], position + 1);
     }
 }
 
@@ -304,17 +328,18 @@ struct BucketSort {
     LineEntry* entries;
     std::size_t position;
     ByteCounts starts;
-    ByteCounts sizes;
+    ByteBuckets buckets;
     std::atomic<std::size_t> next_bucket;
 };
 } // namespace
 
 static void sort_buckets(void* context, std::size_t) {
     BucketSort& sort = *static_cast<BucketSort*>(context);
-    for (std::size_t bucket = sort.next_bucket++; bucket < byte_values;
+    const ByteCounts& sizes = sort.buckets.sizes;
+    for (std::size_t bucket = sort.next_bucket++; bucket <= sort.buckets.highest;
          bucket = sort.next_bucket++) {
-        if (sort.sizes[bucket] > 1)
-            radix_sort(*sort.input, sort.entries + sort.starts[bucket], sort.sizes[bucket],
+        if (sizes[bucket] > 1)
+            radix_sort(*sort.input, sort.entries + sort.starts[bucket], sizes[bucket],
                        sort.position + 1);
     }
 }
@@ -329,11 +354,12 @@ static void sort_entries(const SortInput& input, LineEntry* entries, std::size_t
         return;
     }
     BucketSort sort = {&input, entries, position, {}, {}, {0}};
-    for (std::size_t index = 0; index < count; ++index)
-        ++sort.sizes[key_byte(entries[index], position)];
-    distribute(entries, position, sort.sizes);
-    for (std::size_t value = 0, start = 0; value < byte_values; start += sort.sizes[value++])
+    count_bytes(entries, count, position, sort.buckets);
+    distribute(entries, position, sort.buckets);
+    for (std::size_t value = sort.buckets.lowest, start = 0; value <= sort.buckets.highest;
+         start += sort.buckets.sizes[value++])
         sort.starts[value] = start;
+    sort.next_bucket = sort.buckets.lowest;
     run_in_parallel(parts, sort_buckets, &sort);
 }
 
