@@ -3,6 +3,7 @@
 // their table row.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -59,10 +60,18 @@ constexpr std::size_t name_offset = 5;
 using AreaRecord = std::span<const unsigned char>;
 
 // The record's name, as a view into the record: as many bytes as its length byte gives, cut at
-// the record's end.
-std::string_view area_name(const AreaKind& kind, AreaRecord record);
+// the record's end. Both are asked of every record of a file, so they are made where they are
+// asked.
+inline std::string_view area_name(const AreaKind& kind, AreaRecord record) {
+    // A length byte may claim more than the record holds; nothing past the record is read.
+    const std::size_t room = kind.record_size - name_offset;
+    const std::size_t length = std::min<std::size_t>(record[name_length_offset], room);
+    return std::string_view(reinterpret_cast<const char*>(record.data() + name_offset), length);
+}
 
-bool is_empty_area(AreaRecord record);
+inline bool is_empty_area(AreaRecord record) {
+    return record[name_length_offset] == 0;
+}
 
 // The shared texts of the work file, the same for both kinds; the new area file, made beside
 // the area file, is a work file too.

@@ -60,10 +60,20 @@ static void append_number(ListingPiece& piece, const AreaNumber& number) {
     piece.filled += length;
 }
 
+// Whether a name holds a line feed: looked for in the copy, already at hand, by a loop that
+// costs less than a call of the library's search for a name of twenty bytes.
+static bool holds_line_feed(const char* text, std::size_t size) {
+    bool found = false;
+    for (std::size_t index = 0; index < size; ++index)
+        found |= text[index] == '\n';
+    return found;
+}
+
 // The listing is a DOS text file: a line feed inside a name goes out as CR LF too.
 static void append_name(ListingPiece& piece, std::string_view name) {
-    if (name.find('\n') == std::string_view::npos) {
-        std::memcpy(piece.bytes.data() + piece.filled, name.data(), name.size());
+    char* const copy = piece.bytes.data() + piece.filled;
+    std::memcpy(copy, name.data(), name.size());
+    if (!holds_line_feed(copy, name.size())) {
         piece.filled += name.size();
         return;
     }
