@@ -6,6 +6,7 @@
 #include "platform/report.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,6 +73,22 @@ static bool same_record(const AreaFileContent& areas, std::size_t position, std:
         return source == position || std::memcmp(made, old, areas.record_size) == 0;
     return old[name_length_offset] == 0 && std::memcmp(made, old, name_length_offset) == 0 &&
            std::memcmp(made + name_offset, old + name_offset, areas.record_size - name_offset) == 0;
+}
+
+Sameness sameness_of(const AreaFileContent& areas, const AreaLayout& layout) {
+    std::size_t position = 0;
+    for (std::size_t index = 0; index < layout.pieces.count; ++index) {
+        const LayoutPiece& piece = layout.pieces.items[index];
+        if (piece.naming == Naming::Kept && piece.first == position) {
+            position += piece.count;
+            continue;
+        }
+        for (std::uint32_t record = 0; record < piece.count; ++record, ++position) {
+            if (!same_record(areas, position, std::size_t{piece.first} + record, piece.naming))
+                return Sameness::Differs;
+        }
+    }
+    return position == areas.count ? Sameness::Same : Sameness::Differs;
 }
 
 // Runs of emptied numbers are kept as far as the summary names them.

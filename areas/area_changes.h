@@ -40,6 +40,10 @@ struct AreaChanges {
     std::vector<AreaNumbers> first_emptied;
 };
 
+// Whether the new file the layout describes would hold exactly the old file's bytes, found at
+// the first record that differs, which for a command that changes its file comes at once.
+Sameness sameness_of(const AreaFileContent& areas, const AreaLayout& layout);
+
 // Compares the new file the layout describes with the old areas.
 void describe_changes(const AreaKind& kind, const AreaFileContent& areas, const AreaLayout& layout,
                       AreaChanges& changes);

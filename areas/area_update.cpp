@@ -3,6 +3,7 @@
 #include "areas/area_update.h"
 
 #include "platform/report.h"
+#include "platform/thread_runner.h"
 
 #include <cerrno>
 #include <cstring>
@@ -364,12 +365,33 @@ void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
     remove_stale_work_files(update);
 }
 
+namespace {
+// The summary and the commit, side by side: only the report after the commit reads the summary.
+struct SummaryAndCommit {
+    AreaUpdate* update = nullptr;
+    const AreaLayout* layout = nullptr;
+    AreaChanges* changes = nullptr;
+};
+} // namespace
+
+// The summary is the first part, so that where the two cannot run side by side it is made
+// before the commit, as a command's every other step that may run out of memory is.
+static void summarise_or_commit(void* context, std::size_t part) {
+    SummaryAndCommit& both = *static_cast<SummaryAndCommit*>(context);
+    if (part == 0)
+        describe_changes(*both.update->kind, both.update->areas, *both.layout, *both.changes);
+    else
+        commit_area_update(*both.update, *both.layout);
+}
+
 void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview preview,
                         AreaChanges& changes) {
-    describe_changes(*update.kind, update.areas, layout, changes);
-    if (preview == Preview::On || changes.sameness == Sameness::Same)
+    if (preview == Preview::On || sameness_of(update.areas, layout) == Sameness::Same) {
+        describe_changes(*update.kind, update.areas, layout, changes);
         return;
-    commit_area_update(update, layout);
+    }
+    SummaryAndCommit both = {&update, &layout, &changes};
+    run_in_parallel(2, summarise_or_commit, &both);
 }
 
 void settle_leftovers(const AreaUpdate& update) {

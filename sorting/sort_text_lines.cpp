@@ -181,6 +181,7 @@ struct KeyPass {
     LineEntry* entries;
     std::size_t count;
     std::size_t parts;
+    FreshMemory fresh;
     // Each part's first line with a control character.
     std::array<std::size_t, most_parts> first_with_control;
 };
@@ -199,9 +200,12 @@ static std::size_t part_count(std::size_t count) {
 
 static void build_keys(void* context, std::size_t part) {
     KeyPass& pass = *static_cast<KeyPass*>(context);
+    const std::size_t start = pass.count * part / pass.parts;
     const std::size_t end = pass.count * (part + 1) / pass.parts;
+    if (pass.fresh == FreshMemory::LeftToParts)
+        prepare_fresh_memory(pass.entries + start, (end - start) * sizeof(LineEntry));
     pass.first_with_control[part] = pass.count;
-    for (std::size_t number = pass.count * part / pass.parts; number < end; ++number) {
+    for (std::size_t number = start; number < end; ++number) {
         bool control = false;
         pass.entries[number] = entry_of(*pass.input, number, control);
         if (control && pass.first_with_control[part] == pass.count)
@@ -373,12 +377,14 @@ static SortInput input_of(const LineSource& lines, Blanks blanks) {
 
 SortStatus make_line_keys(const LineSource& lines, Blanks blanks, LineKeys& keys) {
     const SortInput input = input_of(lines, blanks);
-    if (!reserve_items(keys.entries, lines.count)) {
+    const std::size_t parts = part_count(lines.count);
+    const FreshMemory fresh = parts > 1 ? FreshMemory::LeftToParts : FreshMemory::MadeReady;
+    if (!reserve_items(keys.entries, lines.count, fresh)) {
         report_exhausted_memory();
         return SortStatus::OutOfMemory;
     }
     keys.entries.count = lines.count;
-    KeyPass pass = {&input, keys.entries.items, lines.count, part_count(lines.count), {}};
+    KeyPass pass = {&input, keys.entries.items, lines.count, parts, fresh, {}};
     run_in_parallel(pass.parts, build_keys, &pass);
     keys.first_with_control =
         *std::min_element(pass.first_with_control.begin(),
