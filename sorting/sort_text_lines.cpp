@@ -82,6 +82,7 @@ namespace {
 struct SortInput {
     const LineSource& lines;
     const FoldTable& table;
+    Blanks blanks;
 };
 } // namespace
 
@@ -107,8 +108,9 @@ static std::uint64_t word_of(const unsigned char* bytes) {
 }
 
 // The key's bytes are laid out first and read as words after, which the compiler turns into a
-// few loads; a name is looked at once, for its key and its control characters together.
-static LineEntry entry_of(const SortInput& input, std::size_t number, bool& control) {
+// few loads; a name is looked at once, for its key and its control characters together. This is
+// the way for a line too near the end of the text to read a whole key's bytes from where it lies.
+static LineEntry entry_of_bytes(const SortInput& input, std::size_t number, bool& control) {
     const std::string_view text = text_of(input, number, 0);
     unsigned char stored[key_size] = {};
     const std::size_t taken = std::min(text.size(), key_size);
@@ -125,6 +127,62 @@ static LineEntry entry_of(const SortInput& input, std::size_t number, bool& cont
     for (std::size_t word = 0; word < key_words; ++word)
         entry.key[word] = word_of(stored + word * 8);
     return entry;
+}
+
+// Eight bytes at once, each in its own lane of a word: no sum below carries from one lane into
+// the next, since each adds to at most seven bits of its lane.
+constexpr std::uint64_t every_lane = 0x0101010101010101u;
+constexpr std::uint64_t lane_tops = 0x8080808080808080u;
+
+// The top bit of every lane whose byte is below the limit (at most 128), and no other bit.
+static std::uint64_t lanes_below(std::uint64_t word, unsigned limit) {
+    return ~(((word & ~lane_tops) + (128 - limit) * every_lane) | word) & lane_tops;
+}
+
+// A to Z become a to z, and where asked a blank becomes the underscore it stands for, as the
+// fold table has it.
+static std::uint64_t folded_word(std::uint64_t word, Blanks blanks) {
+    const std::uint64_t capitals = lanes_below(word, 'Z' + 1) & ~lanes_below(word, 'A');
+    word |= capitals >> 2;
+    if (blanks == Blanks::AsUnderscores)
+        word += (lanes_below(word ^ (' ' * every_lane), 1) >> 7) * ('_' - ' ');
+    return word;
+}
+
+// The lanes of the bytes before the line's end, `inside` of them, counted from the top.
+static std::uint64_t lanes_inside(std::size_t inside) {
+    return inside >= 8 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (8 * inside));
+}
+
+// The same key as entry_of_bytes, made from the key's bytes read as three words where the
+// line lies: a name takes three loads and a few operations on each instead of a step a byte.
+static LineEntry entry_of_words(const SortInput& input, std::size_t number, TextLine line,
+                                bool& control) {
+    const char* bytes = input.lines.content.data() + line.offset;
+    std::uint64_t below_blank = 0;
+    LineEntry entry = {{}, number};
+    for (std::size_t word = 0; word < key_words; ++word) {
+        const std::size_t start = word * 8;
+        const std::size_t inside = line.length > start ? line.length - start : 0;
+        const std::uint64_t lanes = lanes_inside(inside);
+        const std::uint64_t raw = word_of(reinterpret_cast<const unsigned char*>(bytes + start));
+        below_blank |= lanes_below(raw, ' ') & lanes;
+        std::uint64_t key = folded_word(raw, input.blanks) & lanes;
+        if (line.length >= start && inside < 8)
+            key |= std::uint64_t{stored_line_end} << (56 - 8 * inside);
+        entry.key[word] = key;
+    }
+    control = below_blank != 0 ||
+              (line.length > key_size &&
+               holds_control_character(std::string_view(bytes + key_size, line.length - key_size)));
+    return entry;
+}
+
+static LineEntry entry_of(const SortInput& input, std::size_t number, bool& control) {
+    const TextLine line = input.lines.line_at(input.lines.context, number);
+    if (input.lines.content.size() - line.offset < key_size)
+        return entry_of_bytes(input, number, control);
+    return entry_of_words(input, number, line, control);
 }
 
 static bool split_into_lines(std::string_view content, MemoryBlock<TextLine>& lines) {
@@ -372,7 +430,7 @@ static void report_exhausted_memory() {
 }
 
 static SortInput input_of(const LineSource& lines, Blanks blanks) {
-    return {lines, blanks == Blanks::AsBlanks ? folded_bytes : folded_with_underscores};
+    return {lines, blanks == Blanks::AsBlanks ? folded_bytes : folded_with_underscores, blanks};
 }
 
 SortStatus make_line_keys(const LineSource& lines, Blanks blanks, LineKeys& keys) {

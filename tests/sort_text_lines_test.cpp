@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <numeric>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +104,64 @@ TEST(SortTextLines, WritesEveryWholeLineInOrderWithADosLineEnd) {
         EXPECT_EQ(sort_text_lines(input, output), SortStatus::Sorted) << row.what;
         EXPECT_EQ(read_file_bytes(output), row.output) << row.what;
         EXPECT_EQ(read_file_bytes(input), row.input) << row.what;
+    }
+}
+
+// Lines of bytes of every kind the order treats apart (capitals and small letters, blanks and
+// underscores, control characters, bytes past ASCII), of lengths around the key's, so that
+// keys made from a whole key's bytes where the line lies, and the last lines' keys, made byte
+// by byte, are both held to the plain comparison.
+std::vector<std::string> mixed_lines(std::size_t count) {
+    const std::string alphabet = "AaZz@[`{ _09\x01\x1F\x7F\x80\xC9\xE9\xFF";
+    std::vector<std::string> lines;
+    unsigned state = 12345;
+    for (std::size_t index = 0; index < count; ++index) {
+        state = state * 1103515245u + 12345u;
+        std::string line((state >> 16) % 34, 'a');
+        for (char& letter : line) {
+            state = state * 1103515245u + 12345u;
+            // Few letters differ, so that lines share long starts as names do.
+            if ((state >> 16) % 4 == 0)
+                letter = alphabet[(state >> 20) % alphabet.size()];
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TextLine line_in_list(const void* context, std::size_t number) {
+    return static_cast<const std::vector<TextLine>*>(context)->at(number);
+}
+
+TEST(OrderLines, KeysOrderAsTheComparisonOfWholeLines) {
+    const std::vector<std::string> lines = mixed_lines(3000);
+    std::string content;
+    std::vector<TextLine> places;
+    for (const std::string& line : lines) {
+        places.push_back({content.size(), line.size()});
+        content += line;
+    }
+    const LineSource source = {content, lines.size(), line_in_list, &places};
+    for (const Blanks blanks : {Blanks::AsBlanks, Blanks::AsUnderscores}) {
+        std::vector<std::string> compared = lines;
+        if (blanks == Blanks::AsUnderscores)
+            for (std::string& line : compared)
+                std::replace(line.begin(), line.end(), ' ', '_');
+        std::vector<std::size_t> expected(lines.size());
+        std::iota(expected.begin(), expected.end(), std::size_t{0});
+        std::stable_sort(expected.begin(), expected.end(), [&](std::size_t one, std::size_t other) {
+            return compare_text_lines(compared[one], compared[other]) < 0;
+        });
+        LineKeys keys;
+        ASSERT_EQ(make_line_keys(source, blanks, keys), SortStatus::Sorted);
+        const auto control = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return std::any_of(line.begin(), line.end(),
+                               [](char letter) { return static_cast<unsigned char>(letter) < 32; });
+        });
+        EXPECT_EQ(keys.first_with_control, static_cast<std::size_t>(control - lines.begin()));
+        MemoryBlock<std::size_t> order;
+        ASSERT_EQ(order_keyed_lines(source, blanks, keys, order), SortStatus::Sorted);
+        EXPECT_EQ(std::vector<std::size_t>(order.items, order.items + order.count), expected);
     }
 }
 
