@@ -327,13 +327,16 @@ struct ByteBuckets {
     unsigned highest = 0;
 };
 
-static void count_bytes(const LineEntry* entries, std::size_t count, std::size_t position,
-                        ByteBuckets& buckets) {
+// Counts the entries' bytes at the position, and keeps each entry's byte beside it in `homes`,
+// where the distribution finds it without looking into the entry again.
+static void count_bytes(const LineEntry* entries, unsigned char* homes, std::size_t count,
+                        std::size_t position, ByteBuckets& buckets) {
     buckets.sizes.fill(0);
     unsigned lowest = byte_values - 1;
     unsigned highest = 0;
     for (std::size_t index = 0; index < count; ++index) {
         const unsigned value = key_byte(entries[index], position);
+        homes[index] = static_cast<unsigned char>(value);
         ++buckets.sizes[value];
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);
@@ -342,9 +345,11 @@ static void count_bytes(const LineEntry* entries, std::size_t count, std::size_t
     buckets.highest = highest;
 }
 
-// Moves every entry into the bucket of its byte at the position, in place: each entry taken
-// out of a wrong bucket is swapped into its own until the one in hand belongs where it was.
-static void distribute(LineEntry* entries, std::size_t position, const ByteBuckets& buckets) {
+// Moves every entry into the bucket of its byte, in place: each entry taken out of a wrong
+// bucket is swapped into its own until the one in hand belongs where it was. The bytes go along
+// with their entries in `homes`, a small array that stays in the cache, so that the next swap
+// waits only on a byte of it, not on a look into an entry.
+static void distribute(LineEntry* entries, unsigned char* homes, const ByteBuckets& buckets) {
     ByteCounts next;
     ByteCounts ends;
     for (std::size_t value = buckets.lowest, start = 0; value <= buckets.highest; ++value) {
@@ -354,17 +359,29 @@ static void distribute(LineEntry* entries, std::size_t position, const ByteBucke
     }
     for (std::size_t value = buckets.lowest; value <= buckets.highest; ++value) {
         while (next[value] < ends[value]) {
-            LineEntry entry = entries[next[value]];
-            for (unsigned home = key_byte(entry, position); home != value;
-                 home = key_byte(entry, position))
-                std::swap(entry, entries[next[home]++]);
-            entries[next[value]++] = entry;
+            const std::size_t place = next[value];
+            unsigned home = homes[place];
+            if (home == value) {
+                ++next[value];
+                continue;
+            }
+            LineEntry entry = entries[place];
+            while (home != value) {
+                const std::size_t there = next[home]++;
+                std::swap(entry, entries[there]);
+                const unsigned displaced = homes[there];
+                homes[there] = static_cast<unsigned char>(home);
+                home = displaced;
+            }
+            entries[place] = entry;
+            homes[place] = static_cast<unsigned char>(value);
+            ++next[value];
         }
     }
 }
 
-static void radix_sort(const SortInput& input, LineEntry* entries, std::size_t count,
-                       std::size_t position) {
+static void radix_sort(const SortInput& input, LineEntry* entries, unsigned char* homes,
+                       std::size_t count, std::size_t position) {
     if (count >= smallest_radix_bucket)
         position = first_disagreement(entries, count, position);
     if (position == key_size || count < smallest_radix_bucket) {
@@ -372,12 +389,12 @@ static void radix_sort(const SortInput& input, LineEntry* entries, std::size_t c
         return;
     }
     ByteBuckets buckets;
-    count_bytes(entries, count, position, buckets);
-    distribute(entries, position, buckets);
+    count_bytes(entries, homes, count, position, buckets);
+    distribute(entries, homes, buckets);
     for (std::size_t value = buckets.lowest, start = 0; value <= buckets.highest;
          start += buckets.sizes[value++]) {
         if (buckets.sizes[value] > 1)
-            radix_sort(input, entries + start, buckets.sizes[value], position + 1);
+            radix_sort(input, entries + start, homes + start, buckets.sizes[value], position + 1);
     }
 }
 
@@ -388,6 +405,7 @@ namespace {
 struct BucketSort {
     const SortInput* input;
     LineEntry* entries;
+    unsigned char* homes;
     std::size_t position;
     ByteCounts starts;
     ByteBuckets buckets;
@@ -401,23 +419,24 @@ static void sort_buckets(void* context, std::size_t) {
     for (std::size_t bucket = sort.next_bucket++; bucket <= sort.buckets.highest;
          bucket = sort.next_bucket++) {
         if (sizes[bucket] > 1)
-            radix_sort(*sort.input, sort.entries + sort.starts[bucket], sizes[bucket],
-                       sort.position + 1);
+            radix_sort(*sort.input, sort.entries + sort.starts[bucket],
+                       sort.homes + sort.starts[bucket], sizes[bucket], sort.position + 1);
     }
 }
 
 // Every entry has its own number, so no two compare equal: the order is the one a stable sort
 // would give, whatever runs side by side.
-static void sort_entries(const SortInput& input, LineEntry* entries, std::size_t count) {
+static void sort_entries(const SortInput& input, LineEntry* entries, unsigned char* homes,
+                         std::size_t count) {
     const std::size_t position = first_disagreement(entries, count, 0);
     const std::size_t parts = part_count(count);
     if (parts == 1 || position == key_size) {
-        radix_sort(input, entries, count, 0);
+        radix_sort(input, entries, homes, count, 0);
         return;
     }
-    BucketSort sort = {&input, entries, position, {}, {}, {0}};
-    count_bytes(entries, count, position, sort.buckets);
-    distribute(entries, position, sort.buckets);
+    BucketSort sort = {&input, entries, homes, position, {}, {}, {0}};
+    count_bytes(entries, homes, count, position, sort.buckets);
+    distribute(entries, homes, sort.buckets);
     for (std::size_t value = sort.buckets.lowest, start = 0; value <= sort.buckets.highest;
          start += sort.buckets.sizes[value++])
         sort.starts[value] = start;
@@ -453,11 +472,12 @@ SortStatus make_line_keys(const LineSource& lines, Blanks blanks, LineKeys& keys
 SortStatus order_keyed_lines(const LineSource& lines, Blanks blanks, LineKeys& keys,
                              MemoryBlock<std::size_t>& order) {
     const SortInput input = input_of(lines, blanks);
-    if (!reserve_items(order, lines.count)) {
+    MemoryBlock<unsigned char> homes;
+    if (!reserve_items(order, lines.count) || !reserve_items(homes, lines.count)) {
         report_exhausted_memory();
         return SortStatus::OutOfMemory;
     }
-    sort_entries(input, keys.entries.items, keys.entries.count);
+    sort_entries(input, keys.entries.items, homes.items, keys.entries.count);
     for (std::size_t index = 0; index < keys.entries.count; ++index)
         order.items[index] = keys.entries.items[index].number;
     order.count = keys.entries.count;
