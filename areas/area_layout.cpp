@@ -46,24 +46,6 @@ void reserve_layout(AreaLayout& layout, std::size_t most_pieces) {
         refuse_for_memory();
 }
 
-// Area files hold at most most_areas records, so every number fits the piece's fields.
-void add_to_layout(AreaLayout& layout, std::size_t first, std::size_t count, Naming naming) {
-    if (count == 0)
-        return;
-    MemoryBlock<LayoutPiece>& pieces = layout.pieces;
-    if (pieces.count > 0) {
-        LayoutPiece& last = pieces.items[pieces.count - 1];
-        if (last.naming == naming && last.first + last.count == first) {
-            last.count += static_cast<std::uint32_t>(count);
-            return;
-        }
-    }
-    const LayoutPiece piece = {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
-                               naming};
-    if (!append_item(pieces, piece))
-        refuse_for_memory();
-}
-
 static void flush_runs(Gathering& write) {
     FileInProgress& made = *write.made;
     write_runs_to_file(made, write.runs.data(), write.run_count, write.batch_size);

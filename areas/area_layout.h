@@ -6,6 +6,7 @@
 #include "areas/area_reader.h"
 #include "areas/file_in_progress.h"
 #include "areas/memory_block.h"
+#include "platform/report.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +31,25 @@ struct AreaLayout {
 // out once rather than grown and copied.
 void reserve_layout(AreaLayout& layout, std::size_t most_pieces);
 
-// Adds a piece, joining it to the last one where they make one run.
-void add_to_layout(AreaLayout& layout, std::size_t first, std::size_t count, Naming naming);
+// Adds a piece, joining it to the last one where they make one run. Made where it is asked,
+// since a sort asks it for every area. Area files hold at most most_areas records, so every
+// number fits the piece's fields.
+inline void add_to_layout(AreaLayout& layout, std::size_t first, std::size_t count, Naming naming) {
+    if (count == 0)
+        return;
+    MemoryBlock<LayoutPiece>& pieces = layout.pieces;
+    if (pieces.count > 0) {
+        LayoutPiece& last = pieces.items[pieces.count - 1];
+        if (last.naming == naming && last.first + last.count == first) {
+            last.count += static_cast<std::uint32_t>(count);
+            return;
+        }
+    }
+    const LayoutPiece piece = {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
+                               naming};
+    if (!append_item(pieces, piece))
+        refuse_for_memory();
+}
 
 // Writes the layout's records from the old areas into the file in progress.
 void write_layout(FileInProgress& made, const AreaFileContent& areas, const AreaLayout& layout);

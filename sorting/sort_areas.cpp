@@ -82,20 +82,19 @@ static void key_names(const AreaKind& kind, const AreaFileContent& records, Area
                                    " has a control character in its name, which SORT cannot order");
 }
 
-// The range's named areas in sorted order.
-static void order_names(const AreaKind& kind, const AreaFileContent& records, AreaSpan range,
-                        LineKeys& keys, MemoryBlock<std::size_t>& order) {
+// Puts the range's names in sorted order: the keys' entries, the range's empty areas first.
+// Returns how many empty areas come first, which the new file leaves out of the sorted names.
+static std::size_t order_names(const AreaKind& kind, const AreaFileContent& records, AreaSpan range,
+                               LineKeys& keys) {
     const RangeNames names = {&kind, &records, range.first};
-    if (order_keyed_lines(range_names(records, names, range), Blanks::AsUnderscores, keys, order) !=
+    if (sort_keyed_lines(range_names(records, names, range), Blanks::AsUnderscores, keys) !=
         SortStatus::Sorted)
         stop_for_memory();
     std::size_t empty = 0;
-    while (empty < order.count &&
-           is_empty_area(record_at(records, range.first + order.items[empty])))
+    while (empty < keys.entries.count &&
+           is_empty_area(record_at(records, range.first + keys.entries.items[empty].number)))
         ++empty;
-    for (std::size_t index = empty; index < order.count; ++index)
-        order.items[index - empty] = range.first + order.items[index];
-    order.count -= empty;
+    return empty;
 }
 
 static std::size_t first_empty_area(const AreaFileContent& records) {
@@ -108,13 +107,13 @@ static std::size_t first_empty_area(const AreaFileContent& records) {
 // The new area file: the areas before the range, the range's named areas in sorted order, as
 // many copies of the file's first empty area as the range had empty areas, then the rest.
 static void describe_sorted_file(const AreaFileContent& records, AreaSpan range,
-                                 const MemoryBlock<std::size_t>& placement, AreaLayout& layout) {
+                                 const LineKeys& sorted, std::size_t empty_count,
+                                 AreaLayout& layout) {
     reserve_layout(layout, range.end - range.first + 2);
     add_to_layout(layout, 0, range.first, Naming::Kept);
-    for (std::size_t index = 0; index < placement.count; ++index)
-        add_to_layout(layout, placement.items[index], 1, Naming::Kept);
+    for (std::size_t index = empty_count; index < sorted.entries.count; ++index)
+        add_to_layout(layout, range.first + sorted.entries.items[index].number, 1, Naming::Kept);
     // The range held an empty area, so there is a first one to copy.
-    const std::size_t empty_count = range.end - range.first - placement.count;
     if (empty_count > 0) {
         const std::size_t first_empty = first_empty_area(records);
         for (std::size_t copy = 0; copy < empty_count; ++copy)
@@ -153,11 +152,10 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, 
     LineKeys keys;
     const AreaSpan range = checked_range(kind, records, lower, upper, keys);
     show_progress(kind.sorting_progress_text);
-    MemoryBlock<std::size_t> order;
-    order_names(kind, records, range, keys, order);
+    const std::size_t empty_count = order_names(kind, records, range, keys);
     show_progress(kind.writing_progress_text);
     AreaLayout layout;
-    describe_sorted_file(records, range, order, layout);
+    describe_sorted_file(records, range, keys, empty_count, layout);
     AreaChanges changes;
     finish_area_update(update, layout, preview, changes);
     std::printf("done\n");

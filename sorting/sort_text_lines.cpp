@@ -469,26 +469,30 @@ SortStatus make_line_keys(const LineSource& lines, Blanks blanks, LineKeys& keys
     return SortStatus::Sorted;
 }
 
-SortStatus order_keyed_lines(const LineSource& lines, Blanks blanks, LineKeys& keys,
-                             MemoryBlock<std::size_t>& order) {
+SortStatus sort_keyed_lines(const LineSource& lines, Blanks blanks, LineKeys& keys) {
     const SortInput input = input_of(lines, blanks);
     MemoryBlock<unsigned char> homes;
-    if (!reserve_items(order, lines.count) || !reserve_items(homes, lines.count)) {
+    if (!reserve_items(homes, keys.entries.count)) {
         report_exhausted_memory();
         return SortStatus::OutOfMemory;
     }
     sort_entries(input, keys.entries.items, homes.items, keys.entries.count);
-    for (std::size_t index = 0; index < keys.entries.count; ++index)
-        order.items[index] = keys.entries.items[index].number;
-    order.count = keys.entries.count;
     return SortStatus::Sorted;
 }
 
 SortStatus order_lines(const LineSource& lines, Blanks blanks, MemoryBlock<std::size_t>& order) {
     LineKeys keys;
-    if (make_line_keys(lines, blanks, keys) != SortStatus::Sorted)
+    if (make_line_keys(lines, blanks, keys) != SortStatus::Sorted ||
+        sort_keyed_lines(lines, blanks, keys) != SortStatus::Sorted)
         return SortStatus::OutOfMemory;
-    return order_keyed_lines(lines, blanks, keys, order);
+    if (!reserve_items(order, keys.entries.count)) {
+        report_exhausted_memory();
+        return SortStatus::OutOfMemory;
+    }
+    for (std::size_t index = 0; index < keys.entries.count; ++index)
+        order.items[index] = keys.entries.items[index].number;
+    order.count = keys.entries.count;
+    return SortStatus::Sorted;
 }
 
 // The sorted lines laid out with their line ends, the block taken whole before the output is

@@ -159,9 +159,11 @@ TEST(OrderLines, KeysOrderAsTheComparisonOfWholeLines) {
                                [](char letter) { return static_cast<unsigned char>(letter) < 32; });
         });
         EXPECT_EQ(keys.first_with_control, static_cast<std::size_t>(control - lines.begin()));
-        MemoryBlock<std::size_t> order;
-        ASSERT_EQ(order_keyed_lines(source, blanks, keys, order), SortStatus::Sorted);
-        EXPECT_EQ(std::vector<std::size_t>(order.items, order.items + order.count), expected);
+        ASSERT_EQ(sort_keyed_lines(source, blanks, keys), SortStatus::Sorted);
+        std::vector<std::size_t> order;
+        for (std::size_t index = 0; index < keys.entries.count; ++index)
+            order.push_back(keys.entries.items[index].number);
+        EXPECT_EQ(order, expected);
     }
 }
 
