@@ -10,6 +10,7 @@
 #include "areas/memory_block.h"
 #include "platform/report.h"
 #include "platform/system.h"
+#include "platform/thread_runner.h"
 #include "sorting/sort_text_lines.h"
 
 #include <algorithm>
@@ -104,6 +105,29 @@ static std::size_t first_empty_area(const AreaFileContent& records) {
     return index;
 }
 
+namespace {
+// The sorted names' pieces of the layout, an area each, laid out in parts side by side where the
+// sort ran in parts: each piece's place follows from its entry's, so the parts need no order
+// among them, and a piece that could join the one before it stands as a piece of its own, which
+// the writer joins as it writes.
+struct SortedPieces {
+    const LineEntry* named;
+    std::size_t count;
+    std::size_t range_first;
+    LayoutPiece* pieces;
+    std::size_t parts;
+};
+} // namespace
+
+static void lay_out_sorted_names(void* context, std::size_t part) {
+    const SortedPieces& sorted = *static_cast<const SortedPieces*>(context);
+    const std::size_t end = sorted.count * (part + 1) / sorted.parts;
+    for (std::size_t index = sorted.count * part / sorted.parts; index < end; ++index) {
+        const std::size_t area = sorted.range_first + sorted.named[index].number;
+        sorted.pieces[index] = {static_cast<std::uint32_t>(area), 1, Naming::Kept};
+    }
+}
+
 // The new area file: the areas before the range, the range's named areas in sorted order, as
 // many copies of the file's first empty area as the range had empty areas, then the rest.
 static void describe_sorted_file(const AreaFileContent& records, AreaSpan range,
@@ -111,8 +135,11 @@ static void describe_sorted_file(const AreaFileContent& records, AreaSpan range,
                                  AreaLayout& layout) {
     reserve_layout(layout, range.end - range.first + 2);
     add_to_layout(layout, 0, range.first, Naming::Kept);
-    for (std::size_t index = empty_count; index < sorted.entries.count; ++index)
-        add_to_layout(layout, range.first + sorted.entries.items[index].number, 1, Naming::Kept);
+    const std::size_t named = sorted.entries.count - empty_count;
+    SortedPieces pieces = {sorted.entries.items + empty_count, named, range.first,
+                           layout.pieces.items + layout.pieces.count, sort_part_count(named)};
+    run_in_parallel(pieces.parts, lay_out_sorted_names, &pieces);
+    layout.pieces.count += named;
     // The range held an empty area, so there is a first one to copy.
     if (empty_count > 0) {
         const std::size_t first_empty = first_empty_area(records);

@@ -246,7 +246,7 @@ struct KeyPass {
 
 } // namespace
 
-static std::size_t part_count(std::size_t count) {
+std::size_t sort_part_count(std::size_t count) {
     const std::size_t usable = usable_processor_count();
     if (usable < fewest_processors_for_parts)
         return 1;
@@ -429,7 +429,7 @@ static void sort_buckets(void* context, std::size_t) {
 static void sort_entries(const SortInput& input, LineEntry* entries, unsigned char* homes,
                          std::size_t count) {
     const std::size_t position = first_disagreement(entries, count, 0);
-    const std::size_t parts = part_count(count);
+    const std::size_t parts = sort_part_count(count);
     if (parts == 1 || position == key_size) {
         radix_sort(input, entries, homes, count, 0);
         return;
@@ -454,7 +454,7 @@ static SortInput input_of(const LineSource& lines, Blanks blanks) {
 
 SortStatus make_line_keys(const LineSource& lines, Blanks blanks, LineKeys& keys) {
     const SortInput input = input_of(lines, blanks);
-    const std::size_t parts = part_count(lines.count);
+    const std::size_t parts = sort_part_count(lines.count);
     const FreshMemory fresh = parts > 1 ? FreshMemory::LeftToParts : FreshMemory::MadeReady;
     if (!reserve_items(keys.entries, lines.count, fresh)) {
         report_exhausted_memory();

@@ -60,6 +60,11 @@ struct LineKeys {
     std::size_t first_with_control = 0;
 };
 
+// How many parts side by side the sorter works on `count` lines in: 1 where threads would not
+// pay, for few lines or on a machine that gives the process few processors. Work that follows
+// the sort over the same lines may take the same parts.
+std::size_t sort_part_count(std::size_t count);
+
 // Makes the keys; on OutOfMemory the report has been written.
 SortStatus make_line_keys(const LineSource& lines, Blanks blanks, LineKeys& keys);
 
