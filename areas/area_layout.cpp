@@ -41,8 +41,8 @@ struct Gathering {
 Gathering gathering;
 } // namespace
 
-void reserve_layout(AreaLayout& layout, std::size_t most_pieces) {
-    if (!reserve_items(layout.pieces, most_pieces))
+void reserve_layout(AreaLayout& layout, std::size_t most_pieces, FreshMemory fresh) {
+    if (!reserve_items(layout.pieces, most_pieces, fresh))
         refuse_for_memory();
 }
 
