@@ -20,7 +20,6 @@ namespace {
 constexpr std::size_t most_runs = 1024;
 constexpr std::size_t staging_size = 256 * 1024;
 constexpr std::size_t shortest_direct_run = 16 * 1024;
-constexpr std::uint64_t write_back_size = 1024 * 1024;
 constexpr std::uint32_t no_source = UINT32_MAX;
 
 struct Gathering {
@@ -34,8 +33,7 @@ struct Gathering {
     // one area writes that copy again.
     std::uint32_t last_cleared = no_source;
     const unsigned char* last_cleared_copy = nullptr;
-    // Where the disk has been asked to take the bytes up to.
-    std::uint64_t written_back = 0;
+    WriteBack* write_back = nullptr;
 };
 
 Gathering gathering;
@@ -53,10 +51,7 @@ static void flush_runs(Gathering& write) {
     write.batch_size = 0;
     write.staged_size = 0;
     write.last_cleared = no_source;
-    if (made.written - write.written_back >= write_back_size) {
-        start_writing_back(made.file, write.written_back, made.written - write.written_back);
-        write.written_back = made.written;
-    }
+    note_written(*write.write_back, made.written);
 }
 
 // Bytes that follow the last run where they lie join it. The caller has made room for a run.
@@ -128,14 +123,16 @@ static void fetch_ahead(const AreaFileContent& areas, const LayoutPiece& piece) 
         __builtin_prefetch(record + offset);
 }
 
-void write_layout(FileInProgress& made, const AreaFileContent& areas, const AreaLayout& layout) {
+void write_layout(FileInProgress& made, const AreaFileContent& areas, const AreaLayout& layout,
+                  WriteBack& write_back) {
     Gathering& write = gathering;
     write.made = &made;
     write.run_count = 0;
     write.batch_size = 0;
     write.staged_size = 0;
     write.last_cleared = no_source;
-    write.written_back = made.written;
+    write.write_back = &write_back;
+    start_write_back(write_back, made.file, made.written);
     const std::size_t count = layout.pieces.count;
     for (std::size_t index = 0; index < count; ++index) {
         if (index + pieces_ahead < count)
@@ -143,4 +140,5 @@ void write_layout(FileInProgress& made, const AreaFileContent& areas, const Area
         write_piece(write, areas, layout.pieces.items[index]);
     }
     flush_runs(write);
+    finish_write_back(write_back);
 }

@@ -179,7 +179,9 @@ static void start_new_file(AreaUpdate& update, MetadataSource source, FileInProg
 static void write_new_file(AreaUpdate& update, const AreaLayout& layout, FileInProgress& made,
                            std::string& warning) {
     start_new_file(update, old_area_file(update), made, warning);
-    write_layout(made, update.areas, layout);
+    WriteBack unhelped;
+    write_layout(made, update.areas, layout,
+                 update.write_back != nullptr ? *update.write_back : unhelped);
     flush_and_close(made);
 }
 
@@ -372,16 +374,31 @@ struct SummaryAndCommit {
     const AreaLayout* layout = nullptr;
     AreaChanges* changes = nullptr;
 };
+
+// Below this many areas in the new file the summary and the write back take too little time to
+// be worth a thread beside the commit.
+constexpr std::size_t fewest_areas_beside = 8192;
 } // namespace
 
 // The summary is the first part, so that where the two cannot run side by side it is made
-// before the commit, as a command's every other step that may run out of memory is.
+// before the commit, as a command's every other step that may run out of memory is; its thread
+// then helps the writer, where the writer is still writing.
 static void summarise_or_commit(void* context, std::size_t part) {
     SummaryAndCommit& both = *static_cast<SummaryAndCommit*>(context);
-    if (part == 0)
-        describe_changes(*both.update->kind, both.update->areas, *both.layout, *both.changes);
-    else
-        commit_area_update(*both.update, *both.layout);
+    AreaUpdate& update = *both.update;
+    if (part == 0) {
+        describe_changes(*update.kind, update.areas, *both.layout, *both.changes);
+        help_write_back(*update.write_back);
+    } else {
+        commit_area_update(update, *both.layout);
+    }
+}
+
+static std::size_t areas_in(const AreaLayout& layout) {
+    std::size_t count = 0;
+    for (std::size_t index = 0; index < layout.pieces.count; ++index)
+        count += layout.pieces.items[index].count;
+    return count;
 }
 
 void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview preview,
@@ -390,8 +407,16 @@ void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview pr
         describe_changes(*update.kind, update.areas, layout, changes);
         return;
     }
+    if (areas_in(layout) < fewest_areas_beside) {
+        describe_changes(*update.kind, update.areas, layout, changes);
+        commit_area_update(update, layout);
+        return;
+    }
+    WriteBack write_back;
+    update.write_back = &write_back;
     SummaryAndCommit both = {&update, &layout, &changes};
     run_in_parallel(2, summarise_or_commit, &both);
+    update.write_back = nullptr;
 }
 
 void settle_leftovers(const AreaUpdate& update) {

@@ -30,6 +30,8 @@ struct AreaUpdate {
     SystemFile old_file;
     FileIdentity old_identity;
     AreaFileContent areas;
+    // Where a helper beside the commit asks the disk to start on the new file.
+    WriteBack* write_back = nullptr;
 };
 
 const SystemFolder& target_folder(const AreaUpdate& update);
