@@ -19,10 +19,11 @@ constexpr std::size_t named_in_summary = 5;
 // The walk along the new file: where it stands, and which old areas it has placed.
 struct Walk {
     const AreaFileContent* areas = nullptr;
-    // Which old areas are named, read in one pass along the file: the walk meets the old areas
-    // in the new file's order, which for a sort is scattered over the whole file, and a look at
-    // a record there costs a miss of the cache.
-    std::vector<unsigned char> named;
+    // Which old areas are named, as the operation learned it or read in one pass along the
+    // file: the walk meets the old areas in the new file's order, which for a sort is scattered
+    // over the whole file, and a look at a record there costs a miss of the cache.
+    std::vector<unsigned char> read_named;
+    const unsigned char* named = nullptr;
     std::size_t position = 0;
     std::vector<unsigned char> placed;
     // Old named areas whose number holds an empty area in the new file.
@@ -150,16 +151,25 @@ static void find_lost_and_left(const AreaKind& kind, Walk& walk) {
     }
 }
 
-void describe_changes(const AreaKind& kind, const AreaFileContent& areas, const AreaLayout& layout,
+static void read_named_areas(Walk& walk) {
+    const AreaFileContent& areas = *walk.areas;
+    walk.read_named.resize(areas.count);
+    for (std::size_t index = 0; index < areas.count; ++index)
+        walk.read_named[index] = is_named(areas, index) ? 1 : 0;
+    walk.named = walk.read_named.data();
+}
+
+void describe_changes(const AreaKind& kind, const AreaFileContent& areas,
+                      const NamedAreas& known_named, const AreaLayout& layout,
                       AreaChanges& changes) {
     changes = AreaChanges{};
     Walk walk = {.areas = &areas,
-                 .named = std::vector<unsigned char>(areas.count),
+                 .named = known_named.data(),
                  .placed = std::vector<unsigned char>(areas.count),
                  .now_empty = std::vector<unsigned char>(areas.count),
                  .changes = &changes};
-    for (std::size_t index = 0; index < areas.count; ++index)
-        walk.named[index] = is_named(areas, index) ? 1 : 0;
+    if (known_named.size() != areas.count)
+        read_named_areas(walk);
     for (std::size_t index = 0; index < layout.pieces.count; ++index)
         walk_piece(walk, layout.pieces.items[index]);
     changes.old_count = areas.count;

@@ -44,8 +44,14 @@ struct AreaChanges {
 // the first record that differs, which for a command that changes its file comes at once.
 Sameness sameness_of(const AreaFileContent& areas, const AreaLayout& layout);
 
-// Compares the new file the layout describes with the old areas.
-void describe_changes(const AreaKind& kind, const AreaFileContent& areas, const AreaLayout& layout,
+// Which old areas are named, a byte an area (1 where named), as an operation that looked at
+// every name on its way learned it; empty where it did not.
+using NamedAreas = std::vector<unsigned char>;
+
+// Compares the new file the layout describes with the old areas; what `known_named` does not
+// tell is read from the records.
+void describe_changes(const AreaKind& kind, const AreaFileContent& areas,
+                      const NamedAreas& known_named, const AreaLayout& layout,
                       AreaChanges& changes);
 
 // Tells on standard error, a line a fact, what the command changed and how to take it back; for

@@ -387,7 +387,7 @@ static void summarise_or_commit(void* context, std::size_t part) {
     SummaryAndCommit& both = *static_cast<SummaryAndCommit*>(context);
     AreaUpdate& update = *both.update;
     if (part == 0) {
-        describe_changes(*update.kind, update.areas, *both.layout, *both.changes);
+        describe_changes(*update.kind, update.areas, update.named, *both.layout, *both.changes);
         help_write_back(*update.write_back);
     } else {
         commit_area_update(update, *both.layout);
@@ -404,11 +404,11 @@ static std::size_t areas_in(const AreaLayout& layout) {
 void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview preview,
                         AreaChanges& changes) {
     if (preview == Preview::On || sameness_of(update.areas, layout) == Sameness::Same) {
-        describe_changes(*update.kind, update.areas, layout, changes);
+        describe_changes(*update.kind, update.areas, update.named, layout, changes);
         return;
     }
     if (areas_in(layout) < fewest_areas_beside) {
-        describe_changes(*update.kind, update.areas, layout, changes);
+        describe_changes(*update.kind, update.areas, update.named, layout, changes);
         commit_area_update(update, layout);
         return;
     }

@@ -30,6 +30,8 @@ struct AreaUpdate {
     SystemFile old_file;
     FileIdentity old_identity;
     AreaFileContent areas;
+    // Which old areas are named, where the operation learned it: the summary need not read it.
+    NamedAreas named;
     // Where a helper beside the commit asks the disk to start on the new file.
     WriteBack* write_back = nullptr;
 };

@@ -98,6 +98,19 @@ static std::size_t order_names(const AreaKind& kind, const AreaFileContent& reco
     return empty;
 }
 
+// Which areas are named: the range's empty areas are the entries that come first in the sort,
+// and the names of the rest of the file are read.
+static void note_named_areas(const AreaFileContent& records, AreaSpan range, const LineKeys& sorted,
+                             std::size_t empty_count, NamedAreas& named) {
+    named.assign(records.count, 1);
+    for (std::size_t index = 0; index < empty_count; ++index)
+        named[range.first + sorted.entries.items[index].number] = 0;
+    for (const AreaSpan outside : {AreaSpan{0, range.first}, AreaSpan{range.end, records.count}}) {
+        for (std::size_t index = outside.first; index < outside.end; ++index)
+            named[index] = is_empty_area(record_at(records, index)) ? 0 : 1;
+    }
+}
+
 static std::size_t first_empty_area(const AreaFileContent& records) {
     std::size_t index = 0;
     while (!is_empty_area(record_at(records, index)))
@@ -188,6 +201,7 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, 
     show_progress(kind.writing_progress_text);
     AreaLayout layout;
     describe_sorted_file(records, range, keys, empty_count, layout);
+    note_named_areas(records, range, keys, empty_count, update.named);
     AreaChanges changes;
     finish_area_update(update, layout, preview, changes);
     std::printf("done\n");
