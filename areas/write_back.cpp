@@ -23,58 +23,67 @@ enum State : int {
 };
 } // namespace
 
-static bool move_state(WriteBack& write_back, int from, int to) {
-    return write_back.state.compare_exchange_strong(from, to);
-}
-
 void start_write_back(WriteBack& write_back, SystemFile& file, std::uint64_t written) {
+    const std::lock_guard<std::mutex> held(write_back.lock);
     write_back.file = &file;
     write_back.asked = written;
-    move_state(write_back, Unclaimed, Writing);
+    if (write_back.state == Unclaimed)
+        write_back.state = Writing;
+}
+
+static bool tell_helper(WriteBack& write_back, std::uint64_t written) {
+    const std::lock_guard<std::mutex> held(write_back.lock);
+    if (write_back.state != Helping)
+        return false;
+    write_back.written = written;
+    write_back.changed.notify_all();
+    return true;
 }
 
 void note_written(WriteBack& write_back, std::uint64_t written) {
     if (written - write_back.asked < write_back_size)
         return;
-    if (write_back.state.load() == Helping) {
-        write_back.written.store(written);
-        write_back.written.notify_one();
-    } else {
+    if (!tell_helper(write_back, written))
         start_writing_back(*write_back.file, write_back.asked, written - write_back.asked);
-    }
     write_back.asked = written;
 }
 
 void finish_write_back(WriteBack& write_back) {
-    if (move_state(write_back, Writing, Finished) || write_back.state.load() != Helping)
+    std::unique_lock<std::mutex> held(write_back.lock);
+    if (write_back.state == Writing)
+        write_back.state = Finished;
+    if (write_back.state != Helping)
         return;
-    write_back.written.store(finished_writing);
-    write_back.written.notify_one();
-    for (int state = write_back.state.load(); state != Stopped; state = write_back.state.load())
-        write_back.state.wait(state);
+    write_back.written = finished_writing;
+    write_back.changed.notify_all();
+    write_back.changed.wait(held, [&] { return write_back.state == Stopped; });
 }
 
 // The helper asks from the start of the file: what the writer asked for itself before the
-// helper came is asked again, at the cost of a look.
-static void ask_while_written(WriteBack& write_back) {
+// helper came is asked again, at the cost of a look. It asks with the lock let go, so that the
+// writer is never held up by the asking.
+static void ask_while_written(WriteBack& write_back, std::unique_lock<std::mutex>& held) {
     std::uint64_t asked = 0;
     for (;;) {
-        const std::uint64_t written = write_back.written.load();
+        write_back.changed.wait(held, [&] { return write_back.written != asked; });
+        const std::uint64_t written = write_back.written;
         if (written == finished_writing)
             return;
-        if (written > asked) {
-            start_writing_back(*write_back.file, asked, written - asked);
-            asked = written;
-            continue;
-        }
-        write_back.written.wait(written);
+        held.unlock();
+        start_writing_back(*write_back.file, asked, written - asked);
+        asked = written;
+        held.lock();
     }
 }
 
 void help_write_back(WriteBack& write_back) {
-    if (move_state(write_back, Unclaimed, Declined) || !move_state(write_back, Writing, Helping))
+    std::unique_lock<std::mutex> held(write_back.lock);
+    if (write_back.state == Unclaimed)
+        write_back.state = Declined;
+    if (write_back.state != Writing)
         return;
-    ask_while_written(write_back);
-    write_back.state.store(Stopped);
-    write_back.state.notify_one();
+    write_back.state = Helping;
+    ask_while_written(write_back, held);
+    write_back.state = Stopped;
+    write_back.changed.notify_all();
 }

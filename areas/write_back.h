@@ -6,14 +6,17 @@
 
 #include "platform/system.h"
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 // Who asks: shared by the writer and its helper for one file.
 struct WriteBack {
-    std::atomic<int> state{0};
-    // How far the writer has got for the helper, or that it has finished.
-    std::atomic<std::uint64_t> written{0};
+    std::mutex lock;
+    std::condition_variable changed;
+    // Under the lock: who asks, and how far the writer has got for the helper.
+    int state = 0;
+    std::uint64_t written = 0;
     // The file, set by the writer before a helper may see that it writes.
     SystemFile* file = nullptr;
     // The writer's own: how far it has asked itself or told the helper.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -30,8 +31,13 @@ bool returns_in_time(std::function<void()> work) {
     return returned.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
 }
 
-void wait_for_state(const WriteBack& write_back, int unlike) {
-    while (write_back.state.load() == unlike)
+int state_of(WriteBack& write_back) {
+    const std::lock_guard<std::mutex> held(write_back.lock);
+    return write_back.state;
+}
+
+void wait_for_state(WriteBack& write_back, int unlike) {
+    while (state_of(write_back) == unlike)
         std::this_thread::yield();
 }
 
@@ -53,7 +59,7 @@ TEST(WriteBack, WriterAndHelperReturnInEveryOrderTheyMeetIn) {
         const bool wrote = returns_in_time([&] {
             start_write_back(write_back, file, 0);
             if (order == HelperComes::WhileItWrites) {
-                const int writing = write_back.state.load();
+                const int writing = state_of(write_back);
                 helper = std::async(std::launch::async, [&] {
                     return returns_in_time([&] { help_write_back(write_back); });
                 });
