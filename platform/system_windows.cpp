@@ -300,12 +300,30 @@ static bool resolve_path(const std::string& path, std::string& resolved) {
 
 // Making a symbolic link takes a privilege on Windows, so a link is followed as the system
 // follows it: the name is resolved to the file it finally names, in that file's own folder.
+namespace {
+// Another run's replacement of a file, which here is no single step, leaves its name missing for
+// a moment: a name that is not there is looked for again for a short while before it is called
+// missing.
+constexpr int missing_name_looks = 20;
+constexpr DWORD missing_name_wait_milliseconds = 5;
+} // namespace
+
+template <typename Look> static bool look_while_missing(Look look) {
+    for (int looked = 1;; ++looked) {
+        if (look())
+            return true;
+        if (errno != ENOENT || looked == missing_name_looks)
+            return false;
+        ::Sleep(missing_name_wait_milliseconds);
+    }
+}
+
 FindOutcome find_file(const SystemFolder& folder, const std::string& name, FoundFile& found) {
     found = FoundFile{};
     found.name = name;
     const std::string path = path_of(folder, name);
     FileIdentity identity;
-    if (!identify_path(path, identity))
+    if (!look_while_missing([&] { return identify_path(path, identity); }))
         return FindOutcome::Failed;
     std::string resolved;
     if (!resolve_path(path, resolved) || resolved == path)
@@ -319,13 +337,15 @@ FindOutcome find_file(const SystemFolder& folder, const std::string& name, Found
 }
 
 bool open_for_reading(const SystemFolder& folder, const std::string& name, SystemFile& file) {
-    const HANDLE handle =
-        ::CreateFileW(wide_path(path_of(folder, name)).c_str(), GENERIC_READ, share_all, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return fail_with_system_error();
-    file.value = reinterpret_cast<std::intptr_t>(handle);
-    return true;
+    const std::wstring path = wide_path(path_of(folder, name));
+    return look_while_missing([&] {
+        const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return fail_with_system_error();
+        file.value = reinterpret_cast<std::intptr_t>(handle);
+        return true;
+    });
 }
 
 bool identify_file(const SystemFile& file, FileIdentity& identity) {
