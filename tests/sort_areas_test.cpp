@@ -116,7 +116,7 @@ TEST(EndToEndSort, SortsAFullFileOfUniqueNames) {
 }
 
 // The sort reads the names where they lie, and the sorter's blocks for a thousand of them take
-// about 40 KB, so this budget stops the sorter and nothing before it.
+// about 33 KB, so this budget stops the sorter and nothing before it.
 TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
     std::vector<std::string> names;
     for (std::size_t area = 1; area <= 1000; ++area)
