@@ -11,7 +11,9 @@
 #include "platform/system.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,52 +29,91 @@ constexpr std::size_t listing_piece_size = 64 * 1024;
 namespace {
 // The listing's lines, gathered until the next one might not fit.
 struct ListingPiece {
-    std::array<char, listing_piece_size> bytes;
+    // Set at first, so that the bytes past a line, which are read and left out, are set too.
+    std::array<char, listing_piece_size> bytes{};
     std::size_t filled = 0;
 };
 
-// A line is a number of at most 20 digits, a blank, a name of at most 255 bytes that each may
-// become two, and CR LF.
-constexpr std::size_t longest_line = 20 + 1 + 2 * 255 + 2;
+// A line is a number of at most 20 digits (taken in a copy of 24 bytes), a blank, a name of at
+// most 255 bytes that each may become two (and is read eight bytes at a time, up to 7 past its
+// end), and CR LF.
+constexpr std::size_t longest_line = 24 + 1 + 2 * 255 + 7 + 2;
 } // namespace
 
-// The area number in decimal, counted up by one for every record rather than worked out anew:
-// the digits from the last one that changes on are all there is to change.
+// The area number in decimal, its digits from the first, counted up by one for every record
+// rather than worked out anew: the digits from the last one that changes on are all there is to
+// change. The room past the digits lets a line take them in one copy of a fixed size, which
+// costs less than a copy of their own length.
+constexpr std::size_t number_room = 24;
+
 struct AreaNumber {
-    std::array<char, 20> digits{};
-    std::size_t first = 20;
+    std::array<char, number_room> digits{};
+    std::size_t length = 0;
 };
 
 static void count_up(AreaNumber& number) {
-    std::size_t digit = number.digits.size();
-    while (digit > number.first && number.digits[digit - 1] == '9')
+    std::size_t digit = number.length;
+    while (digit > 0 && number.digits[digit - 1] == '9')
         number.digits[--digit] = '0';
-    if (digit == number.first) {
-        number.digits[--number.first] = '1';
+    if (digit > 0) {
+        ++number.digits[digit - 1];
         return;
     }
-    ++number.digits[digit - 1];
+    std::memmove(number.digits.data() + 1, number.digits.data(), number.length);
+    number.digits[0] = '1';
+    ++number.length;
 }
 
 static void append_number(ListingPiece& piece, const AreaNumber& number) {
-    const std::size_t length = number.digits.size() - number.first;
-    std::memcpy(piece.bytes.data() + piece.filled, number.digits.data() + number.first, length);
-    piece.filled += length;
+    std::memcpy(piece.bytes.data() + piece.filled, number.digits.data(), number_room);
+    piece.filled += number.length;
 }
 
-// Whether a name holds a line feed: looked for in the copy, already at hand, by a loop that
-// costs less than a call of the library's search for a name of twenty bytes.
+// The first `inside` bytes of a word read from memory, whatever the order of its bytes.
+static std::uint64_t first_bytes(std::size_t inside) {
+    if (inside >= 8)
+        return ~std::uint64_t{0};
+    const std::uint64_t low = (std::uint64_t{1} << (8 * inside)) - 1;
+    return std::endian::native == std::endian::little ? low : ~(~std::uint64_t{0} >> (8 * inside));
+}
+
+// Whether a name may hold a line feed, looked for in its copy eight bytes at once: a lane that
+// holds a line feed becomes zero, and a zero lane shows in its top bit once one is taken from
+// every lane. A lane above a zero lane may show too; where that zero lies past the name (the
+// bytes read past it lie in the piece's room and are left out), the name only goes the way of
+// a name with a line feed, which writes the same bytes for it.
 static bool holds_line_feed(const char* text, std::size_t size) {
-    bool found = false;
-    for (std::size_t index = 0; index < size; ++index)
-        found |= text[index] == '\n';
-    return found;
+    constexpr std::uint64_t every_lane = 0x0101010101010101u;
+    constexpr std::uint64_t lane_tops = 0x8080808080808080u;
+    std::uint64_t zeros = 0;
+    for (std::size_t at = 0; at < size; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + at, sizeof word);
+        word ^= '\n' * every_lane;
+        zeros |= (word - every_lane) & ~word & lane_tops & first_bytes(size - at);
+    }
+    return zeros != 0;
+}
+
+// A name of up to 32 bytes is copied in two copies of a fixed size that overlap, which cost less
+// than a call of the library's copy and read no byte of the record past the name: a record's
+// next line of the cache is a miss of its own.
+static void copy_name(char* out, std::string_view name) {
+    const std::size_t size = name.size();
+    const char* from = name.data();
+    if (size > 32 || size < 8) {
+        std::memcpy(out, from, size);
+        return;
+    }
+    const std::size_t half = size >= 16 ? 16 : 8;
+    std::memcpy(out, from, half);
+    std::memcpy(out + size - half, from + size - half, half);
 }
 
 // The listing is a DOS text file: a line feed inside a name goes out as CR LF too.
 static void append_name(ListingPiece& piece, std::string_view name) {
     char* const copy = piece.bytes.data() + piece.filled;
-    std::memcpy(copy, name.data(), name.size());
+    copy_name(copy, name);
     if (!holds_line_feed(copy, name.size())) {
         piece.filled += name.size();
         return;

@@ -34,6 +34,41 @@ TEST(EndToEnd, ListingIsByteExactForBothKinds) {
     }
 }
 
+// The listing as the rule has it: a line a named area, a line feed in a name going out as CR LF.
+std::string listing_model(const std::vector<std::string>& names) {
+    std::string listing;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        if (names[index].empty())
+            continue;
+        listing += std::to_string(index + 1) + " ";
+        for (const char letter : names[index])
+            listing += letter == '\n' ? std::string("\r\n") : std::string(1, letter);
+        listing += "\r\n";
+    }
+    return listing;
+}
+
+// Names of every length around those the listing copies in pieces of 8 and 16 bytes, with and
+// without a line feed at their first, middle and last byte; and the longest name a record holds.
+TEST(EndToEnd, ListingCopiesNamesOfEveryLengthWhole) {
+    std::vector<std::string> names;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::string name;
+        for (std::size_t at = 0; at < length; ++at)
+            name += static_cast<char>('A' + (length + at) % 26);
+        names.push_back(name);
+        for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+            std::string with_line_feed = name;
+            with_line_feed[at] = '\n';
+            names.push_back(with_line_feed);
+        }
+    }
+    names.push_back(std::string(message_areas.record_size - 5, 'z'));
+    const TestHost host(message_areas, names);
+    EXPECT_EQ(host.run({"messages", "areas"}).status, 0);
+    EXPECT_EQ(read_file_bytes(host.path(HostFile::Listing)), listing_model(names));
+}
+
 TEST(EndToEnd, ListingEdgeCases) {
     const TestHost host(message_areas, sample_names, AreaFiles::OfBothKinds);
     const std::string long_name(60, 'L');
