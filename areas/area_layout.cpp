@@ -8,6 +8,7 @@
 
 #include "platform/report.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -20,6 +21,7 @@ namespace {
 constexpr std::size_t most_runs = 1024;
 constexpr std::size_t staging_size = 256 * 1024;
 constexpr std::size_t shortest_direct_run = 16 * 1024;
+constexpr std::uint64_t largest_batch = 1024 * 1024;
 constexpr std::uint32_t no_source = UINT32_MAX;
 
 struct Gathering {
@@ -68,9 +70,11 @@ static void add_run(Gathering& write, const unsigned char* data, std::size_t siz
 }
 
 // Flushed first where needed, so that no run waiting to be written can point at staged bytes
-// that later ones overwrite.
+// that later ones overwrite; and once a batch holds a megabyte, so that the disk is asked to
+// start on it before the next is gathered.
 static void make_room(Gathering& write, std::size_t staged) {
-    if (write.run_count == write.runs.size() || write.staged_size + staged > write.staged.size())
+    if (write.run_count == write.runs.size() || write.staged_size + staged > write.staged.size() ||
+        write.batch_size >= largest_batch)
         flush_runs(write);
 }
 
@@ -81,10 +85,21 @@ static unsigned char* stage(Gathering& write, const unsigned char* data, std::si
     return copy;
 }
 
+// A long run goes a megabyte at a time: written in one call, the disk would be asked to start
+// on none of it until the whole run was written, and the sync would wait for it all.
 static void add_kept(Gathering& write, const unsigned char* data, std::size_t size) {
-    const bool direct = size >= shortest_direct_run;
-    make_room(write, direct ? 0 : size);
-    add_run(write, direct ? data : stage(write, data, size), size);
+    if (size < shortest_direct_run) {
+        make_room(write, size);
+        add_run(write, stage(write, data, size), size);
+        return;
+    }
+    for (std::size_t done = 0; done < size;) {
+        make_room(write, 0);
+        const std::size_t piece =
+            std::min<std::size_t>(size - done, largest_batch - write.batch_size);
+        add_run(write, data + done, piece);
+        done += piece;
+    }
 }
 
 static void add_cleared(Gathering& write, const AreaFileContent& areas, std::uint32_t area) {

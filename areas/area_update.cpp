@@ -380,17 +380,16 @@ struct SummaryAndCommit {
 constexpr std::size_t fewest_areas_beside = 8192;
 } // namespace
 
-// The summary is the first part, so that where the two cannot run side by side it is made
-// before the commit, as a command's every other step that may run out of memory is; its thread
-// then helps the writer, where the writer is still writing.
-static void summarise_or_commit(void* context, std::size_t part) {
+// The commit is the caller's own part, so that it starts at once, while the summary waits for a
+// thread to take it; that thread then helps the writer, where the writer is still writing.
+static void commit_or_summarise(void* context, std::size_t part) {
     SummaryAndCommit& both = *static_cast<SummaryAndCommit*>(context);
     AreaUpdate& update = *both.update;
     if (part == 0) {
+        commit_area_update(update, *both.layout);
+    } else {
         describe_changes(*update.kind, update.areas, update.named, *both.layout, *both.changes);
         help_write_back(*update.write_back);
-    } else {
-        commit_area_update(update, *both.layout);
     }
 }
 
@@ -407,7 +406,9 @@ void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview pr
         describe_changes(*update.kind, update.areas, update.named, layout, changes);
         return;
     }
-    if (areas_in(layout) < fewest_areas_beside) {
+    // Where the two would take turns, the summary is made first, as a command's every other step
+    // that may run out of memory is made before the commit.
+    if (areas_in(layout) < fewest_areas_beside || usable_processor_count() < 2) {
         describe_changes(*update.kind, update.areas, update.named, layout, changes);
         commit_area_update(update, layout);
         return;
@@ -415,7 +416,7 @@ void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview pr
     WriteBack write_back;
     update.write_back = &write_back;
     SummaryAndCommit both = {&update, &layout, &changes};
-    run_in_parallel(2, summarise_or_commit, &both);
+    run_in_parallel(2, commit_or_summarise, &both);
     update.write_back = nullptr;
 }
 

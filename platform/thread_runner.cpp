@@ -87,11 +87,15 @@ void start_threads(Runner& shared, std::size_t wanted) {
 
 void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t part),
                      void* context) {
+    if (parts == 0)
+        return;
     Runner& shared = runner();
     Phase phase;
     phase.work = work;
     phase.context = context;
     phase.parts = parts;
+    // Part 0 is the caller's own, taken at once, whatever the threads do.
+    phase.next_part = 1;
     if (parts > 1) {
         const std::lock_guard<std::mutex> held(shared.lock);
         // The calling thread takes parts too, and a part beside every usable processor is all
@@ -100,6 +104,11 @@ void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t 
         shared.phase = &phase;
         ++shared.generation;
         shared.phase_started.notify_all();
+    }
+    work(context, 0);
+    {
+        const std::lock_guard<std::mutex> held(shared.lock);
+        ++phase.done;
     }
     take_parts(shared, phase);
     std::unique_lock<std::mutex> held(shared.lock);
