@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,11 +36,12 @@ TEST(ReportError, DescribesTheCurrentCodeWithCodeZeroAsError0) {
 }
 
 // The threads are kept from one phase to the next: every part of every phase runs exactly
-// once, and a phase has ended for all of its parts when the call returns, however many parts
-// there are beside the threads.
+// once, part 0 on the calling thread (a commit runs there), and a phase has ended for all of
+// its parts when the call returns, however many parts there are beside the threads.
 TEST(ThreadRunner, RunsEveryPartOfEveryPhaseOnceBeforeItReturns) {
     struct Phase {
         std::vector<std::atomic<int>> runs;
+        std::thread::id first_part_thread;
         explicit Phase(std::size_t parts) : runs(parts) {}
     };
     for (int round = 0; round < 50; ++round) {
@@ -49,11 +51,17 @@ TEST(ThreadRunner, RunsEveryPartOfEveryPhaseOnceBeforeItReturns) {
             run_in_parallel(
                 parts,
                 [](void* context, std::size_t part) {
-                    static_cast<Phase*>(context)->runs[part].fetch_add(1);
+                    Phase& ran = *static_cast<Phase*>(context);
+                    ran.runs[part].fetch_add(1);
+                    if (part == 0)
+                        ran.first_part_thread = std::this_thread::get_id();
                 },
                 &phase);
             for (std::size_t part = 0; part < parts; ++part)
                 ASSERT_EQ(phase.runs[part].load(), 1) << "part " << part << " of " << parts;
+            if (parts > 0) {
+                ASSERT_EQ(phase.first_part_thread, std::this_thread::get_id());
+            }
         }
     }
 }
