@@ -30,6 +30,5 @@ void note_written(WriteBack& write_back, std::uint64_t written);
 void finish_write_back(WriteBack& write_back);
 
 // The helper's side: asks for the writer while it writes, and returns when it has finished, or
-// at once where the writer has not started or has finished already (where the two take turns
-// on one processor, the helper comes first and leaves the asking to the writer).
+// at once where the writer has not started (it then asks itself) or has finished already.
 void help_write_back(WriteBack& write_back);

@@ -4,16 +4,17 @@
 
 #include "platform/system.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <utility>
 
 namespace {
-void (*failure_clean_up)() = nullptr;
-bool work_done = false;
+// Atomic, since a thread beside the commit may stop the run while the commit marks its work.
+std::atomic<void (*)()> failure_clean_up{nullptr};
+std::atomic<bool> work_done{false};
 } // namespace
 
 void set_failure_clean_up(void (*clean_up)()) {
@@ -21,8 +22,8 @@ void set_failure_clean_up(void (*clean_up)()) {
 }
 
 void run_failure_clean_up() {
-    if (failure_clean_up != nullptr)
-        std::exchange(failure_clean_up, nullptr)();
+    if (void (*const clean_up)() = failure_clean_up.exchange(nullptr); clean_up != nullptr)
+        clean_up();
 }
 
 void mark_work_done() {
@@ -97,8 +98,17 @@ void refuse(std::string_view text) {
     refuse_verbatim(Channel::StandardError, tool_message(text));
 }
 
+// The texts are whole already, since memory is what ran out. Once the commit is made the work
+// stands, and a failure reported then would have the operator run the command again (a move
+// would move the block twice): memory that runs out while the run tells what it did is warned
+// of, and the run succeeds.
 void refuse_for_memory() {
-    refuse("not enough memory; nothing was changed");
+    if (work_done) {
+        warn_verbatim("Zelmor: warning: not enough memory to tell what changed; the command "
+                      "was done\n");
+        stop_program(ExitStatus::Success);
+    }
+    refuse_verbatim(Channel::StandardError, "Zelmor: not enough memory; nothing was changed\n");
 }
 
 void flush_standard_output() {

@@ -24,7 +24,8 @@ enum class Detail { None, SystemError };
 // "Zelmor: text" on standard error; then the program stops with a failure status.
 [[noreturn]] void refuse(std::string_view text);
 
-// The one refusal for memory that ran out, wherever it ran out.
+// The one refusal for memory that ran out, wherever it ran out; after the work is done, a
+// warning, and the run succeeds.
 [[noreturn]] void refuse_for_memory();
 
 // What the run says, as a refusal, when another program cut short the area file while the run

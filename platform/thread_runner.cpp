@@ -94,7 +94,7 @@ void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t 
     phase.work = work;
     phase.context = context;
     phase.parts = parts;
-    // Part 0 is the caller's own, taken at once, whatever the threads do.
+    // The first part is the caller's own, taken at once, whatever the threads do.
     phase.next_part = 1;
     if (parts > 1) {
         const std::lock_guard<std::mutex> held(shared.lock);

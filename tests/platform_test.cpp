@@ -35,8 +35,22 @@ TEST(ReportError, DescribesTheCurrentCodeWithCodeZeroAsError0) {
         testing::ExitedWithCode(1), "^Error opening MESSAGES.RA: No such file or directory\n$");
 }
 
+// Memory that runs out before the commit is a refusal that changed nothing; after it, while the
+// run tells what it did, a warning, and the run succeeds, so that nobody runs it again.
+TEST(ReportError, MemoryThatRunsOutAfterTheWorkIsDoneIsNoFailure) {
+    EXPECT_EXIT(refuse_for_memory(), testing::ExitedWithCode(1),
+                "^Zelmor: not enough memory; nothing was changed\n$");
+    EXPECT_EXIT(
+        {
+            mark_work_done();
+            refuse_for_memory();
+        },
+        testing::ExitedWithCode(0),
+        "^Zelmor: warning: not enough memory to tell what changed; the command was done\n$");
+}
+
 // The threads are kept from one phase to the next: every part of every phase runs exactly
-// once, part 0 on the calling thread (a commit runs there), and a phase has ended for all of
+// once, the first on the calling thread (a commit runs there), and a phase has ended for all of
 // its parts when the call returns, however many parts there are beside the threads.
 TEST(ThreadRunner, RunsEveryPartOfEveryPhaseOnceBeforeItReturns) {
     struct Phase {
