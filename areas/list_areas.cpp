@@ -29,15 +29,13 @@ constexpr std::size_t listing_piece_size = 64 * 1024;
 namespace {
 // The listing's lines, gathered until the next one might not fit.
 struct ListingPiece {
-    // Set at first, so that the bytes past a line, which are read and left out, are set too.
     std::array<char, listing_piece_size> bytes{};
     std::size_t filled = 0;
 };
 
 // A line is a number of at most 20 digits (taken in a copy of 24 bytes), a blank, a name of at
-// most 255 bytes that each may become two (and is read eight bytes at a time, up to 7 past its
-// end), and CR LF.
-constexpr std::size_t longest_line = 24 + 1 + 2 * 255 + 7 + 2;
+// most 255 bytes that each may become two, and CR LF.
+constexpr std::size_t longest_line = 24 + 1 + 2 * 255 + 2;
 } // namespace
 
 // The area number in decimal, its digits from the first, counted up by one for every record
@@ -51,70 +49,84 @@ struct AreaNumber {
     std::size_t length = 0;
 };
 
+// The unit of the byte at `place` of a word read from memory, whatever the order of its bytes.
+static std::uint64_t one_at(std::size_t place) {
+    return std::uint64_t{1} << (8 *
+                                (std::endian::native == std::endian::little ? place : 7 - place));
+}
+
+// A number of up to eight digits whose last is not 9 is counted up in one word, read and
+// stored whole: the copy of the digits that follows then loads what one store wrote, where a
+// load over a narrower store would wait for it to reach the cache.
 static void count_up(AreaNumber& number) {
-    std::size_t digit = number.length;
+    const std::size_t length = number.length;
+    if (length > 0 && length <= 8 && number.digits[length - 1] != '9') {
+        std::uint64_t word = 0;
+        std::memcpy(&word, number.digits.data(), sizeof word);
+        word += one_at(length - 1);
+        std::memcpy(number.digits.data(), &word, sizeof word);
+        return;
+    }
+    std::size_t digit = length;
     while (digit > 0 && number.digits[digit - 1] == '9')
         number.digits[--digit] = '0';
     if (digit > 0) {
         ++number.digits[digit - 1];
         return;
     }
-    std::memmove(number.digits.data() + 1, number.digits.data(), number.length);
+    std::memmove(number.digits.data() + 1, number.digits.data(), length);
     number.digits[0] = '1';
     ++number.length;
 }
 
 static void append_number(ListingPiece& piece, const AreaNumber& number) {
-    std::memcpy(piece.bytes.data() + piece.filled, number.digits.data(), number_room);
+    char* const out = piece.bytes.data() + piece.filled;
+    if (number.length <= 8)
+        std::memcpy(out, number.digits.data(), 8);
+    else
+        std::memcpy(out, number.digits.data(), number_room);
     piece.filled += number.length;
 }
 
-// The first `inside` bytes of a word read from memory, whatever the order of its bytes.
-static std::uint64_t first_bytes(std::size_t inside) {
-    if (inside >= 8)
-        return ~std::uint64_t{0};
-    const std::uint64_t low = (std::uint64_t{1} << (8 * inside)) - 1;
-    return std::endian::native == std::endian::little ? low : ~(~std::uint64_t{0} >> (8 * inside));
-}
-
-// Whether a name may hold a line feed, looked for in its copy eight bytes at once: a lane that
-// holds a line feed becomes zero, and a zero lane shows in its top bit once one is taken from
-// every lane. A lane above a zero lane may show too; where that zero lies past the name (the
-// bytes read past it lie in the piece's room and are left out), the name only goes the way of
-// a name with a line feed, which writes the same bytes for it.
-static bool holds_line_feed(const char* text, std::size_t size) {
+// The lanes of a word that hold a line feed show in their top bits: such a lane becomes zero,
+// and a zero lane shows once one is taken from every lane. Lanes above a zero lane may show
+// too, so a word tells only whether it holds one, which is all that is asked of it.
+static std::uint64_t line_feed_lanes(std::uint64_t word) {
     constexpr std::uint64_t every_lane = 0x0101010101010101u;
     constexpr std::uint64_t lane_tops = 0x8080808080808080u;
-    std::uint64_t zeros = 0;
-    for (std::size_t at = 0; at < size; at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text + at, sizeof word);
-        word ^= '\n' * every_lane;
-        zeros |= (word - every_lane) & ~word & lane_tops & first_bytes(size - at);
-    }
-    return zeros != 0;
+    word ^= '\n' * every_lane;
+    return (word - every_lane) & ~word & lane_tops;
 }
 
-// A name of up to 32 bytes is copied in two copies of a fixed size that overlap, which cost less
-// than a call of the library's copy and read no byte of the record past the name: a record's
-// next line of the cache is a miss of its own.
-static void copy_name(char* out, std::string_view name) {
-    const std::size_t size = name.size();
-    const char* from = name.data();
-    if (size > 32 || size < 8) {
-        std::memcpy(out, from, size);
-        return;
-    }
+// A name of 8 to 32 bytes is taken in four words that overlap, each read once from the record
+// and both stored in the piece and looked through for a line feed: this costs less than a call
+// of the library's copy, reads no byte of the record past the name (a record's next line of the
+// cache is a miss of its own), and looks at no byte only just stored. Tells whether the name
+// holds a line feed.
+static bool copy_name_in_words(char* out, const char* from, std::size_t size) {
     const std::size_t half = size >= 16 ? 16 : 8;
-    std::memcpy(out, from, half);
-    std::memcpy(out + size - half, from + size - half, half);
+    const std::array<std::size_t, 4> starts = {0, half - 8, size - half, size - 8};
+    std::uint64_t lanes = 0;
+    for (const std::size_t start : starts) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, from + start, sizeof word);
+        std::memcpy(out + start, &word, sizeof word);
+        lanes |= line_feed_lanes(word);
+    }
+    return lanes != 0;
+}
+
+static bool copy_name(char* out, std::string_view name) {
+    const std::size_t size = name.size();
+    if (size >= 8 && size <= 32)
+        return copy_name_in_words(out, name.data(), size);
+    std::memcpy(out, name.data(), size);
+    return std::memchr(name.data(), '\n', size) != nullptr;
 }
 
 // The listing is a DOS text file: a line feed inside a name goes out as CR LF too.
 static void append_name(ListingPiece& piece, std::string_view name) {
-    char* const copy = piece.bytes.data() + piece.filled;
-    copy_name(copy, name);
-    if (!holds_line_feed(copy, name.size())) {
+    if (!copy_name(piece.bytes.data() + piece.filled, name)) {
         piece.filled += name.size();
         return;
     }
