@@ -49,7 +49,7 @@ struct AreaNumber {
     std::size_t length = 0;
 };
 
-// The unit of the byte at `place` of a word read from memory, whatever the order of its bytes.
+// A one in the byte at `place` of a word read from memory, whatever the order of its bytes.
 static std::uint64_t one_at(std::size_t place) {
     return std::uint64_t{1} << (8 *
                                 (std::endian::native == std::endian::little ? place : 7 - place));
@@ -116,6 +116,7 @@ static bool copy_name_in_words(char* out, const char* from, std::size_t size) {
     return lanes != 0;
 }
 
+// The name copied into the piece; tells whether it holds a line feed.
 static bool copy_name(char* out, std::string_view name) {
     const std::size_t size = name.size();
     if (size >= 8 && size <= 32)
