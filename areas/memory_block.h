@@ -40,7 +40,9 @@ template <typename Item>
     if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(Item))
         return false;
     const std::size_t size = capacity * sizeof(Item);
-    void* grown = std::realloc(static_cast<void*>(block.items), size);
+    void* grown = block.capacity == 0 && size >= large_block_size
+                      ? take_fresh_block(size)
+                      : std::realloc(static_cast<void*>(block.items), size);
     if (grown == nullptr)
         return false;
     // A large block is fresh memory of the system's, each page of which would otherwise cost a

@@ -250,6 +250,10 @@ bool remove_file(const SystemFolder& folder, const std::string& name);
 // How many processors the process may run on; 1 where the system cannot tell.
 std::size_t usable_processor_count();
 
+// Takes a large block of fresh memory, which std::free releases, laid out so that the system
+// may give it in huge pages where it has them; null when the memory is not there.
+void* take_fresh_block(std::size_t size);
+
 // Makes the pages of a large block of fresh memory present in one call, where the system can,
 // rather than one fault at a time as they are first written; only advice.
 void prepare_fresh_memory(void* block, std::size_t size);

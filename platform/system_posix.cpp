@@ -671,6 +671,25 @@ bool remove_file(const SystemFolder& folder, const std::string& name) {
     return ::unlinkat(descriptor_of(folder), name.c_str(), 0) == 0;
 }
 
+// A block of whole huge pages, aligned to them, is given them where the system has them: one
+// fault then makes 2 MB ready where 512 would, and one entry maps them.
+constexpr std::size_t huge_page_size = 2 * 1024 * 1024;
+
+void* take_fresh_block(std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (size >= huge_page_size - page && size <= SIZE_MAX - huge_page_size) {
+        const std::size_t whole_pages = (size + page - 1) / page * page;
+        void* block = nullptr;
+        if (::posix_memalign(&block, huge_page_size, whole_pages) != 0)
+            return nullptr;
+        ::madvise(block, whole_pages / huge_page_size * huge_page_size, MADV_HUGEPAGE);
+        return block;
+    }
+#endif
+    return std::malloc(size);
+}
+
 void prepare_fresh_memory(void* block, std::size_t size) {
 #ifdef MADV_POPULATE_WRITE
     // The advice takes whole pages: those that lie wholly inside the block.

@@ -650,6 +650,10 @@ bool remove_file(const SystemFolder& folder, const std::string& name) {
 }
 
 // Windows gives fresh pages cheaply enough as they are touched.
+void* take_fresh_block(std::size_t size) {
+    return std::malloc(size);
+}
+
 void prepare_fresh_memory(void*, std::size_t) {}
 
 // The processors the process may run on (its affinity), not all those the machine has.
