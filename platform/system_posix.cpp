@@ -672,7 +672,10 @@ bool remove_file(const SystemFolder& folder, const std::string& name) {
 }
 
 // A block of whole huge pages, aligned to them, is given them where the system has them: one
-// fault then makes 2 MB ready where 512 would, and one entry maps them.
+// fault then makes 2 MB ready where 512 would, and one entry maps them. Each is touched here,
+// once: parts of the work that made their shares of one huge page ready side by side would each
+// clear a huge page of their own for it, and all but one in vain. Where the system gives none,
+// the touch costs one small page.
 constexpr std::size_t huge_page_size = 2 * 1024 * 1024;
 
 void* take_fresh_block(std::size_t size) {
@@ -683,7 +686,11 @@ void* take_fresh_block(std::size_t size) {
         void* block = nullptr;
         if (::posix_memalign(&block, huge_page_size, whole_pages) != 0)
             return nullptr;
-        ::madvise(block, whole_pages / huge_page_size * huge_page_size, MADV_HUGEPAGE);
+        const std::size_t huge_part = whole_pages / huge_page_size * huge_page_size;
+        if (::madvise(block, huge_part, MADV_HUGEPAGE) != 0)
+            return block;
+        for (std::size_t offset = 0; offset < huge_part; offset += huge_page_size)
+            static_cast<volatile unsigned char*>(block)[offset] = 0;
         return block;
     }
 #endif
