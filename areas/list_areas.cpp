@@ -24,6 +24,9 @@ namespace {
 // Records are read this many at a time, and lines are written in pieces of about the next size.
 constexpr std::size_t records_per_read = 1024;
 constexpr std::size_t listing_piece_size = 64 * 1024;
+// The records are read in order, but the processor's own look-ahead stops at the end of each
+// small page, so a record this far ahead is asked for while one is listed.
+constexpr std::size_t records_ahead = 64;
 } // namespace
 
 namespace {
@@ -193,7 +196,10 @@ struct ListingProgress {
 static void list_records(const AreaKind& kind, const unsigned char* bytes, std::size_t size,
                          ListingSink& sink, ListingProgress& progress) {
     ListingPiece& piece = progress.piece;
+    const std::size_t ahead = records_ahead * kind.record_size;
     for (std::size_t start = 0; start + kind.record_size <= size; start += kind.record_size) {
+        if (start + ahead < size)
+            __builtin_prefetch(bytes + start + ahead);
         const AreaRecord record(bytes + start, kind.record_size);
         count_up(progress.number);
         if (is_empty_area(record))
