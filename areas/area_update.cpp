@@ -386,7 +386,9 @@ static void commit_or_summarise(void* context, std::size_t part) {
     SummaryAndCommit& both = *static_cast<SummaryAndCommit*>(context);
     AreaUpdate& update = *both.update;
     if (part == 0) {
+        mark_commit_started();
         commit_area_update(update, *both.layout);
+        mark_commit_ended();
     } else {
         describe_changes(*update.kind, update.areas, update.named, *both.layout, *both.changes);
         help_write_back(*update.write_back);
