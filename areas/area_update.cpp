@@ -375,8 +375,8 @@ struct SummaryAndCommit {
     AreaChanges* changes = nullptr;
 };
 
-// Below this many areas in the new file the summary and the write back take too little time to
-// be worth a thread beside the commit.
+// Below this many areas in the old file the summary and the write back take too little time to
+// be worth a thread beside the commit (a new file is about as long, or longer by a block).
 constexpr std::size_t fewest_areas_beside = 8192;
 } // namespace
 
@@ -395,13 +395,6 @@ static void commit_or_summarise(void* context, std::size_t part) {
     }
 }
 
-static std::size_t areas_in(const AreaLayout& layout) {
-    std::size_t count = 0;
-    for (std::size_t index = 0; index < layout.pieces.count; ++index)
-        count += layout.pieces.items[index].count;
-    return count;
-}
-
 void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview preview,
                         AreaChanges& changes) {
     if (preview == Preview::On || sameness_of(update.areas, layout) == Sameness::Same) {
@@ -410,7 +403,7 @@ void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview pr
     }
     // Where the two would take turns, the summary is made first, as a command's every other step
     // that may run out of memory is made before the commit.
-    if (areas_in(layout) < fewest_areas_beside || usable_processor_count() < 2) {
+    if (update.areas.count < fewest_areas_beside || usable_processor_count() < 2) {
         describe_changes(*update.kind, update.areas, update.named, layout, changes);
         commit_area_update(update, layout);
         return;
