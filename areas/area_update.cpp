@@ -275,6 +275,18 @@ static void clean_up_leftovers(const AreaUpdate& update, const FileInProgress& n
     }
 }
 
+// The old content that could not take the work file's name waits under its private one.
+static void warn_undo_kept_aside(const std::string& work_name, const std::string& kept_as) {
+    warn("warning: the old content could not become " + work_name + "; it is kept as " + kept_as,
+         Detail::SystemError);
+}
+
+static void warn_other_links(const AreaUpdate& update) {
+    if (update.old_identity.links > 1)
+        warn("warning: " + std::string(update.kind->area_file_name) +
+             " had other hard links; those names keep the old content");
+}
+
 // Renaming between two names of one file does nothing, which would leave the private name.
 static void put_undo_in_place(const AreaUpdate& update, const FileInProgress& undo) {
     const SystemFolder& folder = update.system_folder;
@@ -296,9 +308,7 @@ static void put_undo_in_place(const AreaUpdate& update, const FileInProgress& un
                                                          : RenameOutcome::NotRenamed)
             : rename_over(folder, undo.name, work_name);
     if (outcome == RenameOutcome::NotRenamed)
-        warn("warning: the old content could not become " + work_name + "; it is kept as " +
-                 undo.name,
-             Detail::SystemError);
+        warn_undo_kept_aside(work_name, undo.name);
     if (outcome == RenameOutcome::RenamedNotDurable)
         warn(work_name + " holds the old content, but the system could not confirm that it "
                          "reached the disk",
@@ -329,9 +339,7 @@ static void warn_after_commit(const AreaUpdate& update, RenameOutcome outcome,
         warn(path_in(target_folder(update).path, update.target.name) +
                  " is replaced, but the system could not confirm that it reached the disk",
              Detail::SystemError);
-    if (update.old_identity.links > 1)
-        warn("warning: " + std::string(update.kind->area_file_name) +
-             " had other hard links; those names keep the old content");
+    warn_other_links(update);
     if (!ownership.empty())
         warn(ownership);
 }
@@ -449,11 +457,8 @@ static void warn_after_exchange(const AreaUpdate& update, ExchangeOutcome outcom
                  "disk",
              Detail::SystemError);
     if (outcome == ExchangeOutcome::ExchangedAside)
-        warn("warning: the old content could not become " + work_name + "; it is kept as " + spare,
-             Detail::SystemError);
-    if (update.old_identity.links > 1)
-        warn("warning: " + std::string(update.kind->area_file_name) +
-             " had other hard links; those names keep the old content");
+        warn_undo_kept_aside(work_name, spare);
+    warn_other_links(update);
 }
 
 void commit_exchange(AreaUpdate& update, WorkFile& work) {

@@ -298,8 +298,6 @@ static bool resolve_path(const std::string& path, std::string& resolved) {
     return true;
 }
 
-// Making a symbolic link takes a privilege on Windows, so a link is followed as the system
-// follows it: the name is resolved to the file it finally names, in that file's own folder.
 namespace {
 // Another run's replacement of a file, which here is no single step, leaves its name missing for
 // a moment: a name that is not there is looked for again for a short while before it is called
@@ -318,6 +316,8 @@ template <typename Look> static bool look_while_missing(Look look) {
     }
 }
 
+// Making a symbolic link takes a privilege on Windows, so a link is followed as the system
+// follows it: the name is resolved to the file it finally names, in that file's own folder.
 FindOutcome find_file(const SystemFolder& folder, const std::string& name, FoundFile& found) {
     found = FoundFile{};
     found.name = name;
