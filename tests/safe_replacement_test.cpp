@@ -469,7 +469,9 @@ std::string serial_result(const std::string& start,
 }
 
 // Two runs at once never interleave: one is refused and the other's effect stands, or both run
-// one after the other.
+// one after the other. Where the lock is let go just before the rename (Windows, which replaces
+// no file held open), a run may take it in that moment; it then finds the file replaced under
+// it and is refused so.
 TEST(EndToEndSafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
     const std::vector<std::string> sort = {"sort", "all"};
     const std::vector<std::string> move = {"move", "1", "1000", "20000"};
@@ -480,6 +482,8 @@ TEST(EndToEndSafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
     const std::string moved_then_sorted = serial_result(start, {move, sort});
     const std::string busy =
         "Zelmor: MESSAGES.RA is locked by another program or another run of Zelmor";
+    const std::string replaced = "Zelmor: MESSAGES.RA was changed by another program while "
+                                 "Zelmor worked on it; nothing was changed\n";
     for (int round = 0; round < 12; ++round) {
         const TestHost host(message_areas, host_names);
         make_private(host);
@@ -490,7 +494,9 @@ TEST(EndToEndSafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
         SCOPED_TRACE("round " + std::to_string(round) + ": statuses " +
                      std::to_string(results[0].status) + " " + std::to_string(results[1].status));
         for (const ToolResult& result : results) {
-            EXPECT_TRUE(result.status == 0 || result.error.starts_with(busy)) << result.error;
+            EXPECT_TRUE(result.status == 0 || result.error.starts_with(busy) ||
+                        result.error == replaced)
+                << result.error;
         }
         if (results[0].status == 0 && results[1].status == 0) {
             if (now != moved_then_sorted) {
