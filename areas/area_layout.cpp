@@ -35,7 +35,8 @@ struct Gathering {
     // one area writes that copy again.
     std::uint32_t last_cleared = no_source;
     const unsigned char* last_cleared_copy = nullptr;
-    WriteBack* write_back = nullptr;
+    // How far the disk has been asked to start on the file.
+    std::uint64_t asked = 0;
 };
 
 Gathering gathering;
@@ -53,7 +54,8 @@ static void flush_runs(Gathering& write) {
     write.batch_size = 0;
     write.staged_size = 0;
     write.last_cleared = no_source;
-    note_written(*write.write_back, made.written);
+    start_writing_back(made.file, write.asked, made.written - write.asked);
+    write.asked = made.written;
 }
 
 // Bytes that follow the last run where they lie join it. The caller has made room for a run.
@@ -138,16 +140,14 @@ static void fetch_ahead(const AreaFileContent& areas, const LayoutPiece& piece) 
         __builtin_prefetch(record + offset);
 }
 
-void write_layout(FileInProgress& made, const AreaFileContent& areas, const AreaLayout& layout,
-                  WriteBack& write_back) {
+void write_layout(FileInProgress& made, const AreaFileContent& areas, const AreaLayout& layout) {
     Gathering& write = gathering;
     write.made = &made;
     write.run_count = 0;
     write.batch_size = 0;
     write.staged_size = 0;
     write.last_cleared = no_source;
-    write.write_back = &write_back;
-    start_write_back(write_back, made.file, made.written);
+    write.asked = made.written;
     const std::size_t count = layout.pieces.count;
     for (std::size_t index = 0; index < count; ++index) {
         if (index + pieces_ahead < count)
@@ -155,5 +155,4 @@ void write_layout(FileInProgress& made, const AreaFileContent& areas, const Area
         write_piece(write, areas, layout.pieces.items[index]);
     }
     flush_runs(write);
-    finish_write_back(write_back);
 }

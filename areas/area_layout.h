@@ -6,7 +6,6 @@
 #include "areas/area_reader.h"
 #include "areas/file_in_progress.h"
 #include "areas/memory_block.h"
-#include "areas/write_back.h"
 #include "platform/report.h"
 
 #include <cstddef>
@@ -54,6 +53,5 @@ inline void add_to_layout(AreaLayout& layout, std::size_t first, std::size_t cou
 }
 
 // Writes the layout's records from the old areas into the file in progress, asking the disk to
-// start on them as it goes, itself or through a helper of the write back.
-void write_layout(FileInProgress& made, const AreaFileContent& areas, const AreaLayout& layout,
-                  WriteBack& write_back);
+// start on them as it goes.
+void write_layout(FileInProgress& made, const AreaFileContent& areas, const AreaLayout& layout);

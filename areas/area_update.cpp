@@ -3,7 +3,6 @@
 #include "areas/area_update.h"
 
 #include "platform/report.h"
-#include "platform/thread_runner.h"
 
 #include <cerrno>
 #include <cstring>
@@ -179,9 +178,7 @@ static void start_new_file(AreaUpdate& update, MetadataSource source, FileInProg
 static void write_new_file(AreaUpdate& update, const AreaLayout& layout, FileInProgress& made,
                            std::string& warning) {
     start_new_file(update, old_area_file(update), made, warning);
-    WriteBack unhelped;
-    write_layout(made, update.areas, layout,
-                 update.write_back != nullptr ? *update.write_back : unhelped);
+    write_layout(made, update.areas, layout);
     flush_and_close(made);
 }
 
@@ -375,52 +372,14 @@ void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
     remove_stale_work_files(update);
 }
 
-namespace {
-// The summary and the commit, side by side: only the report after the commit reads the summary.
-struct SummaryAndCommit {
-    AreaUpdate* update = nullptr;
-    const AreaLayout* layout = nullptr;
-    AreaChanges* changes = nullptr;
-};
-
-// Below this many areas in the old file the summary and the write back take too little time to
-// be worth a thread beside the commit (a new file is about as long, or longer by a block).
-constexpr std::size_t fewest_areas_beside = 8192;
-} // namespace
-
-// The commit is the caller's own part, so that it starts at once, while the summary waits for a
-// thread to take it; that thread then helps the writer, where the writer is still writing.
-static void commit_or_summarise(void* context, std::size_t part) {
-    SummaryAndCommit& both = *static_cast<SummaryAndCommit*>(context);
-    AreaUpdate& update = *both.update;
-    if (part == 0) {
-        mark_commit_started();
-        commit_area_update(update, *both.layout);
-        mark_commit_ended();
-    } else {
-        describe_changes(*update.kind, update.areas, update.named, *both.layout, *both.changes);
-        help_write_back(*update.write_back);
-    }
-}
-
+// The summary is made before the commit, as every other step that may run out of memory is:
+// from the sameness check to the undo taking its name, nothing but the commit runs.
 void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview preview,
                         AreaChanges& changes) {
-    if (preview == Preview::On || sameness_of(update.areas, layout) == Sameness::Same) {
-        describe_changes(*update.kind, update.areas, update.named, layout, changes);
+    describe_changes(*update.kind, update.areas, update.named, layout, changes);
+    if (preview == Preview::On || changes.sameness == Sameness::Same)
         return;
-    }
-    // Where the two would take turns, the summary is made first, as a command's every other step
-    // that may run out of memory is made before the commit.
-    if (update.areas.count < fewest_areas_beside || usable_processor_count() < 2) {
-        describe_changes(*update.kind, update.areas, update.named, layout, changes);
-        commit_area_update(update, layout);
-        return;
-    }
-    WriteBack write_back;
-    update.write_back = &write_back;
-    SummaryAndCommit both = {&update, &layout, &changes};
-    run_in_parallel(2, commit_or_summarise, &both);
-    update.write_back = nullptr;
+    commit_area_update(update, layout);
 }
 
 void settle_leftovers(const AreaUpdate& update) {

@@ -32,8 +32,6 @@ struct AreaUpdate {
     AreaFileContent areas;
     // Which old areas are named, where the operation learned it: the summary need not read it.
     NamedAreas named;
-    // Where a helper beside the commit asks the disk to start on the new file.
-    WriteBack* write_back = nullptr;
 };
 
 const SystemFolder& target_folder(const AreaUpdate& update);

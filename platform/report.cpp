@@ -6,19 +6,15 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <thread>
 
 namespace {
-// Atomic, since a thread beside the commit may stop the run while the commit marks its work.
+// Atomic, since the fault handler of a file cut short runs the clean-up too.
 std::atomic<void (*)()> failure_clean_up{nullptr};
 std::atomic<bool> work_done{false};
-std::atomic<bool> commit_running{false};
-thread_local bool commits_here = false;
 } // namespace
 
 void set_failure_clean_up(void (*clean_up)()) {
@@ -33,23 +29,6 @@ void run_failure_clean_up() {
 void mark_work_done() {
     work_done = true;
     failure_clean_up = nullptr;
-}
-
-void mark_commit_started() {
-    commits_here = true;
-    commit_running = true;
-}
-
-void mark_commit_ended() {
-    commit_running = false;
-    commits_here = false;
-}
-
-// Waited for by looking, not on a lock that the end of the program would take away from under
-// a waiting thread; the commit either marks its work done, ends, or stops the run itself.
-static void wait_for_commit_beside() {
-    while (!commits_here && commit_running && !work_done)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void stop_program(ExitStatus status) {
@@ -124,7 +103,6 @@ void refuse(std::string_view text) {
 // would move the block twice): memory that runs out while the run tells what it did is warned
 // of, and the run succeeds.
 void refuse_for_memory() {
-    wait_for_commit_beside();
     if (work_done) {
         warn_verbatim("Zelmor: warning: not enough memory to tell what changed; the command "
                       "was done\n");

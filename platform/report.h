@@ -25,7 +25,7 @@ enum class Detail { None, SystemError };
 [[noreturn]] void refuse(std::string_view text);
 
 // The one refusal for memory that ran out, wherever it ran out; after the work is done, a
-// warning, and the run succeeds. On a thread beside the commit it waits for the commit first.
+// warning, and the run succeeds.
 [[noreturn]] void refuse_for_memory();
 
 // What the run says, as a refusal, when another program cut short the area file while the run
@@ -62,12 +62,6 @@ void run_failure_clean_up();
 
 // From here on the command's work is done: no later trouble may turn the run into a failure.
 void mark_work_done();
-
-// The commit runs on this thread from the first call to the second, while another thread may
-// tell what it changes. Memory that runs out on that other thread cannot tell whether the
-// rename is made yet, so it waits until the commit has ended or stopped the run.
-void mark_commit_started();
-void mark_commit_ended();
 
 // Sends what standard output holds on its way; if it cannot be written, the run stops here as a
 // failure (before any file is touched, when called right after the banner).

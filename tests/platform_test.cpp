@@ -50,34 +50,6 @@ TEST(ReportError, MemoryThatRunsOutAfterTheWorkIsDoneIsNoFailure) {
         "^Zelmor: warning: not enough memory to tell what changed; the command was done\n$");
 }
 
-// Memory that runs out on a thread beside the commit waits for the commit: the rename may be
-// under way, so neither "nothing was changed" nor the clean-up may come before the commit ends.
-// Done, the command succeeds with the warning; stopped, its own report is the only one.
-TEST(ReportError, MemoryThatRunsOutBesideTheCommitWaitsForIt) {
-    constexpr auto while_the_commit_runs = std::chrono::milliseconds(100);
-    EXPECT_EXIT(
-        {
-            mark_commit_started();
-            std::thread beside(refuse_for_memory);
-            std::this_thread::sleep_for(while_the_commit_runs);
-            warn_verbatim("renamed\n");
-            mark_work_done();
-            mark_commit_ended();
-            beside.join();
-        },
-        testing::ExitedWithCode(0),
-        "^renamed\nZelmor: warning: not enough memory to tell what changed; the command was "
-        "done\n$");
-    EXPECT_EXIT(
-        {
-            mark_commit_started();
-            std::thread beside(refuse_for_memory);
-            std::this_thread::sleep_for(while_the_commit_runs);
-            refuse("Error writing temp file");
-        },
-        testing::ExitedWithCode(1), "^Zelmor: Error writing temp file\n$");
-}
-
 // The threads are kept from one phase to the next: every part of every phase runs exactly
 // once, the first on the calling thread (a commit runs there), and a phase has ended for all of
 // its parts when the call returns, however many parts there are beside the threads.
