@@ -39,15 +39,6 @@ struct RangeNumbers {
 };
 } // namespace
 
-std::string fold_to_lower_case(std::string_view word) {
-    std::string folded(word);
-    for (char& letter : folded) {
-        if (letter >= 'A' && letter <= 'Z')
-            letter = static_cast<char>(letter - 'A' + 'a');
-    }
-    return folded;
-}
-
 std::vector<std::string> read_command_line(int argument_count, const char* const* arguments) {
     std::vector<std::string> words;
     for (int index = 1; index < argument_count; ++index)

@@ -4,9 +4,10 @@
 // and dispatches.
 #pragma once
 
-#include "areas/area_file.h"
-#include "areas/list_areas.h"
+#include "commands/list_areas.h"
 #include "platform/report.h"
+#include "rules/area_file.h"
+#include "rules/name_order.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,9 +17,6 @@
 
 // The words after the program name, exactly as given.
 std::vector<std::string> read_command_line(int argument_count, const char* const* arguments);
-
-// ASCII A to Z become a to z; every other byte stays as it is.
-std::string fold_to_lower_case(std::string_view word);
 
 // An area number is blanks or tabs, an optional sign, one or more decimal digits, blanks or
 // tabs, and nothing else, from 0 to 65535; "-1" stands for the last area and reads as 65535,

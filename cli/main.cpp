@@ -1,15 +1,15 @@
 // The entry: parses the command words, prints the banner and either stops as the parse says or
 // calls the one operation they name. Each operation reports its own failures and stops there;
 // reaching the end means the command succeeded.
-#include "areas/check_areas.h"
-#include "areas/list_areas.h"
-#include "areas/undo_areas.h"
 #include "cli/command_line.h"
 #include "cli/usage.h"
-#include "moving/move_areas.h"
+#include "commands/check_areas.h"
+#include "commands/list_areas.h"
+#include "commands/move_areas.h"
+#include "commands/sort_areas.h"
+#include "commands/undo_areas.h"
 #include "platform/report.h"
 #include "platform/system.h"
-#include "sorting/sort_areas.h"
 
 #include <cstdio>
 

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a folder that its own folder may not use. The
-# folders are layers: platform <- areas <- sorting, moving <- cli; the benchmark uses none of
-# them, and the tests may use them all.
+# folders are layers: platform <- rules <- engine <- replacement <- commands <- cli; the
+# benchmark uses none of them, and the tests may use them all.
 # Usage: bash cmake/check_layers.sh [SOURCE_FOLDER]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 declare -A allowed=(
     [platform]="platform"
-    [areas]="areas platform"
-    [sorting]="sorting areas platform"
-    [moving]="moving areas platform"
-    [cli]="cli sorting moving areas platform"
+    [rules]="rules platform"
+    [engine]="engine rules platform"
+    [replacement]="replacement engine rules platform"
+    [commands]="commands replacement engine rules platform"
+    [cli]="cli commands replacement engine rules platform"
     [bench]=""
 )
 

@@ -1,5 +1,5 @@
 // The area name of a record, and the kind table's lookups.
-#include "areas/area_file.h"
+#include "rules/area_file.h"
 #include "tests/support/area_fixture.h"
 
 #include <gtest/gtest.h>

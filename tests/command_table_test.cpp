@@ -483,7 +483,7 @@ Prepare cut_off() {
 // The undo of an earlier command, which a command that changes nothing must keep.
 Prepare earlier_undo() {
     return [](TestHost& host, ToolRun&) {
-        write_file_bytes(host.path(HostFile::WorkFile),
+        write_file_bytes(host.path(HostFile::UndoFile),
                          make_area_file(host.kind, {"Earlier", "", "Undo"}));
     };
 }
@@ -1001,7 +1001,7 @@ std::vector<CommandRow> move_rows(const AreaKind& kind) {
 
 Prepare work_file_of(std::function<std::string(const AreaKind&)> bytes_of) {
     return [bytes_of](TestHost& host, ToolRun&) {
-        write_file_bytes(host.path(HostFile::WorkFile), bytes_of(host.kind));
+        write_file_bytes(host.path(HostFile::UndoFile), bytes_of(host.kind));
     };
 }
 
@@ -1066,7 +1066,7 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .error = undo_refused(work + " is a folder, where Zelmor keeps the old content for an "
                                       "undo"),
          .prepare = [](TestHost& host,
-                       ToolRun&) { fs::create_directory(host.path(HostFile::WorkFile)); }},
+                       ToolRun&) { fs::create_directory(host.path(HostFile::UndoFile)); }},
         {.description = "a link at the work file's name",
          .words = words,
          .status = 1,
@@ -1075,7 +1075,7 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .prepare =
              [](TestHost& host, ToolRun&) {
                  write_file_bytes(host.system.path / "elsewhere", make_area_file(host.kind, {"X"}));
-                 fs::create_symlink("elsewhere", host.path(HostFile::WorkFile));
+                 fs::create_symlink("elsewhere", host.path(HostFile::UndoFile));
              },
          .portability = Portability::PosixOnly},
         {.description = "a FIFO at the work file's name",
@@ -1085,7 +1085,7 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .error = undo_refused(work + " is not a regular file"),
          .prepare =
              [](TestHost& host, ToolRun&) {
-                 if (::mkfifo(host.path(HostFile::WorkFile).c_str(), 0644) != 0)
+                 if (::mkfifo(host.path(HostFile::UndoFile).c_str(), 0644) != 0)
                      std::abort();
              },
          .portability = Portability::PosixOnly},
@@ -1097,7 +1097,7 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
              undo_refused(work + " is another name of " + area + ", not a copy of it as it was"),
          .prepare =
              [](TestHost& host, ToolRun&) {
-                 fs::create_hard_link(host.path(HostFile::AreaFile), host.path(HostFile::WorkFile));
+                 fs::create_hard_link(host.path(HostFile::AreaFile), host.path(HostFile::UndoFile));
              }},
         {.description = "an area file written after the command that made the work file",
          .words = words,

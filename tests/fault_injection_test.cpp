@@ -136,13 +136,13 @@ std::string previous_undo_of(const AreaKind& kind, const Scenario& scenario) {
 const std::string stale_sorted_list = "Stale\r\n";
 
 void prepare_earlier_files(const TestHost& host, const Scenario& scenario) {
-    write_file_bytes(host.path(HostFile::WorkFile), previous_undo_of(host.kind, scenario));
+    write_file_bytes(host.path(HostFile::UndoFile), previous_undo_of(host.kind, scenario));
     write_file_bytes(host.path(HostFile::SortedList), stale_sorted_list);
 }
 
 void record_left_behind(const AreaKind& kind, const TestHost& host, DisturbedRun& run) {
     run.left_behind = names_in(host.system.path);
-    run.work_file = read_file_bytes(host.path(HostFile::WorkFile));
+    run.work_file = read_file_bytes(host.path(HostFile::UndoFile));
     run.private_undo.reset();
     for (const std::string& name : run.left_behind) {
         if (is_private_undo(kind, name))

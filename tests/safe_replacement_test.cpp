@@ -3,7 +3,7 @@
 // other runs at the same time, and a console that cannot be written. After every refusal the
 // area file is unchanged byte for byte; after every success it holds the new content, the work
 // file holds the old one, and nothing was written through a name the tool did not make.
-#include "moving/move_areas.h"
+#include "commands/move_areas.h"
 #include "platform/report.h"
 #include "tests/support/allocation_budget.h"
 #include "tests/support/area_fixture.h"
@@ -132,7 +132,7 @@ void prepare(const TestHost& host, const TemporaryDirectory& elsewhere, const fs
 }
 
 // The kind's names that a command may have to make, and the commands that make them.
-enum class Target { WorkFile, SortedList, NewFile, Listing };
+enum class Target { UndoFile, SortedList, NewFile, Listing };
 
 struct CommandCase {
     std::vector<std::string> words;
@@ -148,8 +148,8 @@ const CommandCase command_cases[] = {
 
 fs::path target_path(const TestHost& host, Target target) {
     switch (target) {
-    case Target::WorkFile:
-        return host.path(HostFile::WorkFile);
+    case Target::UndoFile:
+        return host.path(HostFile::UndoFile);
     case Target::SortedList:
         return host.path(HostFile::SortedList);
     case Target::NewFile:
@@ -215,7 +215,7 @@ void run_prepared_case(Target target, const PreparedCase& row, const CommandCase
     SCOPED_TRACE(path.filename().string() + " " + row.description + ", command " +
                  command.words[0] + " " + (command.words.size() > 1 ? command.words[1] : ""));
     const bool blocked = row.prepared == Prepared::Directory &&
-                         (target == Target::WorkFile || target == Target::Listing) &&
+                         (target == Target::UndoFile || target == Target::Listing) &&
                          makes(target, command);
     EXPECT_EQ(result.status, blocked ? 1 : 0) << result.error;
     EXPECT_FALSE(result.killed_by_signal);
@@ -238,7 +238,7 @@ void run_prepared_case(Target target, const PreparedCase& row, const CommandCase
 
 TEST(EndToEndSafeReplacement, NamesPreparedBySomeoneElseAreNeverWrittenThrough) {
     for (const Target target :
-         {Target::WorkFile, Target::SortedList, Target::NewFile, Target::Listing}) {
+         {Target::UndoFile, Target::SortedList, Target::NewFile, Target::Listing}) {
         for (const PreparedCase& row : prepared_cases) {
             for (const CommandCase& command : command_cases)
                 run_prepared_case(target, row, command);
@@ -379,7 +379,7 @@ void run_metadata_case(const MetadataCase& row, const ToolCopy& tool) {
                                                  host.area_file_bytes()));
         EXPECT_EQ(ownership_of(host.path(HostFile::AreaFile)), row.expected);
         // The work file is the old file itself under a second name.
-        EXPECT_EQ(ownership_of(host.path(HostFile::WorkFile)), row.old);
+        EXPECT_EQ(ownership_of(host.path(HostFile::UndoFile)), row.old);
         host.expect_work_file(old_content_of(host.kind));
     }
 }

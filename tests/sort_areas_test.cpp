@@ -3,7 +3,7 @@
 // a sorter that runs out of memory leaving the area file exactly as it was. The refusals are rows
 // of the command table.
 #include "cli/command_line.h"
-#include "sorting/sort_areas.h"
+#include "commands/sort_areas.h"
 #include "tests/support/allocation_budget.h"
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"

@@ -130,8 +130,8 @@ TEST(Undo, EachFileKeepsItsOwnerModeAndAccessList) {
     EXPECT_EQ(metadata_of(area), before);
     ASSERT_EQ(host.run(host.command({"undo"})).status, 0);
     EXPECT_EQ(metadata_of(area), before);
-    EXPECT_EQ(metadata_of(host.path(HostFile::WorkFile)), before);
-    const fs::path work = host.path(HostFile::WorkFile);
+    EXPECT_EQ(metadata_of(host.path(HostFile::UndoFile)), before);
+    const fs::path work = host.path(HostFile::UndoFile);
     ASSERT_TRUE(run_command("chmod 0600 '" + work.string() + "'"));
     const Metadata work_before = metadata_of(work);
     ASSERT_EQ(host.run(host.command({"undo"})).status, 0);
@@ -144,7 +144,7 @@ TEST(Undo, WorkFileOfAnotherUserIsRefused) {
     if (!running_as_root())
         GTEST_SKIP() << "only root can give the work file to another user";
     const TestHost host(message_areas, host_names);
-    const fs::path work = host.path(HostFile::WorkFile);
+    const fs::path work = host.path(HostFile::UndoFile);
     write_area_file(work, message_areas, {"Planted"});
     if (::chown(work.c_str(), 4244, 4244) != 0)
         std::abort();

@@ -241,7 +241,7 @@ TEST(UntrustedFolder, AccessListsGoWithTheFileAndNoOtherComes) {
         EXPECT_EQ(result.status, 0) << result.error;
         EXPECT_NE(host.area_file_bytes(), make_area_file(message_areas, host_names));
         EXPECT_EQ(access_list_of(area), listed);
-        EXPECT_EQ(access_list_of(host.path(HostFile::WorkFile)), listed);
+        EXPECT_EQ(access_list_of(host.path(HostFile::UndoFile)), listed);
     }
     const TestHost host(message_areas, host_names);
     const fs::path area = host.path(HostFile::AreaFile);
@@ -308,7 +308,7 @@ void prepare_names(const TestHost& host) {
     write_file_bytes(host.system.path / leftover_new_file, "half a new file");
     write_file_bytes(host.path(HostFile::SortedList), "Stale\r\n");
     write_file_bytes(host.path(HostFile::NewFile), "stale new file");
-    write_file_bytes(host.path(HostFile::WorkFile), make_area_file(message_areas, {"Undo"}));
+    write_file_bytes(host.path(HostFile::UndoFile), make_area_file(message_areas, {"Undo"}));
 }
 
 struct RefusalRow {
@@ -540,7 +540,7 @@ TEST(UntrustedFolder, RerunRightAfterAKilledRunGoesThrough) {
 
 std::unique_ptr<TestHost> host_with_earlier_undo() {
     auto host = std::make_unique<TestHost>(message_areas, host_names);
-    write_file_bytes(host->path(HostFile::WorkFile), make_area_file(message_areas, {"Older"}));
+    write_file_bytes(host->path(HostFile::UndoFile), make_area_file(message_areas, {"Older"}));
     return host;
 }
 

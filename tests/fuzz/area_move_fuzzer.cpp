@@ -1,7 +1,7 @@
 // Fuzzes MOVE on area files, blocks and destinations drawn from the data, all of them ones the
 // move accepts. The new area file must be exactly what the move model of the tests gives,
 // record for record and byte for byte, and the work file must hold the old area file.
-#include "moving/move_areas.h"
+#include "commands/move_areas.h"
 #include "tests/fuzz/fuzz_host.h"
 
 #include <cstdint>

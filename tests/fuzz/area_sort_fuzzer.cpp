@@ -3,7 +3,7 @@
 // the range unchanged, the range's named records each exactly once in the stable order of
 // their keys, followed by as many copies of the file's first empty area as the range had empty
 // areas; and neither temporary file may be left.
-#include "sorting/sort_areas.h"
+#include "commands/sort_areas.h"
 #include "tests/fuzz/fuzz_host.h"
 
 #include <cstdint>

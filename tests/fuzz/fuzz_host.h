@@ -3,7 +3,7 @@
 // writes, and a loud stop when an invariant does not hold.
 #pragma once
 
-#include "areas/area_file.h"
+#include "rules/area_file.h"
 #include "tests/support/area_models.h"
 
 #include <cstddef>

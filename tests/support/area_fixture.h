@@ -2,7 +2,7 @@
 // host bytes around the name either zero or a pattern that tells every record apart.
 #pragma once
 
-#include "areas/area_file.h"
+#include "rules/area_file.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -4,7 +4,7 @@
 // independent to be held to.
 #pragma once
 
-#include "areas/area_file.h"
+#include "rules/area_file.h"
 
 #include <cstddef>
 #include <string>

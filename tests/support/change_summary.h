@@ -4,7 +4,7 @@
 // the tool made, so that a wrong layout or a wrong count in the tool shows.
 #pragma once
 
-#include "areas/area_file.h"
+#include "rules/area_file.h"
 
 #include <string>
 

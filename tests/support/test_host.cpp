@@ -25,7 +25,7 @@ fs::path TestHost::path(const AreaKind& of_kind, HostFile file) const {
     switch (file) {
     case HostFile::AreaFile:
         return system.path / of_kind.area_file_name;
-    case HostFile::WorkFile:
+    case HostFile::UndoFile:
         return system.path / of_kind.work_file_name;
     case HostFile::NewFile:
         return system.path / of_kind.new_file_name;
@@ -66,7 +66,7 @@ void TestHost::expect_area_file(const std::string& expected) const {
 }
 
 void TestHost::expect_work_file(const std::string& expected) const {
-    EXPECT_TRUE(same_area_file(kind, read_file_bytes(path(HostFile::WorkFile)), expected))
+    EXPECT_TRUE(same_area_file(kind, read_file_bytes(path(HostFile::UndoFile)), expected))
         << kind.work_file_name;
 }
 

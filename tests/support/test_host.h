@@ -4,7 +4,7 @@
 // two strings of many kilobytes would show nothing a reader can use.
 #pragma once
 
-#include "areas/area_file.h"
+#include "rules/area_file.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temporary_directory.h"
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-enum class HostFile { AreaFile, WorkFile, NewFile, SortedList, Listing };
+enum class HostFile { AreaFile, UndoFile, NewFile, SortedList, Listing };
 
 // Whether the system folder holds the other kind's area file too, made from the same names.
 enum class AreaFiles { OfTheKind, OfBothKinds };

@@ -1,0 +1,310 @@
+// Writing the listing of named areas. The listing is made under a private name in the working
+// folder and renamed over the earlier one only when it is complete, so that a failed run leaves
+// that one whole; it is the running user's alone until then, and then takes the earlier
+// listing's owner and mode where the user may give them.
+#include "commands/list_areas.h"
+
+#include "commands/check_areas.h"
+#include "platform/report.h"
+#include "platform/system.h"
+#include "replacement/area_reader.h"
+#include "replacement/file_in_progress.h"
+
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+// Records are read this many at a time, and lines are written in pieces of about the next size.
+constexpr std::size_t records_per_read = 1024;
+constexpr std::size_t listing_piece_size = 64 * 1024;
+// The records are read in order, but the processor's own look-ahead stops at the end of each
+// small page, so a record this far ahead is asked for while one is listed.
+constexpr std::size_t records_ahead = 64;
+} // namespace
+
+namespace {
+// The listing's lines, gathered until the next one might not fit.
+struct ListingPiece {
+    std::array<char, listing_piece_size> bytes{};
+    std::size_t filled = 0;
+};
+
+// A line is a number of at most 20 digits (taken in a copy of 24 bytes), a blank, a name of at
+// most 255 bytes that each may become two, and CR LF.
+constexpr std::size_t longest_line = 24 + 1 + 2 * 255 + 2;
+} // namespace
+
+// The area number in decimal, its digits from the first, counted up by one for every record
+// rather than worked out anew: the digits from the last one that changes on are all there is to
+// change. The room past the digits lets a line take them in one copy of a fixed size, which
+// costs less than a copy of their own length.
+constexpr std::size_t number_room = 24;
+
+struct AreaNumber {
+    std::array<char, number_room> digits{};
+    std::size_t length = 0;
+};
+
+// A one in the byte at `place` of a word read from memory, whatever the order of its bytes.
+static std::uint64_t one_at(std::size_t place) {
+    return std::uint64_t{1} << (8 *
+                                (std::endian::native == std::endian::little ? place : 7 - place));
+}
+
+// A number of up to eight digits whose last is not 9 is counted up in one word, read and
+// stored whole: the copy of the digits that follows then loads what one store wrote, where a
+// load over a narrower store would wait for it to reach the cache.
+static void count_up(AreaNumber& number) {
+    const std::size_t length = number.length;
+    if (length > 0 && length <= 8 && number.digits[length - 1] != '9') {
+        std::uint64_t word = 0;
+        std::memcpy(&word, number.digits.data(), sizeof word);
+        word += one_at(length - 1);
+        std::memcpy(number.digits.data(), &word, sizeof word);
+        return;
+    }
+    std::size_t digit = length;
+    while (digit > 0 && number.digits[digit - 1] == '9')
+        number.digits[--digit] = '0';
+    if (digit > 0) {
+        ++number.digits[digit - 1];
+        return;
+    }
+    std::memmove(number.digits.data() + 1, number.digits.data(), length);
+    number.digits[0] = '1';
+    ++number.length;
+}
+
+static void append_number(ListingPiece& piece, const AreaNumber& number) {
+    char* const out = piece.bytes.data() + piece.filled;
+    if (number.length <= 8)
+        std::memcpy(out, number.digits.data(), 8);
+    else
+        std::memcpy(out, number.digits.data(), number_room);
+    piece.filled += number.length;
+}
+
+// The lanes of a word that hold a line feed show in their top bits: such a lane becomes zero,
+// and a zero lane shows once one is taken from every lane. Lanes above a zero lane may show
+// too, so a word tells only whether it holds one, which is all that is asked of it.
+static std::uint64_t line_feed_lanes(std::uint64_t word) {
+    constexpr std::uint64_t every_lane = 0x0101010101010101u;
+    constexpr std::uint64_t lane_tops = 0x8080808080808080u;
+    word ^= '\n' * every_lane;
+    return (word - every_lane) & ~word & lane_tops;
+}
+
+// A name of 8 to 32 bytes is taken in four words that overlap, each read once from the record
+// and both stored in the piece and looked through for a line feed: this costs less than a call
+// of the library's copy, reads no byte of the record past the name (a record's next line of the
+// cache is a miss of its own), and looks at no byte only just stored. Tells whether the name
+// holds a line feed.
+static bool copy_name_in_words(char* out, const char* from, std::size_t size) {
+    const std::size_t half = size >= 16 ? 16 : 8;
+    const std::array<std::size_t, 4> starts = {0, half - 8, size - half, size - 8};
+    std::uint64_t lanes = 0;
+    for (const std::size_t start : starts) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, from + start, sizeof word);
+        std::memcpy(out + start, &word, sizeof word);
+        lanes |= line_feed_lanes(word);
+    }
+    return lanes != 0;
+}
+
+// The name copied into the piece; tells whether it holds a line feed.
+static bool copy_name(char* out, std::string_view name) {
+    const std::size_t size = name.size();
+    if (size >= 8 && size <= 32)
+        return copy_name_in_words(out, name.data(), size);
+    std::memcpy(out, name.data(), size);
+    return std::memchr(name.data(), '\n', size) != nullptr;
+}
+
+// The listing is a DOS text file: a line feed inside a name goes out as CR LF too.
+static void append_name(ListingPiece& piece, std::string_view name) {
+    if (!copy_name(piece.bytes.data() + piece.filled, name)) {
+        piece.filled += name.size();
+        return;
+    }
+    for (const char letter : name) {
+        if (letter == '\n')
+            piece.bytes[piece.filled++] = '\r';
+        piece.bytes[piece.filled++] = letter;
+    }
+}
+
+static void append_line(const AreaKind& kind, ListingPiece& piece, const AreaNumber& number,
+                        AreaRecord record) {
+    append_number(piece, number);
+    piece.bytes[piece.filled++] = ' ';
+    append_name(piece, area_name(kind, record));
+    piece.bytes[piece.filled++] = '\r';
+    piece.bytes[piece.filled++] = '\n';
+}
+
+// Fills the buffer from the file as far as it goes; fewer bytes only at the end of the file.
+static std::size_t read_records(const AreaKind& kind, SystemFile& file, unsigned char* data,
+                                std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        std::size_t got = 0;
+        errno = 0;
+        if (!read_some(file, data + filled, size - filled, got))
+            fail(kind.read_error_text);
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    return filled;
+}
+
+// Where the lines go: the listing in progress, standard output, or nowhere for a preview.
+struct ListingSink {
+    FileInProgress* file = nullptr;
+    Preview preview = Preview::Off;
+};
+
+static void write_piece(ListingSink& sink, const char* data, std::size_t size) {
+    if (sink.preview == Preview::On)
+        return;
+    if (sink.file != nullptr) {
+        write_to_file(*sink.file, data, size);
+        return;
+    }
+    // A console that cannot take the listing stops the run as it would after the banner.
+    if (std::fwrite(data, 1, size, stdout) != size)
+        flush_standard_output();
+}
+
+namespace {
+// Where the listing has got to: the piece being filled and the number of the next area.
+struct ListingProgress {
+    ListingPiece piece;
+    AreaNumber number;
+};
+} // namespace
+
+// The lines of the whole records among the bytes.
+static void list_records(const AreaKind& kind, const unsigned char* bytes, std::size_t size,
+                         ListingSink& sink, ListingProgress& progress) {
+    ListingPiece& piece = progress.piece;
+    const std::size_t ahead = records_ahead * kind.record_size;
+    for (std::size_t start = 0; start + kind.record_size <= size; start += kind.record_size) {
+        if (start + ahead < size)
+            __builtin_prefetch(bytes + start + ahead);
+        const AreaRecord record(bytes + start, kind.record_size);
+        count_up(progress.number);
+        if (is_empty_area(record))
+            continue;
+        if (piece.bytes.size() - piece.filled < longest_line)
+            write_piece(sink, piece.bytes.data(), std::exchange(piece.filled, 0));
+        append_line(kind, piece, progress.number, record);
+    }
+}
+
+// An area file of a size SORT and MOVE could take is mapped, which spares the copy a read
+// makes; a larger one, of any size, is read in pieces, so that it is listed in little memory.
+static void write_lines(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
+                        ListingSink& sink) {
+    ListingProgress progress;
+    if (size <= (most_areas + 1) * kind.record_size) {
+        AreaFileContent areas;
+        read_areas(kind, area_file, size, areas);
+        list_records(kind, areas.bytes.data, areas.bytes.size, sink, progress);
+    } else {
+        std::vector<unsigned char> records(records_per_read * kind.record_size);
+        for (;;) {
+            const std::size_t got = read_records(kind, area_file, records.data(), records.size());
+            list_records(kind, records.data(), got, sink, progress);
+            if (got < records.size())
+                break;
+        }
+    }
+    write_piece(sink, progress.piece.bytes.data(), progress.piece.filled);
+}
+
+// The earlier listing's owner and mode where there is one and the user may give them, else
+// the mode the user's settings give a new file.
+static void give_listing_metadata(const SystemFolder& working, FileInProgress& listing) {
+    SystemFile earlier;
+    FileIdentity identity;
+    Ownership ownership = Ownership::Kept;
+    errno = 0;
+    const bool kept =
+        identify_name(working, listing.final_name, identity) &&
+        identity.type == FileType::Regular &&
+        open_for_reading(working, listing.final_name, earlier) &&
+        give_metadata(listing.file, earlier, identity, ownership) != MetadataOutcome::Failed;
+    if (!kept && !give_usual_mode(listing.file))
+        fail(listing.write_error_text);
+}
+
+static unsigned earlier_owner(const SystemFolder& working, const std::string& name) {
+    FileIdentity identity;
+    return identify_name(working, name, identity) ? identity.owner : running_user();
+}
+
+// The lines on standard output, each piece as it is gathered; the end of the listing must
+// reach the reader before the run may say it succeeded.
+static void list_to_console(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
+                            ListingSink& sink) {
+    write_lines(kind, area_file, size, sink);
+    flush_standard_output();
+    if (sink.preview == Preview::On)
+        warn("would write the listing to standard output; this was a preview, so nothing was "
+             "written");
+}
+
+static void list_to_file(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
+                         ListingSink& sink) {
+    const std::string listing_name(kind.listing_file_name);
+    SystemFolder working;
+    errno = 0;
+    if (!open_folder(".", working))
+        fail(kind.listing_open_error_text);
+    errno = 0;
+    if (!may_write_folder(working))
+        report_open_failure(kind.listing_open_error_text, working, listing_name);
+    if (sink.preview == Preview::On) {
+        write_lines(kind, area_file, size, sink);
+        warn("would write the listing to " + full_path(working, listing_name) +
+             "; this was a preview, so nothing was written");
+        return;
+    }
+    FileInProgress listing;
+    start_file(working, listing_name, kind.listing_open_error_text, kind.listing_write_error_text,
+               listing);
+    remove_leftovers(working, listing_name, earlier_owner(working, listing_name), listing.name);
+    sink.file = &listing;
+    write_lines(kind, area_file, size, sink);
+    // Windows renames over no name of a file that is held open, and the listing may be one.
+    errno = 0;
+    if (!close_system_file(area_file))
+        fail(kind.read_error_text);
+    give_listing_metadata(working, listing);
+    finish_file(listing, kind.listing_open_error_text);
+}
+
+void list_areas(const AreaKind& kind, ListingDestination destination, Preview preview) {
+    SystemFolder system_folder;
+    open_system_folder(kind, system_folder);
+    FoundFile found;
+    find_area_file(kind, system_folder, found);
+    SystemFile area_file;
+    FileIdentity identity;
+    open_area_file(kind, folder_of_found(found, system_folder), found.name, area_file, identity);
+    ListingSink sink = {.preview = preview};
+    if (destination == ListingDestination::StandardOutput)
+        list_to_console(kind, area_file, identity.size, sink);
+    else
+        list_to_file(kind, area_file, identity.size, sink);
+    warn_unfit_size(kind, identity.size);
+}

@@ -1,0 +1,116 @@
+// Reaching the area file from RA and reading it, with the refusals that what is found there
+// calls for.
+#include "replacement/area_reader.h"
+
+#include "platform/report.h"
+#include "replacement/file_in_progress.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+// The system directory as RA gives it. An unset or empty RA is reported and stops.
+static std::string system_directory() {
+    const char* directory = std::getenv("RA");
+    if (directory == nullptr)
+        refuse("RA is not set; set RA to the host's system directory");
+    if (*directory == '\0')
+        refuse("RA is empty; set RA to the host's system directory");
+    return directory;
+}
+
+void refuse_area_file(const AreaKind& kind, std::string_view problem) {
+    refuse(std::string(kind.area_file_name) + " " + std::string(problem) + "; nothing was changed");
+}
+
+// Where RA itself is missing or no folder, the operator is told so: a typo in RA and a missing
+// area file read alike otherwise.
+static std::string system_folder_problem(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "RA names " + folder + ", which does not exist";
+    if (!error && status.type() != std::filesystem::file_type::directory)
+        return "RA names " + folder + ", which is not a folder";
+    return {};
+}
+
+void open_system_folder(const AreaKind& kind, SystemFolder& folder) {
+    const std::string path = native_path(system_directory());
+    errno = 0;
+    if (open_folder(path, folder))
+        return;
+    const int code = errno;
+    const std::string tried =
+        "the path tried was " + absolute_path(path_in(path, std::string(kind.area_file_name)));
+    const std::string problem = system_folder_problem(path);
+    errno = code;
+    if (problem.empty())
+        fail(kind.open_error_text, {tried});
+    fail(kind.open_error_text, {tried, problem});
+}
+
+void find_area_file(const AreaKind& kind, const SystemFolder& system_folder, FoundFile& found) {
+    const std::string name(kind.area_file_name);
+    errno = 0;
+    const FindOutcome outcome = find_file(system_folder, name, found);
+    if (outcome == FindOutcome::Found)
+        return;
+    if (outcome == FindOutcome::UntrustedLink)
+        refuse_area_file(kind, "leads through the link " + absolute_path(found.link_path) +
+                                   ", which belongs to " + owner_name(found.link_owner) +
+                                   ", neither you nor the owner of the folder it stands in");
+    if (errno == ENOENT && !found.link_path.empty())
+        refuse_area_file(kind, "leads through the link " + absolute_path(found.link_path) +
+                                   " to a file that does not exist");
+    report_open_failure(kind.open_error_text, system_folder, name);
+}
+
+const SystemFolder& folder_of_found(const FoundFile& found, const SystemFolder& searched) {
+    return found.in_searched_folder ? searched : found.folder;
+}
+
+// Opened without waiting, so that a FIFO is refused rather than read without end.
+void open_area_file(const AreaKind& kind, const SystemFolder& folder, const std::string& name,
+                    SystemFile& file, FileIdentity& identity) {
+    FileIdentity named;
+    if (identify_name(folder, name, named) && named.type != FileType::Regular)
+        refuse_area_file(kind, "is not a regular file");
+    errno = 0;
+    if (!open_for_reading(folder, name, file))
+        report_open_failure(kind.open_error_text, folder, name);
+    if (!identify_file(file, identity))
+        fail(kind.read_error_text);
+    if (identity.type != FileType::Regular)
+        refuse_area_file(kind, "is not a regular file");
+}
+
+void refuse_unfit_size(const AreaKind& kind, std::uint64_t size) {
+    if (size % kind.record_size != 0)
+        refuse_area_file(kind, "is not a whole number of " + std::to_string(kind.record_size) +
+                                   "-byte records");
+    if (size / kind.record_size > most_areas)
+        refuse_area_file(kind, "holds more than " + std::to_string(most_areas) + " areas");
+}
+
+void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size,
+                AreaFileContent& areas) {
+    if (size > SIZE_MAX)
+        refuse_for_memory();
+    errno = 0;
+    if (!map_file(file, static_cast<std::size_t>(size), areas.bytes)) {
+        if (errno == ENOMEM)
+            refuse_for_memory();
+        fail(kind.read_error_text);
+    }
+    areas.record_size = kind.record_size;
+    areas.count = areas.bytes.size / kind.record_size;
+}
+
+void warn_unfit_size(const AreaKind& kind, std::uint64_t size) {
+    for (const std::string& problem : size_problems(kind, size))
+        warn("warning: " + std::string(kind.area_file_name) + " " + problem +
+             "; SORT and MOVE refuse such a file");
+}

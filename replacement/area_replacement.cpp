@@ -1,0 +1,443 @@
+// The replacement protocol: the lock, the new file and the undo made ready, the change check,
+// the clean-up of what stopped runs left, the commit, and the undo put in place.
+#include "replacement/area_replacement.h"
+
+#include "engine/layout_writer.h"
+#include "platform/report.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+// Runs that find the name leading to a new file after they locked the old one try again; a
+// name that keeps changing under them is held by others.
+constexpr int lock_attempts = 8;
+} // namespace
+
+const SystemFolder& target_folder(const AreaUpdate& update) {
+    return folder_of_found(update.target, update.system_folder);
+}
+
+[[noreturn]] static void refuse_locked(const AreaKind& kind, const FileIdentity& identity) {
+    const std::string holder = lock_holder(identity);
+    refuse_area_file(kind, "is locked by another program or another run of Zelmor" +
+                               (holder.empty() ? std::string() : " (" + holder + ")"));
+}
+
+// Locks the file the area file's name leads to. A run that replaced the file between our open
+// and our lock has left us holding its old one: the name is followed again.
+static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
+    for (int attempt = 0; attempt < lock_attempts; ++attempt) {
+        find_area_file(kind, update.system_folder, update.target);
+        const SystemFolder& folder = target_folder(update);
+        SystemFile file;
+        open_area_file(kind, folder, update.target.name, file, update.old_identity);
+        const LockOutcome lock = lock_for_update(file);
+        if (lock == LockOutcome::Busy)
+            refuse_locked(kind, update.old_identity);
+        if (lock == LockOutcome::Failed)
+            fail(kind.open_error_text);
+        FileIdentity named;
+        if (identify_name(folder, update.target.name, named) &&
+            same_file(named, update.old_identity)) {
+            update.old_file = std::move(file);
+            return;
+        }
+    }
+    refuse_area_file(kind, "keeps changing under Zelmor; another program is replacing it");
+}
+
+static bool same_folder(const SystemFolder& first, const SystemFolder& second) {
+    FileIdentity one;
+    FileIdentity other;
+    return identify_name(first, ".", one) && identify_name(second, ".", other) &&
+           same_file(one, other);
+}
+
+// The work file, sorted list and new file names are the tool's own: an area file that is one
+// of them would be overwritten by its own undo.
+static void refuse_own_name(const AreaKind& kind, const AreaUpdate& update) {
+    if (!same_folder(update.system_folder, target_folder(update)))
+        return;
+    for (const std::string_view own :
+         {kind.work_file_name, kind.sorted_list_file_name, kind.new_file_name}) {
+        if (update.target.name == own)
+            refuse_area_file(kind, "leads to " + std::string(own) + ", a file of Zelmor's own");
+    }
+}
+
+// The old content must be able to take the work file's name once the new file is in place;
+// a folder there would leave the command without its undo.
+static void refuse_folder_at_work_file(const AreaKind& kind, const AreaUpdate& update) {
+    FileIdentity identity;
+    const std::string work_name(kind.work_file_name);
+    if (identify_name(update.system_folder, work_name, identity) &&
+        identity.type == FileType::Directory)
+        refuse(work_name + " is a folder, where Zelmor keeps the old content for an "
+                           "undo; nothing was changed");
+}
+
+// The new file is made beside the area file, and the old content beside the work file; a folder
+// that takes no new name is named, since the file names alone would not tell where it is.
+[[noreturn]] static void refuse_unwritable_folder(const SystemFolder& folder) {
+    refuse("cannot create a file in " + full_folder_path(folder) + " (" +
+           describe_error_code(errno) +
+           "); SORT, MOVE and UNDO need to write there; nothing was changed");
+}
+
+static void refuse_unwritable_folders(const AreaUpdate& update) {
+    for (const SystemFolder* folder : {&target_folder(update), &update.system_folder}) {
+        errno = 0;
+        if (!may_write_folder(*folder))
+            refuse_unwritable_folder(*folder);
+    }
+}
+
+static void start_beside(const SystemFolder& folder, const std::string& final_name,
+                         FileInProgress& made) {
+    if (!try_start_file(folder, final_name, work_file_write_error_text, made))
+        refuse_unwritable_folder(folder);
+}
+
+void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
+    update.kind = &kind;
+    open_system_folder(kind, update.system_folder);
+    hold_area_file(kind, update);
+    const SystemFolder& folder = target_folder(update);
+    if (!may_write(folder, update.target.name, update.old_identity))
+        report_open_failure(kind.open_error_text, folder, update.target.name);
+    refuse_own_name(kind, update);
+    refuse_folder_at_work_file(kind, update);
+    refuse_unwritable_folders(update);
+    refuse_unfit_size(kind, update.old_identity.size);
+    read_areas(kind, update.old_file, update.old_identity.size, update.areas);
+}
+
+[[noreturn]] static void refuse_access_list(const AreaKind& kind) {
+    refuse_area_file(kind, "has an access control list that Zelmor cannot give to a new file (" +
+                               describe_error_code(errno) + ")");
+}
+
+// The metadata of the file whose place the new one takes: the old area file, or for UNDO where
+// the system cannot exchange, the work file.
+struct MetadataSource {
+    const SystemFile* file = nullptr;
+    const FileIdentity* identity = nullptr;
+};
+
+static MetadataSource old_area_file(const AreaUpdate& update) {
+    return {&update.old_file, &update.old_identity};
+}
+
+static Ownership give_old_metadata(const AreaUpdate& update, MetadataSource source,
+                                   FileInProgress& made) {
+    Ownership ownership = Ownership::Kept;
+    errno = 0;
+    const MetadataOutcome outcome =
+        give_metadata(made.file, *source.file, *source.identity, ownership);
+    if (outcome == MetadataOutcome::AccessListNotCarried)
+        refuse_access_list(*update.kind);
+    if (outcome == MetadataOutcome::Failed)
+        fail(made.write_error_text);
+    return ownership;
+}
+
+// The warning for a new file that the running user could not give to the old owner.
+static std::string ownership_warning(const AreaKind& kind, const FileInProgress& made,
+                                     const FileIdentity& old, Ownership ownership) {
+    FileIdentity now;
+    if (ownership == Ownership::Kept || !identify_file(made.file, now))
+        return {};
+    std::string warning = "warning: " + std::string(kind.area_file_name) + " now belongs to " +
+                          owner_name(now.owner) + ", not to " + owner_name(old.owner);
+    warning += ownership == Ownership::GroupKept
+                   ? "; its group and mode are kept"
+                   : "; its group could not be kept either, so the group's permissions are "
+                     "no wider than everyone's";
+    return warning;
+}
+
+static void flush_and_close(FileInProgress& made) {
+    errno = 0;
+    if (!flush_file_to_disk(made.file))
+        fail(made.write_error_text);
+    close_file_in_progress(made);
+}
+
+// The new file has the old one's metadata before a byte is written, so that an access list it
+// cannot carry stops the run before anything is written.
+static void start_new_file(AreaUpdate& update, MetadataSource source, FileInProgress& made,
+                           std::string& warning) {
+    start_beside(target_folder(update), update.target.name, made);
+    const Ownership ownership = give_old_metadata(update, source, made);
+    warning = ownership_warning(*update.kind, made, *source.identity, ownership);
+}
+
+static void write_new_file(AreaUpdate& update, const AreaLayout& layout, FileInProgress& made,
+                           std::string& warning) {
+    start_new_file(update, old_area_file(update), made, warning);
+    if (const int code = write_layout(made.file, made.written, update.areas, layout); code != 0)
+        fail_write(made, code);
+    flush_and_close(made);
+}
+
+// The old content under a private name beside the work file: a second link to the old file
+// where the file system allows one, else a copy with the old file's metadata.
+static void make_undo(AreaUpdate& update, FileInProgress& undo) {
+    const std::string work_name(update.kind->work_file_name);
+    if (link_in_progress(target_folder(update), update.target.name, update.system_folder, work_name,
+                         undo)) {
+        FileIdentity linked;
+        if (identify_name(update.system_folder, undo.name, linked) &&
+            same_file(linked, update.old_identity))
+            return;
+        remove_file(update.system_folder, undo.name);
+        keep_file_in_progress(undo);
+    }
+    start_beside(update.system_folder, work_name, undo);
+    give_old_metadata(update, old_area_file(update), undo);
+    write_to_file(undo, update.areas.bytes.data, update.areas.bytes.size);
+    flush_and_close(undo);
+}
+
+// The host may have written the file while we worked; replacing it would lose that silently.
+static void refuse_if_changed(const AreaUpdate& update) {
+    FileIdentity open_now;
+    FileIdentity named_now;
+    errno = 0;
+    if (!identify_file(update.old_file, open_now))
+        fail(update.kind->read_error_text);
+    const FileIdentity& old = update.old_identity;
+    if (!identify_name(target_folder(update), update.target.name, named_now) ||
+        !same_file(named_now, old) || open_now.size != old.size ||
+        open_now.modified != old.modified)
+        refuse_area_file(*update.kind, "was changed by another program while Zelmor worked on it");
+}
+
+// Whether a leftover under the work file's private name holds what the area file holds, or the
+// start of it: then it is the undo of a run that was stopped before its commit, whole or cut
+// short while it was copied, and worth nothing. The old content of a committed run differs
+// from the area file within the old file's size, since a command that changes nothing does
+// not commit.
+static bool copies_the_area_file(const AreaUpdate& update, SystemFile& file,
+                                 const FileIdentity& identity) {
+    if (same_file(identity, update.old_identity))
+        return true;
+    if (identity.size > update.areas.bytes.size)
+        return false;
+    FileBytes bytes;
+    if (!map_file(file, static_cast<std::size_t>(identity.size), bytes))
+        return false;
+    return bytes.size == 0 || std::memcmp(bytes.data, update.areas.bytes.data, bytes.size) == 0;
+}
+
+// A run stopped after its commit left the old content under a private name: it becomes the
+// work file now, as that run would have made it. One stopped before its commit left either a
+// second name of the area file or a copy of it, which is only removed.
+static void settle_undo_leftover(const AreaUpdate& update, const std::string& name) {
+    const SystemFolder& folder = update.system_folder;
+    FileIdentity identity;
+    if (identify_name(folder, name, identity) && identity.type == FileType::Regular &&
+        same_file(identity, update.old_identity)) {
+        remove_file(folder, name);
+        return;
+    }
+    SystemFile file;
+    const Leftover leftover =
+        judge_leftover(folder, name, update.old_identity.owner, file, identity);
+    if (leftover == Leftover::NotOurs)
+        warn_leftover_kept(folder, name, "it is not a file that Zelmor may remove");
+    if (leftover != Leftover::Left)
+        return;
+    errno = 0;
+    const bool done = copies_the_area_file(update, file, identity)
+                          ? remove_file(folder, name)
+                          : rename_file(folder, name, std::string(update.kind->work_file_name));
+    if (!done)
+        warn("warning: could not settle " + name + ", a file left by Zelmor", Detail::SystemError);
+}
+
+// Only a run that holds the lock, and has passed every check that can refuse, does this: a
+// file of the private pattern is then no other run's, and a refusal has removed nothing.
+static void clean_up_leftovers(const AreaUpdate& update, const FileInProgress& new_file,
+                               const FileInProgress& undo) {
+    remove_leftovers(target_folder(update), update.target.name, update.old_identity.owner,
+                     new_file.name);
+    std::vector<std::string> names;
+    list_folder(update.system_folder, names);
+    for (const std::string& name : names) {
+        if (name != undo.name && is_private_name(name, update.kind->work_file_name))
+            settle_undo_leftover(update, name);
+    }
+}
+
+// The old content that could not take the work file's name waits under its private one.
+static void warn_undo_kept_aside(const std::string& work_name, const std::string& kept_as) {
+    warn("warning: the old content could not become " + work_name + "; it is kept as " + kept_as,
+         Detail::SystemError);
+}
+
+static void warn_other_links(const AreaUpdate& update) {
+    if (update.old_identity.links > 1)
+        warn("warning: " + std::string(update.kind->area_file_name) +
+             " had other hard links; those names keep the old content");
+}
+
+// Renaming between two names of one file does nothing, which would leave the private name.
+static void put_undo_in_place(const AreaUpdate& update, const FileInProgress& undo) {
+    const SystemFolder& folder = update.system_folder;
+    const std::string work_name(update.kind->work_file_name);
+    FileIdentity there;
+    FileIdentity ours;
+    errno = 0;
+    if (identify_name(folder, work_name, there) && identify_name(folder, undo.name, ours) &&
+        same_file(there, ours)) {
+        remove_file(folder, undo.name);
+        return;
+    }
+    // In the area file's own folder the sync after the commit has made the undo's private
+    // name durable already, and should this rename be lost with the power, the next run puts
+    // the undo in place from there: a second sync would only add a wait.
+    const RenameOutcome outcome =
+        same_folder(update.system_folder, target_folder(update))
+            ? (rename_file(folder, undo.name, work_name) ? RenameOutcome::Renamed
+                                                         : RenameOutcome::NotRenamed)
+            : rename_over(folder, undo.name, work_name);
+    if (outcome == RenameOutcome::NotRenamed)
+        warn_undo_kept_aside(work_name, undo.name);
+    if (outcome == RenameOutcome::RenamedNotDurable)
+        warn(work_name + " holds the old content, but the system could not confirm that it "
+                         "reached the disk",
+             Detail::SystemError);
+}
+
+// A sorted list or new file from an older version of the tool must not pass for part of this
+// run's work; they go once the work is done.
+static void remove_stale_work_files(const AreaUpdate& update) {
+    for (const std::string_view name :
+         {update.kind->sorted_list_file_name, update.kind->new_file_name}) {
+        const std::string stale(name);
+        FileIdentity identity;
+        if (!identify_name(update.system_folder, stale, identity) ||
+            identity.type == FileType::Directory)
+            continue;
+        errno = 0;
+        if (!remove_file(update.system_folder, stale) && errno != ENOENT)
+            warn("warning: could not remove the stale " + stale, Detail::SystemError);
+    }
+}
+
+static void warn_after_commit(const AreaUpdate& update, RenameOutcome outcome,
+                              const std::string& ownership) {
+    // The new content is in place: a failure report would have the operator run the command a
+    // second time, which for a move would move the block again.
+    if (outcome == RenameOutcome::RenamedNotDurable)
+        warn(path_in(target_folder(update).path, update.target.name) +
+                 " is replaced, but the system could not confirm that it reached the disk",
+             Detail::SystemError);
+    warn_other_links(update);
+    if (!ownership.empty())
+        warn(ownership);
+}
+
+// The commit and what follows it: the new file renamed over the area file, then the old content
+// made the work file.
+static void put_new_file_in_place(AreaUpdate& update, FileInProgress& new_file,
+                                  const FileInProgress& undo, const std::string& ownership) {
+    release_before_rename(update.old_file);
+    errno = 0;
+    const RenameOutcome outcome =
+        rename_over(target_folder(update), new_file.name, update.target.name);
+    if (outcome == RenameOutcome::NotRenamed)
+        fail(update.kind->replace_error_text);
+    keep_file_in_progress(new_file);
+    keep_file_in_progress(undo);
+    mark_work_done();
+    put_undo_in_place(update, undo);
+    warn_after_commit(update, outcome, ownership);
+}
+
+void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
+    FileInProgress new_file;
+    std::string ownership;
+    write_new_file(update, layout, new_file, ownership);
+    FileInProgress undo;
+    make_undo(update, undo);
+    refuse_if_changed(update);
+    clean_up_leftovers(update, new_file, undo);
+    // Once more, as close to the commit as it goes: the clean-up took a moment.
+    refuse_if_changed(update);
+    put_new_file_in_place(update, new_file, undo, ownership);
+    remove_stale_work_files(update);
+}
+
+// The summary is made before the commit, as every other step that may run out of memory is:
+// from the sameness check to the undo taking its name, nothing but the commit runs.
+void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview preview,
+                        AreaChanges& changes) {
+    describe_changes(*update.kind, update.areas, update.named, layout, changes);
+    if (preview == Preview::On || changes.sameness == Sameness::Same)
+        return;
+    commit_area_update(update, layout);
+}
+
+void settle_leftovers(const AreaUpdate& update) {
+    clean_up_leftovers(update, FileInProgress{}, FileInProgress{});
+}
+
+static void refuse_if_work_file_changed(const AreaUpdate& update, const UndoFile& work) {
+    if (undo_file_changed(*update.kind, update.system_folder, work))
+        refuse(std::string(update.kind->work_file_name) +
+               " was changed by another program while Zelmor worked on it; nothing was changed");
+}
+
+// Where the system has no exchange: the work file's content, with its metadata, written beside
+// the area file and put in its place, the old content taking the work file's name after it.
+static void exchange_through_copies(AreaUpdate& update, UndoFile& work) {
+    FileInProgress new_file;
+    std::string ownership;
+    start_new_file(update, {&work.file, &work.identity}, new_file, ownership);
+    write_to_file(new_file, work.areas.bytes.data, work.areas.bytes.size);
+    flush_and_close(new_file);
+    FileInProgress undo;
+    make_undo(update, undo);
+    refuse_if_changed(update);
+    refuse_if_work_file_changed(update, work);
+    put_new_file_in_place(update, new_file, undo, ownership);
+}
+
+static void warn_after_exchange(const AreaUpdate& update, ExchangeOutcome outcome,
+                                const std::string& spare) {
+    const std::string work_name(update.kind->work_file_name);
+    if (outcome == ExchangeOutcome::ExchangedNotDurable)
+        warn(path_in(target_folder(update).path, update.target.name) + " and " + work_name +
+                 " are exchanged, but the system could not confirm that the exchange reached the "
+                 "disk",
+             Detail::SystemError);
+    if (outcome == ExchangeOutcome::ExchangedAside)
+        warn_undo_kept_aside(work_name, spare);
+    warn_other_links(update);
+}
+
+void commit_exchange(AreaUpdate& update, UndoFile& work) {
+    refuse_if_changed(update);
+    refuse_if_work_file_changed(update, work);
+    const std::string work_name(update.kind->work_file_name);
+    const std::string spare = fresh_private_name(work_name);
+    release_before_rename(update.old_file);
+    release_before_rename(work.file);
+    errno = 0;
+    const ExchangeOutcome outcome = exchange_files(target_folder(update), update.target.name,
+                                                   update.system_folder, work_name, spare);
+    if (outcome == ExchangeOutcome::Unsupported) {
+        exchange_through_copies(update, work);
+        return;
+    }
+    if (outcome == ExchangeOutcome::NotExchanged)
+        fail(update.kind->replace_error_text);
+    mark_work_done();
+    warn_after_exchange(update, outcome, spare);
+}

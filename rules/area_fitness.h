@@ -1,0 +1,13 @@
+// Whether SORT and MOVE can take an area file whole, as far as its size tells: its last record
+// must be whole, and it may hold no more areas than there are area numbers.
+#pragma once
+
+#include "rules/area_file.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What keeps SORT and MOVE from taking a file of this size, a problem each: a last record cut
+// short, more areas than there are numbers. None for a file they can take.
+std::vector<std::string> size_problems(const AreaKind& kind, std::uint64_t size);
