@@ -23,7 +23,9 @@ configure:
 build: configure
 	cmake --build "$(BUILD)"
 
-demo: build
+# The demo needs the tool alone.
+demo: configure
+	cmake --build "$(BUILD)" --target zelmor
 	bash tests/demo.sh "$(BUILD)"
 
 test: build

@@ -6,7 +6,33 @@ host="$build/demo/host"
 work="$build/demo/work"
 rm -rf "$build/demo"
 mkdir -p "$host" "$work"
-"$build/tests/zelmor_sample_host" "$host"
+
+# An area file from a record size and names, an area a name ("" for an empty area): each record
+# holds the name's length in its fifth byte and the name after it, zeros elsewhere.
+write_area_file() {
+    local file=$1 record_size=$2
+    shift 2
+    : >"$file"
+    for name in "$@"; do
+        {
+            printf '\0\0\0\0'
+            printf "\\$(printf '%03o' "${#name}")"
+            printf '%s' "$name"
+            head -c $((record_size - 5 - ${#name})) /dev/zero
+        } >>"$file"
+    done
+}
+
+write_area_file "$host/MESSAGES.RA" 224 \
+    "General" "Sysop Only" "" "local sales" "Zeta Net" "announcements" "C Programming" \
+    "Pascal" "" "Hardware" "Modems" "BBS Ads" "" "games" "Chess" "Music" "Movies" "Politics" \
+    "science" "" "Ham Radio" "Amiga" "Atari ST" "Mac" "OS/2" "Windows" "unix" "Humor" "" \
+    "Jobs" "For Sale" "Wanted"
+write_area_file "$host/FILES.RA" 168 \
+    "Uploads" "New Files" "" "utilities" "Games" "Text Files" "" "Archivers" "Comms" \
+    "graphics" "Sound" "Pictures" "Door Games" "" "Sysop Tools" "Source Code" "pascal" \
+    "C Sources" "Fonts" "Drivers" "Virus Scan" "" "Nodelists" "Editors" "Business" \
+    "Education" "Ham Radio" "Misc"
 tool=$(cd "$build/cli" && pwd)/zelmor
 export RA
 RA=$(cd "$host" && pwd)
