@@ -81,4 +81,3 @@ void report_changes(const AreaKind& kind, const AreaChanges& changes, Preview pr
              ? std::string("this was a preview: nothing was changed")
              : "to take it back: zelmor " + std::string(kind.command_name) + " UNDO");
 }
-

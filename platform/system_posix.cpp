@@ -124,7 +124,7 @@ namespace {
 constexpr int most_links = 40;
 
 // A walk along a path: the folder reached so far, and what is left to follow.
-struct Walk {
+struct LinkWalk {
     const SystemFolder* searched = nullptr;
     SystemFolder own;
     bool in_searched = true;
@@ -133,15 +133,15 @@ struct Walk {
 };
 } // namespace
 
-static int walk_folder(const Walk& walk) {
+static int walk_folder(const LinkWalk& walk) {
     return walk.in_searched ? descriptor_of(*walk.searched) : descriptor_of(walk.own);
 }
 
-static const std::string& walk_path(const Walk& walk) {
+static const std::string& walk_path(const LinkWalk& walk) {
     return walk.in_searched ? walk.searched->path : walk.own.path;
 }
 
-static bool enter_folder(Walk& walk, int descriptor, std::string path) {
+static bool enter_folder(LinkWalk& walk, int descriptor, std::string path) {
     if (descriptor < 0)
         return false;
     SystemFolder next;
@@ -153,7 +153,7 @@ static bool enter_folder(Walk& walk, int descriptor, std::string path) {
 }
 
 // The next part of the rest, the leading separator of an absolute link restarting at the root.
-static bool next_part(Walk& walk, std::string& part) {
+static bool next_part(LinkWalk& walk, std::string& part) {
     while (!walk.rest.empty()) {
         if (walk.rest.front() == '/') {
             walk.rest.erase(0, walk.rest.find_first_not_of('/'));
@@ -176,7 +176,7 @@ static bool next_part(Walk& walk, std::string& part) {
 
 // The link itself is opened and looked at through its own descriptor, so that the link whose
 // owner is checked is the link that is read.
-static FindOutcome follow_link(Walk& walk, const std::string& part, FoundFile& found) {
+static FindOutcome follow_link(LinkWalk& walk, const std::string& part, FoundFile& found) {
     const int folder = walk_folder(walk);
     const std::string link_path = path_in(walk_path(walk), part);
     SystemFile link;
@@ -205,7 +205,7 @@ static FindOutcome follow_link(Walk& walk, const std::string& part, FoundFile& f
     return FindOutcome::Found;
 }
 
-static FindOutcome found_at(Walk& walk, const std::string& part, FoundFile& found) {
+static FindOutcome found_at(LinkWalk& walk, const std::string& part, FoundFile& found) {
     found.in_searched_folder = walk.in_searched;
     if (!walk.in_searched)
         found.folder = std::move(walk.own);
@@ -214,7 +214,7 @@ static FindOutcome found_at(Walk& walk, const std::string& part, FoundFile& foun
 }
 
 FindOutcome find_file(const SystemFolder& folder, const std::string& name, FoundFile& found) {
-    Walk walk;
+    LinkWalk walk;
     walk.searched = &folder;
     walk.rest = name;
     found = FoundFile{};

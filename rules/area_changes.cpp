@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t named_in_summary = 5;
 
 // The walk along the new file: where it stands, and which old areas it has placed.
-struct Walk {
+struct ChangeWalk {
     const AreaFileContent* areas = nullptr;
     // Which old areas are named, as the operation learned it or read in one pass along the
     // file: the walk meets the old areas in the new file's order, which for a sort is scattered
@@ -64,7 +64,7 @@ static bool same_record(const AreaFileContent& areas, std::size_t position, std:
 }
 
 // Runs of emptied numbers are kept as far as the summary names them.
-static void note_emptied(Walk& walk, std::size_t number) {
+static void note_emptied(ChangeWalk& walk, std::size_t number) {
     AreaChanges& changes = *walk.changes;
     std::vector<AreaNumbers>& runs = changes.first_emptied;
     const bool continues_run = walk.last_emptied != 0 && walk.last_emptied + 1 == number;
@@ -76,7 +76,7 @@ static void note_emptied(Walk& walk, std::size_t number) {
         runs.push_back({number, number});
 }
 
-static void walk_record(Walk& walk, std::size_t source, Naming naming) {
+static void walk_record(ChangeWalk& walk, std::size_t source, Naming naming) {
     const AreaFileContent& areas = *walk.areas;
     AreaChanges& changes = *walk.changes;
     const std::size_t position = walk.position++;
@@ -92,7 +92,7 @@ static void walk_record(Walk& walk, std::size_t source, Naming naming) {
         changes.sameness = Sameness::Differs;
 }
 
-static void walk_piece(Walk& walk, const LayoutPiece& piece) {
+static void walk_piece(ChangeWalk& walk, const LayoutPiece& piece) {
     // Areas that keep their numbers and names change nothing.
     if (piece.naming == Naming::Kept && piece.first == walk.position) {
         std::memset(walk.placed.data() + piece.first, 1, piece.count);
@@ -105,7 +105,7 @@ static void walk_piece(Walk& walk, const LayoutPiece& piece) {
 
 // An old named area that the new file does not hold is overwritten; one that moved away and
 // left an empty area at its number has emptied that number.
-static void find_lost_and_left(const AreaKind& kind, Walk& walk) {
+static void find_lost_and_left(const AreaKind& kind, ChangeWalk& walk) {
     const AreaFileContent& areas = *walk.areas;
     AreaChanges& changes = *walk.changes;
     for (std::size_t index = 0; index < areas.count; ++index) {
@@ -122,7 +122,7 @@ static void find_lost_and_left(const AreaKind& kind, Walk& walk) {
     }
 }
 
-static void read_named_areas(Walk& walk) {
+static void read_named_areas(ChangeWalk& walk) {
     const AreaFileContent& areas = *walk.areas;
     walk.read_named.resize(areas.count);
     for (std::size_t index = 0; index < areas.count; ++index)
@@ -134,11 +134,11 @@ void describe_changes(const AreaKind& kind, const AreaFileContent& areas,
                       const NamedAreas& known_named, const AreaLayout& layout,
                       AreaChanges& changes) {
     changes = AreaChanges{};
-    Walk walk = {.areas = &areas,
-                 .named = known_named.data(),
-                 .placed = std::vector<unsigned char>(areas.count),
-                 .now_empty = std::vector<unsigned char>(areas.count),
-                 .changes = &changes};
+    ChangeWalk walk = {.areas = &areas,
+                       .named = known_named.data(),
+                       .placed = std::vector<unsigned char>(areas.count),
+                       .now_empty = std::vector<unsigned char>(areas.count),
+                       .changes = &changes};
     if (known_named.size() != areas.count)
         read_named_areas(walk);
     for (std::size_t index = 0; index < layout.pieces.count; ++index)
