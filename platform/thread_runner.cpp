@@ -1,86 +1,29 @@
-// The thread runner, written once with the standard library's threads.
+// The thread runner, written once with the standard library's threads. Each phase starts its
+// threads and joins them before it returns, so that no thread of the tool outlives the phase
+// that asked for it: when the commit comes, the run is back to one thread.
 #include "platform/thread_runner.h"
 
 #include "platform/system.h"
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// A phase: its work, and the parts that are taken and done so far.
+// A phase: its work, and the next part that no thread has taken yet.
 struct Phase {
     void (*work)(void*, std::size_t) = nullptr;
     void* context = nullptr;
     std::size_t parts = 0;
     std::atomic<std::size_t> next_part{0};
-    std::size_t done = 0;
-    // Threads that took the phase and may still look at it; it lives until none do.
-    std::size_t active = 0;
 };
 
-struct Runner {
-    std::mutex lock;
-    std::condition_variable phase_started;
-    std::condition_variable part_done;
-    Phase* phase = nullptr;
-    std::uint64_t generation = 0;
-    std::size_t threads = 0;
-};
-
-// Never destroyed: the threads wait for work until the process ends, which takes them with it.
-Runner& runner() {
-    static Runner* const shared = new Runner;
-    return *shared;
-}
-
-void take_parts(Runner& shared, Phase& phase) {
-    for (;;) {
-        const std::size_t part = phase.next_part.fetch_add(1);
-        if (part >= phase.parts)
-            return;
+void take_parts(Phase& phase) {
+    for (std::size_t part = phase.next_part++; part < phase.parts; part = phase.next_part++)
         phase.work(phase.context, part);
-        const std::lock_guard<std::mutex> held(shared.lock);
-        if (++phase.done == phase.parts)
-            shared.part_done.notify_all();
-    }
-}
-
-void wait_for_phases(Runner& shared) {
-    std::uint64_t seen = 0;
-    for (;;) {
-        std::unique_lock<std::mutex> held(shared.lock);
-        shared.phase_started.wait(held, [&] { return shared.generation != seen; });
-        seen = shared.generation;
-        Phase* phase = shared.phase;
-        if (phase == nullptr)
-            continue;
-        ++phase->active;
-        held.unlock();
-        take_parts(shared, *phase);
-        held.lock();
-        --phase->active;
-        shared.part_done.notify_all();
-    }
-}
-
-// Threads are added as a phase asks for more than there are; one that cannot be started
-// leaves its parts to the others.
-void start_threads(Runner& shared, std::size_t wanted) {
-    while (shared.threads < wanted) {
-        try {
-            std::thread(wait_for_phases, std::ref(shared)).detach();
-        } catch (const std::system_error&) {
-            return;
-        }
-        ++shared.threads;
-    }
 }
 
 } // namespace
@@ -89,30 +32,26 @@ void run_in_parallel(std::size_t parts, void (*work)(void* context, std::size_t 
                      void* context) {
     if (parts == 0)
         return;
-    Runner& shared = runner();
     Phase phase;
     phase.work = work;
     phase.context = context;
     phase.parts = parts;
     // The first part is the caller's own, taken at once, whatever the threads do.
     phase.next_part = 1;
-    if (parts > 1) {
-        const std::lock_guard<std::mutex> held(shared.lock);
-        // The calling thread takes parts too, and a part beside every usable processor is all
-        // that runs at once.
-        start_threads(shared, std::min(parts, usable_processor_count()) - 1);
-        shared.phase = &phase;
-        ++shared.generation;
-        shared.phase_started.notify_all();
+    std::vector<std::thread> threads;
+    const std::size_t wanted = std::min(parts, usable_processor_count()) - 1;
+    // A thread that cannot be started leaves its parts to the others; so does memory that runs
+    // out for the list of them, which the reserve asks for before any thread is started.
+    threads.reserve(wanted);
+    for (std::size_t index = 0; index < wanted; ++index) {
+        try {
+            threads.emplace_back(take_parts, std::ref(phase));
+        } catch (const std::system_error&) {
+            break;
+        }
     }
     work(context, 0);
-    {
-        const std::lock_guard<std::mutex> held(shared.lock);
-        ++phase.done;
-    }
-    take_parts(shared, phase);
-    std::unique_lock<std::mutex> held(shared.lock);
-    shared.part_done.wait(held, [&] { return phase.done == phase.parts; });
-    shared.phase = nullptr;
-    shared.part_done.wait(held, [&] { return phase.active == 0; });
+    take_parts(phase);
+    for (std::thread& thread : threads)
+        thread.join();
 }

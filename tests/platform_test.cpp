@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -50,9 +53,9 @@ TEST(ReportError, MemoryThatRunsOutAfterTheWorkIsDoneIsNoFailure) {
         "^Zelmor: warning: not enough memory to tell what changed; the command was done\n$");
 }
 
-// The threads are kept from one phase to the next: every part of every phase runs exactly
-// once, the first on the calling thread (a commit runs there), and a phase has ended for all of
-// its parts when the call returns, however many parts there are beside the threads.
+// Every part of every phase runs exactly once, the first on the calling thread, and a phase has
+// ended for all of its parts when the call returns, however many parts there are beside the
+// threads.
 TEST(ThreadRunner, RunsEveryPartOfEveryPhaseOnceBeforeItReturns) {
     struct Phase {
         std::vector<std::atomic<int>> runs;
@@ -79,6 +82,19 @@ TEST(ThreadRunner, RunsEveryPartOfEveryPhaseOnceBeforeItReturns) {
             }
         }
     }
+}
+
+// The commit comes after the sort's phases and must have the process to itself: once a phase
+// has returned, no thread it started is left.
+TEST(ThreadRunner, LeavesNoThreadBehind) {
+    const auto thread_count = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = thread_count();
+    run_in_parallel(
+        8, [](void*, std::size_t) {}, nullptr);
+    EXPECT_EQ(thread_count(), before);
 }
 
 } // namespace
