@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -19,21 +21,29 @@ TEST(NativePath, TurnsTheBackslashOfAFormedPathIntoASlash) {
     EXPECT_EQ(native_path("/tmp/host\\MESSAGES.RA"), "/tmp/host/MESSAGES.RA");
 }
 
-TEST(ReportError, DescribesTheCurrentCodeWithCodeZeroAsError0) {
+// The description is of the cause handed to the report, whatever errno holds by then.
+TEST(ReportError, DescribesTheCauseItIsGivenWithCodeZeroAsError0) {
     EXPECT_EQ(describe_error_code(0), "Error 0");
     EXPECT_EQ(describe_error_code(ENOENT), "No such file or directory");
     EXPECT_EXIT(
         {
-            errno = 0;
-            fail("Message area out of range");
+            errno = EACCES;
+            fail("Message area out of range", unexplained_failure);
         },
         testing::ExitedWithCode(1), "^Message area out of range: Error 0\n$");
     EXPECT_EXIT(
         {
-            errno = ENOENT;
-            fail("Error opening MESSAGES.RA");
+            errno = 0;
+            fail("Error opening MESSAGES.RA", error_of(ENOENT));
         },
         testing::ExitedWithCode(1), "^Error opening MESSAGES.RA: No such file or directory\n$");
+    EXPECT_EXIT(
+        {
+            warn("warning: could not remove the stale MESSAGES.NEW", error_of(EACCES));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^Zelmor: warning: could not remove the stale MESSAGES.NEW: Permission denied\n$");
 }
 
 // Memory that runs out before the commit is a refusal that changed nothing; after it, while the
@@ -43,8 +53,15 @@ TEST(ReportError, MemoryThatRunsOutAfterTheWorkIsDoneIsNoFailure) {
                 "^Zelmor: not enough memory; nothing was changed\n$");
     EXPECT_EXIT(
         {
+            handle_failed_allocations();
+            std::get_new_handler()();
+        },
+        testing::ExitedWithCode(1), "^Zelmor: not enough memory; nothing was changed\n$");
+    EXPECT_EXIT(
+        {
+            handle_failed_allocations();
             mark_work_done();
-            refuse_for_memory();
+            std::get_new_handler()();
         },
         testing::ExitedWithCode(0),
         "^Zelmor: warning: not enough memory to tell what changed; the command was done\n$");
