@@ -1,9 +1,8 @@
 // The Windows side of the system services: formed paths are already native, the console streams
 // are switched to binary, files are opened with every share mode so that the host's programs can
 // go on reading them, created with CREATE_NEW so that no existing name is written through, locked
-// with LockFileEx, and put in place with ReplaceFileW, which keeps the replaced file's attributes
-// and security; error codes read as they do on Linux, so operators see the same reports on both
-// systems.
+// with LockFileEx, and put in place with a move that writes through to the disk; error codes read
+// as they do on Linux, so operators see the same reports on both systems.
 //
 // Windows has nothing that stands for the fault of a file cut short under its mapping: an area
 // file is read into memory of the tool's own (map_file), so the names in progress are removed
@@ -545,11 +544,12 @@ SystemError write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun*
 // Windows has no call that only starts the writing; the sync does it all.
 void start_writing_back(SystemFile&, std::uint64_t, std::uint64_t) {}
 
-// The replacement carries the old file's attributes and security over itself.
+// Windows has no copy of a file's security and attributes to another open file; the new file
+// keeps those its folder gave it.
 Result<MetadataOutcome> give_metadata(SystemFile&, const SystemFile&, const FileIdentity&,
                                       Ownership& ownership) {
     ownership = Ownership::Kept;
-    return {MetadataOutcome::Given, no_error};
+    return {MetadataOutcome::NotCarried, no_error};
 }
 
 // A new file takes the security its folder gives it, which is what it has already.
@@ -585,18 +585,14 @@ SystemError rename_file(const SystemFolder& folder, const std::string& from_name
                                  MOVEFILE_REPLACE_EXISTING) != 0);
 }
 
-// ReplaceFileW keeps the replaced file's attributes and security. Where it cannot be used, or
-// where it has taken the old name away but could not put the new file there, the move with
-// write-through finishes the job.
+// The move with write-through returns only once the rename has reached the disk, which is the
+// durability that rename_over promises; the new file keeps its own security and attributes.
 Result<RenameOutcome> rename_over(const SystemFolder& folder, const std::string& from_name,
                                   const std::string& to_name) {
     const std::wstring from = wide_path(path_of(folder, from_name));
     const std::wstring to = wide_path(path_of(folder, to_name));
     if (from.empty() || to.empty())
         return {RenameOutcome::NotRenamed, error_of(EINVAL)};
-    if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                       nullptr) != 0)
-        return {RenameOutcome::Renamed, no_error};
     if (::MoveFileExW(from.c_str(), to.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
         return {RenameOutcome::NotRenamed, last_error()};
