@@ -1,10 +1,9 @@
-// Files in progress: their private names, the list of them that a failed run removes, and the
-// removal of what runs that were stopped left behind.
+// Files in progress: their private names, noted in the system's list of names that a failed run
+// removes, and the removal of what runs that were stopped left behind.
 #include "replacement/file_in_progress.h"
 
 #include "platform/report.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -15,10 +14,6 @@ namespace {
 constexpr std::string_view private_mark = ".zelmor-";
 constexpr std::size_t salt_digits = 16;
 } // namespace
-
-static void note_in_progress(const FileInProgress& made) {
-    note_name_in_progress(*made.folder, made.name);
-}
 
 void keep_file_in_progress(const FileInProgress& made) {
     if (made.folder != nullptr)
@@ -72,7 +67,7 @@ SystemError try_start_file(const SystemFolder& folder, const std::string& final_
         if (created.outcome == CreateOutcome::Failed)
             return created.error;
     }
-    note_in_progress(made);
+    note_name_in_progress(folder, made.name);
     if (const Result<LockOutcome> locked = try_lock(made.file);
         locked.outcome == LockOutcome::Failed)
         fail(write_error_text, locked.error);
@@ -99,7 +94,7 @@ SystemError link_in_progress(const SystemFolder& from_folder, const std::string&
         if (error.code != EEXIST)
             return error;
     }
-    note_in_progress(made);
+    note_name_in_progress(folder, made.name);
     return no_error;
 }
 

@@ -1,8 +1,10 @@
 // What the system layer promises the operations: paths in the system's own form, the threads
-// that the phases of a sort share, and the wording of error reports.
+// that the phases of a sort share, the names a failed run removes, and the wording of error
+// reports.
 #include "platform/report.h"
 #include "platform/system.h"
 #include "platform/thread_runner.h"
+#include "tests/support/temporary_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,27 @@ TEST(ReportError, MemoryThatRunsOutAfterTheWorkIsDoneIsNoFailure) {
         },
         testing::ExitedWithCode(0),
         "^Zelmor: warning: not enough memory to tell what changed; the command was done\n$");
+}
+
+// A failed run removes the names it noted and has not dropped, each once: the removal that the
+// fault of a file cut short runs as well.
+TEST(NamesInProgress, AFailedRunRemovesTheNamesStillNotedAndOnlyThose) {
+    const TemporaryDirectory directory;
+    for (const char* name : {"MESSAGES.RA", "made", "kept", "made again"})
+        write_file_bytes(directory.path / name, "areas");
+    SystemFolder folder;
+    ASSERT_FALSE(open_folder(directory.path.string(), folder).failed);
+    note_name_in_progress(folder, "made");
+    note_name_in_progress(folder, "kept");
+    drop_name_in_progress(folder, "kept");
+    remove_names_in_progress();
+    EXPECT_EQ(names_in(directory.path),
+              (std::vector<std::string>{"MESSAGES.RA", "kept", "made again"}));
+    // A name made again under a removed one's name is no longer noted.
+    write_file_bytes(directory.path / "made", "areas");
+    remove_names_in_progress();
+    EXPECT_EQ(names_in(directory.path),
+              (std::vector<std::string>{"MESSAGES.RA", "kept", "made", "made again"}));
 }
 
 // The threads are kept from one phase to the next: every part of every phase runs exactly
