@@ -49,7 +49,7 @@ static ExitStatus run_command(const CommandLine& command) {
 // the listing alone; parsing touches nothing.
 int main(int argument_count, char** arguments) {
     prepare_standard_streams();
-    refuse_for_memory_on_failed_allocation();
+    handle_failed_allocations();
     const ParsedCommand parsed = parse_command(read_command_line(argument_count, arguments));
     print_banner(parsed.banner);
     flush_standard_output();

@@ -88,14 +88,17 @@ static void check_size(const Checked& checked, Findings& findings) {
 static void check_access(const Checked& checked, Findings& findings) {
     const SystemFolder& folder = folder_of_found(checked.found, checked.system_folder);
     const std::string file(checked.kind->area_file_name);
-    if (!may_write(folder, checked.found.name, checked.identity)) {
+    if (may_write(folder, checked.found.name, checked.identity).failed) {
         say(file + " is read-only for you, so SORT and MOVE would refuse it");
         unfit_for_both(findings);
     }
+    // A folder whose writability the system cannot tell beforehand is not held against them.
     for (const SystemFolder* each : {&folder, &checked.system_folder}) {
-        if (!may_write_folder(*each)) {
+        const Result<FolderAccess> access = may_write_folder(*each);
+        if (access.outcome == FolderAccess::NotWritable) {
             say("no file can be made in " + full_folder_path(*each) +
-                ", where SORT and MOVE need to write (" + describe_error_code(errno) + ")");
+                ", where SORT and MOVE need to write (" + describe_error_code(access.error.code) +
+                ")");
             unfit_for_both(findings);
         }
     }
@@ -168,7 +171,7 @@ static void note_leftovers(const Checked& checked) {
     note_private_names(checked.system_folder, kind.work_file_name);
     for (const std::string_view stale : {kind.sorted_list_file_name, kind.new_file_name}) {
         FileIdentity identity;
-        if (identify_name(checked.system_folder, std::string(stale), identity))
+        if (!identify_name(checked.system_folder, std::string(stale), identity).failed)
             say("note: " + std::string(stale) +
                 " was left by an earlier version of Zelmor; the next SORT or MOVE removes it");
     }

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -156,9 +155,8 @@ static std::size_t read_records(const AreaKind& kind, SystemFile& file, unsigned
     std::size_t filled = 0;
     while (filled < size) {
         std::size_t got = 0;
-        errno = 0;
-        if (!read_some(file, data + filled, size - filled, got))
-            fail(kind.read_error_text);
+        if (const SystemError error = read_some(file, data + filled, size - filled, got))
+            fail(kind.read_error_text, error);
         if (got == 0)
             break;
         filled += got;
@@ -237,19 +235,22 @@ static void give_listing_metadata(const SystemFolder& working, FileInProgress& l
     SystemFile earlier;
     FileIdentity identity;
     Ownership ownership = Ownership::Kept;
-    errno = 0;
-    const bool kept =
-        identify_name(working, listing.final_name, identity) &&
-        identity.type == FileType::Regular &&
-        open_for_reading(working, listing.final_name, earlier) &&
-        give_metadata(listing.file, earlier, identity, ownership) != MetadataOutcome::Failed;
-    if (!kept && !give_usual_mode(listing.file))
-        fail(listing.write_error_text);
+    // Where the system has no copy of them (NotCarried), the listing has the permissions its
+    // folder gives every file made there, which is what the usual mode stands for there too.
+    const bool kept = !identify_name(working, listing.final_name, identity).failed &&
+                      identity.type == FileType::Regular &&
+                      !open_for_reading(working, listing.final_name, earlier).failed &&
+                      give_metadata(listing.file, earlier, identity, ownership).outcome !=
+                          MetadataOutcome::Failed;
+    if (kept)
+        return;
+    if (const SystemError error = give_usual_mode(listing.file))
+        fail(listing.write_error_text, error);
 }
 
 static unsigned earlier_owner(const SystemFolder& working, const std::string& name) {
     FileIdentity identity;
-    return identify_name(working, name, identity) ? identity.owner : running_user();
+    return identify_name(working, name, identity).failed ? running_user() : identity.owner;
 }
 
 // The lines on standard output, each piece as it is gathered; the end of the listing must
@@ -267,12 +268,12 @@ static void list_to_file(const AreaKind& kind, SystemFile& area_file, std::uint6
                          ListingSink& sink) {
     const std::string listing_name(kind.listing_file_name);
     SystemFolder working;
-    errno = 0;
-    if (!open_folder(".", working))
-        fail(kind.listing_open_error_text);
-    errno = 0;
-    if (!may_write_folder(working))
-        report_open_failure(kind.listing_open_error_text, working, listing_name);
+    if (const SystemError error = open_folder(".", working))
+        fail(kind.listing_open_error_text, error);
+    // A folder whose writability cannot be told beforehand is left to the making to report.
+    if (const Result<FolderAccess> access = may_write_folder(working);
+        access.outcome == FolderAccess::NotWritable)
+        report_open_failure(kind.listing_open_error_text, access.error, working, listing_name);
     if (sink.preview == Preview::On) {
         write_lines(kind, area_file, size, sink);
         warn("would write the listing to " + full_path(working, listing_name) +
@@ -286,9 +287,8 @@ static void list_to_file(const AreaKind& kind, SystemFile& area_file, std::uint6
     sink.file = &listing;
     write_lines(kind, area_file, size, sink);
     // Windows renames over no name of a file that is held open, and the listing may be one.
-    errno = 0;
-    if (!close_system_file(area_file))
-        fail(kind.read_error_text);
+    if (const SystemError error = close_system_file(area_file))
+        fail(kind.read_error_text, error);
     give_listing_metadata(working, listing);
     finish_file(listing, kind.listing_open_error_text);
 }

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -183,11 +182,10 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
     key_names(kind, records, {std::min(range.first, count), std::min(range.end, count)}, keys);
     std::printf("Sorting areas %u to %u\n", unsigned{lower}, unsigned{upper});
     show_progress(kind.reading_progress_text);
-    errno = 0;
     if (range.first > count)
-        fail(kind.read_error_text);
+        fail(kind.read_error_text, unexplained_failure);
     if (range.end > count)
-        fail(kind.range_error_text);
+        fail(kind.range_error_text, unexplained_failure);
     return range;
 }
 

@@ -18,12 +18,13 @@ static void refuse_unfit_work_file(const AreaKind& kind, const UndoFile& work,
 // The work file is locked like the area file, so that no other run takes it for its own while
 // it changes names.
 static void hold_work_file(const AreaKind& kind, UndoFile& work) {
-    const LockOutcome lock = lock_for_update(work.file);
-    if (lock == LockOutcome::Busy)
+    const Result<LockOutcome> lock = lock_for_update(work.file);
+    // Held by others, whether or not the system let the run wait for it.
+    if (lock.outcome == LockOutcome::Busy || lock.outcome == LockOutcome::BusyNotWaitedFor)
         refuse(std::string(kind.work_file_name) +
                " is locked by another program or another run of Zelmor; nothing was changed");
-    if (lock == LockOutcome::Failed)
-        fail("Error opening " + std::string(kind.work_file_name));
+    if (lock.outcome == LockOutcome::Failed)
+        fail("Error opening " + std::string(kind.work_file_name), lock.error);
 }
 
 static void refuse_changed_after_command(const AreaKind& kind, const AreaUpdate& update,

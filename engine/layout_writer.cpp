@@ -54,9 +54,9 @@ static void flush_runs(Gathering& write) {
     write.batch_size = 0;
     if (write.error != 0 || count == 0)
         return;
-    errno = 0;
-    if (!write_runs_at(*write.file, write.written, write.runs.data(), count)) {
-        write.error = errno != 0 ? errno : EIO;
+    if (const SystemError error =
+            write_runs_at(*write.file, write.written, write.runs.data(), count)) {
+        write.error = error.code != 0 ? error.code : EIO;
         return;
     }
     write.written += size;

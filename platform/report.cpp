@@ -5,30 +5,18 @@
 #include "platform/system.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 
 namespace {
-// Atomic, since the fault handler of a file cut short runs the clean-up too.
-std::atomic<void (*)()> failure_clean_up{nullptr};
+// Atomic, since a failed allocation may be met on any thread.
 std::atomic<bool> work_done{false};
 } // namespace
 
-void set_failure_clean_up(void (*clean_up)()) {
-    failure_clean_up = clean_up;
-}
-
-void run_failure_clean_up() {
-    if (void (*const clean_up)() = failure_clean_up.exchange(nullptr); clean_up != nullptr)
-        clean_up();
-}
-
 void mark_work_done() {
     work_done = true;
-    failure_clean_up = nullptr;
 }
 
 void stop_program(ExitStatus status) {
@@ -43,7 +31,7 @@ void stop_program(ExitStatus status) {
             status = ExitStatus::Failure;
     }
     if (status != ExitStatus::Success)
-        run_failure_clean_up();
+        remove_names_in_progress();
     std::exit(static_cast<int>(status));
 }
 
@@ -60,31 +48,27 @@ void warn_verbatim(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// The code must be taken before anything else runs: flushing the console may change it.
-static std::string with_description(std::string_view text, int code) {
+static std::string with_description(std::string_view text, SystemError cause) {
     std::string line(text);
     line += ": ";
-    line += describe_error_code(code);
+    line += describe_error_code(cause.code);
     line += '\n';
     return line;
 }
 
-void fail(std::string_view text, std::initializer_list<std::string> notes) {
-    const int code = errno;
-    warn_verbatim(with_description(text, code));
+void fail(std::string_view text, SystemError cause, std::initializer_list<std::string> notes) {
+    warn_verbatim(with_description(text, cause));
     for (const std::string& note : notes)
         warn_verbatim(tool_message(note));
     stop_program(ExitStatus::Failure);
 }
 
-void warn(std::string_view text, Detail detail) {
-    const int code = errno;
-    const std::string message = tool_message(text);
-    if (detail == Detail::None) {
-        warn_verbatim(message);
-        return;
-    }
-    warn_verbatim(with_description(std::string_view(message).substr(0, message.size() - 1), code));
+void warn(std::string_view text) {
+    warn_verbatim(tool_message(text));
+}
+
+void warn(std::string_view text, SystemError cause) {
+    warn_verbatim(with_description("Zelmor: " + std::string(text), cause));
 }
 
 void refuse_verbatim(Channel channel, std::string_view text) {
@@ -98,17 +82,20 @@ void refuse(std::string_view text) {
     refuse_verbatim(Channel::StandardError, tool_message(text));
 }
 
-// The texts are whole already, since memory is what ran out. Once the commit is made the work
-// stands, and a failure reported then would have the operator run the command again (a move
-// would move the block twice): memory that runs out while the run tells what it did is warned
-// of, and the run succeeds.
+// The text is whole already, since memory is what ran out.
 void refuse_for_memory() {
-    if (work_done) {
-        warn_verbatim("Zelmor: warning: not enough memory to tell what changed; the command "
-                      "was done\n");
-        stop_program(ExitStatus::Success);
-    }
     refuse_verbatim(Channel::StandardError, "Zelmor: not enough memory; nothing was changed\n");
+}
+
+// Once the commit is made the work stands, and a failure reported then would have the operator
+// run the command again (a move would move the block twice): memory that runs out while the
+// run tells what it did is warned of, and the run succeeds.
+static void report_failed_allocation() {
+    if (!work_done)
+        refuse_for_memory();
+    warn_verbatim("Zelmor: warning: not enough memory to tell what changed; the command was "
+                  "done\n");
+    stop_program(ExitStatus::Success);
 }
 
 void flush_standard_output() {
@@ -116,6 +103,6 @@ void flush_standard_output() {
         stop_program(ExitStatus::Failure);
 }
 
-void refuse_for_memory_on_failed_allocation() {
-    std::set_new_handler(refuse_for_memory);
+void handle_failed_allocations() {
+    std::set_new_handler(report_failed_allocation);
 }

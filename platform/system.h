@@ -4,9 +4,13 @@
 // locking it, creating a file that did not exist, keeping owner and mode, syncing to the disk,
 // linking and renaming). Everything else in the tool is written once on top of these.
 //
-// Every call that can fail returns false (or a failure outcome) with errno set, so that the
-// caller reports it in its own words.
+// Each function keeps one promise on every system; where a system cannot keep all of it, the
+// result says so and the caller decides. Every call that can fail hands back the cause (a
+// SystemError, or a Result whose outcome tells how it ended), so that the caller reports it in
+// its own words.
 #pragma once
+
+#include "platform/system_error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -76,7 +80,7 @@ inline bool same_file(const FileIdentity& first, const FileIdentity& second) {
 }
 
 // Opens the folder a path names, following links along it: the operator chose it.
-bool open_folder(const std::string& path, SystemFolder& folder);
+SystemError open_folder(const std::string& path, SystemFolder& folder);
 
 enum class FindOutcome { Found, UntrustedLink, Failed };
 
@@ -94,44 +98,53 @@ struct FoundFile {
 
 // Follows a link at the name, and every link behind it, only where the running user or the
 // owner of the folder the link stands in made it: anybody else who may write a folder could
-// otherwise send the run to a file of their choosing. Failed sets errno (ENOENT behind a link
-// that leads nowhere, with `link_path` set).
-FindOutcome find_file(const SystemFolder& folder, const std::string& name, FoundFile& found);
+// otherwise send the run to a file of their choosing. Failed gives the cause (ENOENT behind a
+// link that leads nowhere, with `link_path` set).
+Result<FindOutcome> find_file(const SystemFolder& folder, const std::string& name,
+                              FoundFile& found);
 
 // Opens an existing file to read it, never through a link at the name. A FIFO or device is
 // opened without waiting for a writer, so that the caller can refuse it after identify_file.
-bool open_for_reading(const SystemFolder& folder, const std::string& name, SystemFile& file);
+SystemError open_for_reading(const SystemFolder& folder, const std::string& name, SystemFile& file);
 
-bool identify_file(const SystemFile& file, FileIdentity& identity);
+SystemError identify_file(const SystemFile& file, FileIdentity& identity);
 
 // The file a name leads to without following a link at the name itself.
-bool identify_name(const SystemFolder& folder, const std::string& name, FileIdentity& identity);
+SystemError identify_name(const SystemFolder& folder, const std::string& name,
+                          FileIdentity& identity);
 
 // The names a folder holds, "." and ".." left out.
-bool list_names(const SystemFolder& folder, std::vector<std::string>& names);
+SystemError list_names(const SystemFolder& folder, std::vector<std::string>& names);
 
 // The user the tool runs as.
 unsigned running_user();
 
-// True when the running user may write the file in place; false, with errno EACCES, when its
-// mode gives them no write permission (for the superuser: no write bit at all).
-bool may_write(const SystemFolder& folder, const std::string& name, const FileIdentity& identity);
+// No error when the running user may write the file in place, by its mode (for the superuser:
+// any write bit at all); EACCES when it gives them no write permission.
+SystemError may_write(const SystemFolder& folder, const std::string& name,
+                      const FileIdentity& identity);
 
-// True when the running user may make, rename and remove names in the folder; false, with errno
-// set, when its mode or its file system forbids it. Where the system cannot tell beforehand,
-// true: the making itself then reports.
-bool may_write_folder(const SystemFolder& folder);
+// Whether the running user may make, rename and remove names in the folder, told before any is
+// made: NotWritable (with the cause) when its permissions or its file system forbid it. Unknown
+// where the system cannot tell beforehand; the making itself then reports.
+enum class FolderAccess { Writable, NotWritable, Unknown };
 
-enum class LockOutcome { Locked, Busy, Failed };
+Result<FolderAccess> may_write_folder(const SystemFolder& folder);
+
+// Busy: another process holds the lock. BusyNotWaitedFor: the same, from lock_for_update on a
+// system where a run that waited could take the lock from a run about to commit.
+enum class LockOutcome { Locked, Busy, BusyNotWaitedFor, Failed };
 
 // An exclusive lock on the open file, that every run of the tool takes before it replaces the
-// file. A lock held by others is waited for a short while: a killed run's lock goes some time
-// after the run itself. It goes with the process.
-LockOutcome lock_for_update(SystemFile& file);
+// file; it goes with the process. A lock held by others is waited for a short while, since a
+// killed run's lock goes some time after the run itself; but where the lock must be let go
+// before the rename (release_before_rename), a waiting run could take it in that moment, so it
+// is not waited for and the outcome says so.
+Result<LockOutcome> lock_for_update(SystemFile& file);
 
 // An exclusive lock taken at once or not at all, as a run takes on a file it is making; on a
 // file left behind it tells whether its maker still runs.
-LockOutcome try_lock(SystemFile& file);
+Result<LockOutcome> try_lock(SystemFile& file);
 
 // Who holds a lock on the file, as "process 1234 (name)", where the system tells; else empty.
 std::string lock_holder(const FileIdentity& identity);
@@ -141,7 +154,7 @@ std::string lock_holder(const FileIdentity& identity);
 bool release_before_rename(SystemFile& file);
 
 // Reads what there is, up to `size` bytes, into `got`; 0 at the end of the file.
-bool read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got);
+SystemError read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got);
 
 // The first `size` bytes of an open file, in memory for reading: mapped where the system can,
 // so that they are neither copied nor laid out in fresh pages, else read. Released when dropped.
@@ -155,20 +168,20 @@ struct FileBytes {
     ~FileBytes();
 };
 
-// False with errno set (ENOMEM when there is no room for them). Should another program cut the
-// file short while its bytes are in use, the run stops with a report and its clean-up rather
-// than on a fault.
-bool map_file(SystemFile& file, std::size_t size, FileBytes& bytes);
+// The cause where they cannot be had (ENOMEM when there is no room for them). Should another
+// program cut the file short while its bytes are in use, the run stops with a report and
+// removes the names in progress rather than die of the fault.
+SystemError map_file(SystemFile& file, std::size_t size, FileBytes& bytes);
 
 enum class CreateOutcome { Created, NameTaken, Failed };
 
 // Creates the file for writing, open to the running user alone. An existing name, a link among
 // them, is never opened: it gives NameTaken.
-CreateOutcome create_new_file(const SystemFolder& folder, const std::string& name,
-                              SystemFile& file);
+Result<CreateOutcome> create_new_file(const SystemFolder& folder, const std::string& name,
+                                      SystemFile& file);
 
 // Writes all the bytes at the given place in the file.
-bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size);
+SystemError write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size);
 
 // A run of bytes in memory, one of several written one after the other.
 struct ByteRun {
@@ -178,7 +191,8 @@ struct ByteRun {
 
 // Writes the runs one after the other from the given place in the file, straight from where
 // they lie: the system gathers them, so that no copy of them is made first.
-bool write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs, std::size_t count);
+SystemError write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs,
+                          std::size_t count);
 
 // Asks the system to start writing the bytes to the disk and returns at once; only advice, which
 // flush_file_to_disk makes good. Where the system has no such call it does nothing.
@@ -186,49 +200,55 @@ void start_writing_back(SystemFile& file, std::uint64_t offset, std::uint64_t si
 
 enum class Ownership { Kept, GroupKept, NotKept };
 
-enum class MetadataOutcome { Given, Failed, AccessListNotCarried };
+enum class MetadataOutcome { Given, Failed, AccessListNotCarried, NotCarried };
 
 // Gives a new file the owner, group, permission bits, access control list and the other
 // extended attributes of the old one, in an order that never lets more users at it than the old
 // file did. Where the running user may not give away the file, the group (or failing that, the
 // owner) stays as it can and `ownership` says so; an attribute the user may not set is left
-// out, but an access control list that cannot be carried over is AccessListNotCarried (errno
-// set), since without it the file would be open to others than before.
-MetadataOutcome give_metadata(SystemFile& file, const SystemFile& old_file, const FileIdentity& old,
-                              Ownership& ownership);
+// out, but an access control list that cannot be carried over is AccessListNotCarried (with
+// the cause), since without it the file would be open to others than before. NotCarried where
+// the system has no such copy: the new file keeps the permissions its folder gave it, as every
+// file made there, and `ownership` stays Kept, since nothing was given away.
+Result<MetadataOutcome> give_metadata(SystemFile& file, const SystemFile& old_file,
+                                      const FileIdentity& old, Ownership& ownership);
 
-// Gives a new file with no file before it the permissions the user's usual settings give.
-bool give_usual_mode(SystemFile& file);
+// Gives a new file with no file before it the permissions a new file of the user's has by
+// default: the user's usual settings, or where they are the folder's, those it already has.
+SystemError give_usual_mode(SystemFile& file);
 
 // The user name of an owner, or its number where it has none.
 std::string owner_name(unsigned owner);
 
-bool flush_file_to_disk(SystemFile& file);
+// Returns once the file's content has reached the disk.
+SystemError flush_file_to_disk(SystemFile& file);
 
-bool close_system_file(SystemFile& file);
+SystemError close_system_file(SystemFile& file);
 
 // A second name for an existing file, made without following a link at either name.
-bool link_file(const SystemFolder& from_folder, const std::string& existing_name,
-               const SystemFolder& to_folder, const std::string& new_name);
+SystemError link_file(const SystemFolder& from_folder, const std::string& existing_name,
+                      const SystemFolder& to_folder, const std::string& new_name);
 
-// Renames a file over another of the same folder in one step.
-bool rename_file(const SystemFolder& folder, const std::string& from_name,
-                 const std::string& to_name);
+// Renames a file over another of the same folder in one step; whether the rename has reached
+// the disk when it returns is left to the system.
+SystemError rename_file(const SystemFolder& folder, const std::string& from_name,
+                        const std::string& to_name);
 
-// As rename_file, and the rename itself is then made durable. NotRenamed (errno set) leaves
-// the target as it was; RenamedNotDurable (errno set) means the target already holds the new
-// content, but the system could not confirm that the rename reached the disk.
+// As rename_file, and the rename itself has reached the disk when it returns: Renamed only once
+// the system has confirmed it. NotRenamed leaves the target as it was; RenamedNotDurable means
+// the target already holds the new content, but the system could not confirm that the rename
+// reached the disk. Both give the cause. The new file keeps its own metadata.
 enum class RenameOutcome { Renamed, NotRenamed, RenamedNotDurable };
 
-RenameOutcome rename_over(const SystemFolder& folder, const std::string& from_name,
-                          const std::string& to_name);
+Result<RenameOutcome> rename_over(const SystemFolder& folder, const std::string& from_name,
+                                  const std::string& to_name);
 
 // Exchanged: each name now holds the file the other held, each of the two folders synced.
-// ExchangedNotDurable (errno set): exchanged, but a folder could not be synced. ExchangedAside
-// (errno set): the first name holds the second file, and the first file waits under the spare
-// name beside the second, which it could not take. NotExchanged (errno set): both names hold
-// what they held. Unsupported: the same, where the system or its file system has no exchange
-// of its own; only a system that keeps its files open through the exchange says so.
+// ExchangedNotDurable: exchanged, but a folder could not be synced. ExchangedAside: the first
+// name holds the second file, and the first file waits under the spare name beside the second,
+// which it could not take. NotExchanged: both names hold what they held. These three give the
+// cause. Unsupported: the same, where the system or its file system has no exchange of its
+// own; only a system that keeps its files open through the exchange says so.
 enum class ExchangeOutcome {
     Exchanged,
     ExchangedNotDurable,
@@ -240,12 +260,25 @@ enum class ExchangeOutcome {
 // Exchanges the files at two names, without following a link at either, so that each name holds
 // the old file or the new one at every instant: in one step where the system has it, else
 // through `spare_name`, a free name in the second folder.
-ExchangeOutcome exchange_files(const SystemFolder& first_folder, const std::string& first_name,
-                               const SystemFolder& second_folder, const std::string& second_name,
-                               const std::string& spare_name);
+Result<ExchangeOutcome> exchange_files(const SystemFolder& first_folder,
+                                       const std::string& first_name,
+                                       const SystemFolder& second_folder,
+                                       const std::string& second_name,
+                                       const std::string& spare_name);
 
 // Removes a name; a link is removed, never what it leads to.
-bool remove_file(const SystemFolder& folder, const std::string& name);
+SystemError remove_file(const SystemFolder& folder, const std::string& name);
+
+// The names of the files the run is making, which a run that fails removes: the one list that
+// a stop with a failure status and the stop for a file cut short under its mapping (see
+// map_file) both run. A name is noted once its file exists, and dropped once it has taken its
+// final name or is kept on purpose; the folder must stay open while a name of it is noted. The
+// list holds four names, which is more than a run makes at once; a name beyond them is left to
+// a later run, which removes it as a leftover. Removing the names is safe in a signal handler,
+// and removes each at most once.
+void note_name_in_progress(const SystemFolder& folder, const std::string& name);
+void drop_name_in_progress(const SystemFolder& folder, const std::string& name);
+void remove_names_in_progress();
 
 // How many processors the process may run on; 1 where the system cannot tell.
 std::size_t usable_processor_count();

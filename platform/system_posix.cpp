@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -85,6 +86,16 @@ static int descriptor_of(const SystemFile& file) {
     return static_cast<int>(file.value);
 }
 
+// The cause of the call that has just failed.
+static SystemError last_error() {
+    return error_of(errno);
+}
+
+// No error where the call succeeded, else the cause it gave.
+static SystemError checked(bool succeeded) {
+    return succeeded ? no_error : last_error();
+}
+
 static FileType type_of(mode_t mode) {
     if (S_ISREG(mode))
         return FileType::Regular;
@@ -110,13 +121,13 @@ static int descriptor_of(const SystemFolder& folder) {
     return descriptor_of(folder.handle);
 }
 
-bool open_folder(const std::string& path, SystemFolder& folder) {
+SystemError open_folder(const std::string& path, SystemFolder& folder) {
     const int descriptor = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        return false;
+        return last_error();
     folder.handle.value = descriptor;
     folder.path = path;
-    return true;
+    return no_error;
 }
 
 namespace {
@@ -141,24 +152,26 @@ static const std::string& walk_path(const LinkWalk& walk) {
     return walk.in_searched ? walk.searched->path : walk.own.path;
 }
 
-static bool enter_folder(LinkWalk& walk, int descriptor, std::string path) {
+static SystemError enter_folder(LinkWalk& walk, int descriptor, std::string path) {
     if (descriptor < 0)
-        return false;
+        return last_error();
     SystemFolder next;
     next.handle.value = descriptor;
     next.path = std::move(path);
     walk.own = std::move(next);
     walk.in_searched = false;
-    return true;
+    return no_error;
 }
 
-// The next part of the rest, the leading separator of an absolute link restarting at the root.
-static bool next_part(LinkWalk& walk, std::string& part) {
+// The next part of the rest into `part`, the leading separator of an absolute link restarting
+// at the root; ENOENT where nothing is left.
+static SystemError next_part(LinkWalk& walk, std::string& part) {
     while (!walk.rest.empty()) {
         if (walk.rest.front() == '/') {
             walk.rest.erase(0, walk.rest.find_first_not_of('/'));
-            if (!enter_folder(walk, ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/"))
-                return false;
+            const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (const SystemError error = enter_folder(walk, root, "/"))
+                return error;
             continue;
         }
         const std::size_t slash = walk.rest.find('/');
@@ -166,17 +179,24 @@ static bool next_part(LinkWalk& walk, std::string& part) {
         walk.rest.erase(0, slash == std::string::npos ? walk.rest.size() : slash);
         walk.rest.erase(0, walk.rest.find_first_not_of('/'));
         if (part != ".")
-            return true;
+            return no_error;
         if (walk.rest.empty())
-            return true;
+            return no_error;
     }
-    errno = ENOENT;
-    return false;
+    return error_of(ENOENT);
+}
+
+static Result<FindOutcome> find_failed(SystemError error) {
+    return {FindOutcome::Failed, error};
+}
+
+static Result<FindOutcome> found_outcome(FindOutcome outcome) {
+    return {outcome, no_error};
 }
 
 // The link itself is opened and looked at through its own descriptor, so that the link whose
 // owner is checked is the link that is read.
-static FindOutcome follow_link(LinkWalk& walk, const std::string& part, FoundFile& found) {
+static Result<FindOutcome> follow_link(LinkWalk& walk, const std::string& part, FoundFile& found) {
     const int folder = walk_folder(walk);
     const std::string link_path = path_in(walk_path(walk), part);
     SystemFile link;
@@ -185,87 +205,97 @@ static FindOutcome follow_link(LinkWalk& walk, const std::string& part, FoundFil
     struct stat folder_status {};
     if (link.value < 0 || ::fstat(descriptor_of(link), &link_status) != 0 ||
         ::fstat(folder, &folder_status) != 0)
-        return FindOutcome::Failed;
+        return find_failed(last_error());
     found.link_path = link_path;
     found.link_owner = link_status.st_uid;
     if (!S_ISLNK(link_status.st_mode))
-        return FindOutcome::Found;
+        return found_outcome(FindOutcome::Found);
     if (link_status.st_uid != ::geteuid() && link_status.st_uid != folder_status.st_uid)
-        return FindOutcome::UntrustedLink;
-    if (++walk.links > most_links) {
-        errno = ELOOP;
-        return FindOutcome::Failed;
-    }
+        return found_outcome(FindOutcome::UntrustedLink);
+    if (++walk.links > most_links)
+        return find_failed(error_of(ELOOP));
     std::string target(PATH_MAX, '\0');
     const ssize_t length = ::readlinkat(descriptor_of(link), "", target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size())
-        return FindOutcome::Failed;
+    if (length < 0)
+        return find_failed(last_error());
+    if (static_cast<std::size_t>(length) >= target.size())
+        return find_failed(error_of(ENAMETOOLONG));
     target.resize(static_cast<std::size_t>(length));
     walk.rest = walk.rest.empty() ? target : target + "/" + walk.rest;
-    return FindOutcome::Found;
+    return found_outcome(FindOutcome::Found);
 }
 
-static FindOutcome found_at(LinkWalk& walk, const std::string& part, FoundFile& found) {
+static Result<FindOutcome> found_at(LinkWalk& walk, const std::string& part, FoundFile& found) {
     found.in_searched_folder = walk.in_searched;
     if (!walk.in_searched)
         found.folder = std::move(walk.own);
     found.name = part;
-    return FindOutcome::Found;
+    return found_outcome(FindOutcome::Found);
 }
 
-FindOutcome find_file(const SystemFolder& folder, const std::string& name, FoundFile& found) {
+// Enters the folder that the part names; one swapped for a link in the meantime goes back on
+// the rest, to be looked at again.
+static SystemError enter_next_folder(LinkWalk& walk, const std::string& part) {
+    const int next =
+        ::openat(walk_folder(walk), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ELOOP) {
+        walk.rest = walk.rest.empty() ? part : part + "/" + walk.rest;
+        return no_error;
+    }
+    return enter_folder(walk, next, path_in(walk_path(walk), part));
+}
+
+Result<FindOutcome> find_file(const SystemFolder& folder, const std::string& name,
+                              FoundFile& found) {
     LinkWalk walk;
     walk.searched = &folder;
     walk.rest = name;
     found = FoundFile{};
-    for (std::string part; next_part(walk, part);) {
+    for (;;) {
+        std::string part;
+        if (const SystemError error = next_part(walk, part))
+            return find_failed(error);
         struct stat status {};
         if (::fstatat(walk_folder(walk), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-            return FindOutcome::Failed;
+            return find_failed(last_error());
         if (S_ISLNK(status.st_mode)) {
-            const FindOutcome followed = follow_link(walk, part, found);
-            if (followed != FindOutcome::Found)
+            const Result<FindOutcome> followed = follow_link(walk, part, found);
+            if (followed.outcome != FindOutcome::Found)
                 return followed;
             continue;
         }
         if (walk.rest.empty())
             return found_at(walk, part, found);
-        const int next = ::openat(walk_folder(walk), part.c_str(),
-                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        // A folder swapped for a link in the meantime is looked at again.
-        if (next < 0 && errno == ELOOP) {
-            walk.rest = walk.rest.empty() ? part : part + "/" + walk.rest;
-            continue;
-        }
-        if (!enter_folder(walk, next, path_in(walk_path(walk), part)))
-            return FindOutcome::Failed;
+        if (const SystemError error = enter_next_folder(walk, part))
+            return find_failed(error);
     }
-    return FindOutcome::Failed;
 }
 
-bool open_for_reading(const SystemFolder& folder, const std::string& name, SystemFile& file) {
+SystemError open_for_reading(const SystemFolder& folder, const std::string& name,
+                             SystemFile& file) {
     const int descriptor = ::openat(descriptor_of(folder), name.c_str(),
                                     O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
-        return false;
+        return last_error();
     file.value = descriptor;
-    return true;
+    return no_error;
 }
 
-bool identify_file(const SystemFile& file, FileIdentity& identity) {
+SystemError identify_file(const SystemFile& file, FileIdentity& identity) {
     struct stat status {};
     if (::fstat(descriptor_of(file), &status) != 0)
-        return false;
+        return last_error();
     identity = identity_of(status);
-    return true;
+    return no_error;
 }
 
-bool identify_name(const SystemFolder& folder, const std::string& name, FileIdentity& identity) {
+SystemError identify_name(const SystemFolder& folder, const std::string& name,
+                          FileIdentity& identity) {
     struct stat status {};
     if (::fstatat(descriptor_of(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+        return last_error();
     identity = identity_of(status);
-    return true;
+    return no_error;
 }
 
 // A folder held only to reach names by is opened again to be read or synced.
@@ -273,61 +303,72 @@ static int open_readable(const SystemFolder& folder) {
     return ::openat(descriptor_of(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-bool list_names(const SystemFolder& folder, std::vector<std::string>& names) {
-    const int descriptor = open_readable(folder);
-    if (descriptor < 0)
-        return false;
-    DIR* listing = ::fdopendir(descriptor);
-    if (listing == nullptr) {
-        ::close(descriptor);
-        return false;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
+static void add_names(const char* entries, std::size_t size, std::vector<std::string>& names) {
+    for (std::size_t offset = 0; offset < size;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(entries + offset);
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..")
             names.emplace_back(name);
+        offset += entry->d_reclen;
     }
-    const int read_error = errno;
-    ::closedir(listing);
-    errno = read_error;
-    return read_error == 0;
+}
+
+// Read with getdents64, which tells a failure by its result: readdir tells it only by an errno
+// that it leaves as it was at the end of the folder.
+SystemError list_names(const SystemFolder& folder, std::vector<std::string>& names) {
+    SystemFile listing;
+    listing.value = open_readable(folder);
+    if (listing.value < 0)
+        return last_error();
+    alignas(dirent64) std::array<char, 32 * 1024> entries;
+    for (;;) {
+        const ssize_t got = ::getdents64(descriptor_of(listing), entries.data(), entries.size());
+        if (got < 0)
+            return last_error();
+        if (got == 0)
+            return no_error;
+        add_names(entries.data(), static_cast<std::size_t>(got), names);
+    }
 }
 
 unsigned running_user() {
     return ::geteuid();
 }
 
-bool may_write(const SystemFolder& folder, const std::string& name, const FileIdentity& identity) {
+SystemError may_write(const SystemFolder& folder, const std::string& name,
+                      const FileIdentity& identity) {
     // The superuser passes every permission check, so only the mode can say "read-only".
     const bool writable = ::geteuid() == 0 ? (identity.mode & 0222) != 0
                                            : ::faccessat(descriptor_of(folder), name.c_str(), W_OK,
                                                          AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
-    if (!writable)
-        errno = EACCES;
-    return writable;
+    return writable ? no_error : error_of(EACCES);
 }
 
 // The superuser passes the permission check; a read-only file system still says so.
-bool may_write_folder(const SystemFolder& folder) {
-    return ::faccessat(descriptor_of(folder), ".", W_OK, AT_EACCESS) == 0;
+Result<FolderAccess> may_write_folder(const SystemFolder& folder) {
+    if (::faccessat(descriptor_of(folder), ".", W_OK, AT_EACCESS) == 0)
+        return {FolderAccess::Writable, no_error};
+    return {FolderAccess::NotWritable, last_error()};
 }
 
-LockOutcome try_lock(SystemFile& file) {
+Result<LockOutcome> try_lock(SystemFile& file) {
     if (::flock(descriptor_of(file), LOCK_EX | LOCK_NB) == 0)
-        return LockOutcome::Locked;
-    return errno == EWOULDBLOCK ? LockOutcome::Busy : LockOutcome::Failed;
+        return {LockOutcome::Locked, no_error};
+    if (errno == EWOULDBLOCK)
+        return {LockOutcome::Busy, no_error};
+    return {LockOutcome::Failed, last_error()};
 }
 
-LockOutcome lock_for_update(SystemFile& file) {
+// The lock is kept through the rename here (release_before_rename), so waiting is safe.
+Result<LockOutcome> lock_for_update(SystemFile& file) {
     constexpr int attempts = 50;
     constexpr auto pause = std::chrono::milliseconds(20);
-    LockOutcome outcome = try_lock(file);
-    for (int attempt = 1; attempt < attempts && outcome == LockOutcome::Busy; ++attempt) {
+    Result<LockOutcome> locked = try_lock(file);
+    for (int attempt = 1; attempt < attempts && locked.outcome == LockOutcome::Busy; ++attempt) {
         std::this_thread::sleep_for(pause);
-        outcome = try_lock(file);
+        locked = try_lock(file);
     }
-    return outcome;
+    return locked;
 }
 
 // The process that holds the lock, from the system's table of locks ("1: FLOCK ADVISORY
@@ -362,6 +403,52 @@ bool release_before_rename(SystemFile&) {
     return false;
 }
 
+namespace {
+// A name the run is making, in a buffer of its own so that the fault handler needs no memory
+// taken for it. `noted` is set last and taken first, so that the handler only ever sees a whole
+// entry, and only one of a failure's stop and the handler removes it.
+struct NameInProgress {
+    std::atomic<bool> noted{false};
+    int folder = -1;
+    std::array<char, NAME_MAX + 1> name{};
+};
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the fault handler reads the entries");
+
+// A run makes at most a new file and an undo at once.
+std::array<NameInProgress, 4> names_in_progress;
+} // namespace
+
+void note_name_in_progress(const SystemFolder& folder, const std::string& name) {
+    if (name.size() > NAME_MAX)
+        return;
+    for (NameInProgress& entry : names_in_progress) {
+        if (entry.noted.load())
+            continue;
+        std::memcpy(entry.name.data(), name.c_str(), name.size() + 1);
+        entry.folder = descriptor_of(folder);
+        entry.noted.store(true);
+        return;
+    }
+}
+
+void drop_name_in_progress(const SystemFolder& folder, const std::string& name) {
+    for (NameInProgress& entry : names_in_progress) {
+        if (entry.noted.load() && entry.folder == descriptor_of(folder) &&
+            name == entry.name.data())
+            entry.noted.store(false);
+    }
+}
+
+// Only calls that are safe in a signal handler: the removal of each name through the
+// descriptor of its folder.
+void remove_names_in_progress() {
+    for (NameInProgress& entry : names_in_progress) {
+        if (entry.noted.exchange(false))
+            ::unlinkat(entry.folder, entry.name.data(), 0);
+    }
+}
+
 // Cutting a mapped file short turns every later look at the lost pages into a fault: the run
 // reports it and removes what it made, as for any failure before its commit, with only the
 // calls that are safe in a signal handler.
@@ -370,7 +457,7 @@ static void stop_on_lost_bytes(int) {
     [[maybe_unused]] ssize_t written = ::write(2, mark.data(), mark.size());
     written = ::write(2, lost_file_text.data(), lost_file_text.size());
     written = ::write(2, "\n", 1);
-    run_failure_clean_up();
+    remove_names_in_progress();
     ::_exit(static_cast<int>(ExitStatus::Failure));
 }
 
@@ -379,56 +466,59 @@ FileBytes::~FileBytes() {
         ::munmap(const_cast<unsigned char*>(data), size);
 }
 
-bool map_file(SystemFile& file, std::size_t size, FileBytes& bytes) {
+SystemError map_file(SystemFile& file, std::size_t size, FileBytes& bytes) {
     if (size == 0)
-        return true;
+        return no_error;
     std::signal(SIGBUS, stop_on_lost_bytes);
     // Not populated at once: a fault maps the pages around it too, in batches, which makes the
     // whole mapping in about half the time that populating it page by page takes, and the
     // threads that read the first pages share the work.
     void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor_of(file), 0);
     if (mapped == MAP_FAILED)
-        return false;
+        return last_error();
     bytes.data = static_cast<const unsigned char*>(mapped);
     bytes.size = size;
-    return true;
+    return no_error;
 }
 
-bool read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got) {
+SystemError read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got) {
     for (;;) {
         const ssize_t read = ::read(descriptor_of(file), data, size);
         if (read < 0 && errno == EINTR)
             continue;
         if (read < 0)
-            return false;
+            return last_error();
         got = static_cast<std::size_t>(read);
-        return true;
+        return no_error;
     }
 }
 
-CreateOutcome create_new_file(const SystemFolder& folder, const std::string& name,
-                              SystemFile& file) {
+Result<CreateOutcome> create_new_file(const SystemFolder& folder, const std::string& name,
+                                      SystemFile& file) {
     const int descriptor = ::openat(descriptor_of(folder), name.c_str(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return errno == EEXIST ? CreateOutcome::NameTaken : CreateOutcome::Failed;
-    file.value = descriptor;
-    return CreateOutcome::Created;
+    if (descriptor >= 0) {
+        file.value = descriptor;
+        return {CreateOutcome::Created, no_error};
+    }
+    if (errno == EEXIST)
+        return {CreateOutcome::NameTaken, no_error};
+    return {CreateOutcome::Failed, last_error()};
 }
 
-bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size) {
+SystemError write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const ssize_t put = ::pwrite(descriptor_of(file), bytes, size, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0)
-            return false;
+            return last_error();
         bytes += put;
         offset += static_cast<std::uint64_t>(put);
         size -= static_cast<std::size_t>(put);
     }
-    return true;
+    return no_error;
 }
 
 namespace {
@@ -447,7 +537,8 @@ static void skip_written(std::array<iovec, most_runs_per_call>& vectors, std::si
     }
 }
 
-bool write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs, std::size_t count) {
+SystemError write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs,
+                          std::size_t count) {
     std::array<iovec, most_runs_per_call> vectors;
     for (std::size_t start = 0; start < count; start += most_runs_per_call) {
         const std::size_t used = std::min(most_runs_per_call, count - start);
@@ -461,12 +552,12 @@ bool write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs, 
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0)
-                return false;
+                return last_error();
             offset += static_cast<std::uint64_t>(put);
             skip_written(vectors, first, used, static_cast<std::size_t>(put));
         }
     }
-    return true;
+    return no_error;
 }
 
 // Linux starts the writing with sync_file_range; other systems leave it to the sync.
@@ -483,19 +574,19 @@ void start_writing_back(SystemFile& file, std::uint64_t offset, std::uint64_t si
 
 // Whose the file is to be: the old owner and group where the running user may give them,
 // else the old group alone, else the file stays the running user's.
-static bool give_owner(int descriptor, const FileIdentity& old, Ownership& ownership) {
+static SystemError give_owner(int descriptor, const FileIdentity& old, Ownership& ownership) {
     ownership = Ownership::Kept;
     if (::fchown(descriptor, old.owner, old.group) == 0)
-        return true;
+        return no_error;
     if (errno != EPERM)
-        return false;
+        return last_error();
     ownership = Ownership::GroupKept;
     if (::fchown(descriptor, static_cast<uid_t>(-1), old.group) == 0)
-        return true;
+        return no_error;
     if (errno != EPERM)
-        return false;
+        return last_error();
     ownership = Ownership::NotKept;
-    return true;
+    return no_error;
 }
 
 namespace {
@@ -508,78 +599,94 @@ static bool is_access_list(std::string_view name) {
 
 // The names of the file's extended attributes, each ended by a zero byte; none where the file
 // system keeps none.
-static bool attribute_names(int descriptor, std::string& names) {
+static SystemError attribute_names(int descriptor, std::string& names) {
     for (;;) {
         const ssize_t size = ::flistxattr(descriptor, nullptr, 0);
         if (size < 0)
-            return errno == ENOTSUP;
+            return errno == ENOTSUP ? no_error : last_error();
         names.assign(static_cast<std::size_t>(size), '\0');
         const ssize_t got = ::flistxattr(descriptor, names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<std::size_t>(got));
-            return true;
+            return no_error;
         }
         if (errno != ERANGE)
-            return false;
+            return last_error();
     }
 }
 
-static bool attribute_value(int descriptor, const char* name, std::string& value) {
+static SystemError attribute_value(int descriptor, const char* name, std::string& value) {
     for (;;) {
         const ssize_t size = ::fgetxattr(descriptor, name, nullptr, 0);
         if (size < 0)
-            return false;
+            return last_error();
         value.assign(static_cast<std::size_t>(size), '\0');
         const ssize_t got = ::fgetxattr(descriptor, name, value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
-            return true;
+            return no_error;
         }
         if (errno != ERANGE)
-            return false;
+            return last_error();
     }
 }
 
-// Carries every attribute over as the system stores it. An attribute the running user may not
-// set (a trusted or security one) is left out; the access control list may not be.
-static MetadataOutcome carry_attributes(int from, int to) {
+static Result<MetadataOutcome> metadata_given() {
+    return {MetadataOutcome::Given, no_error};
+}
+
+static Result<MetadataOutcome> metadata_failed(SystemError error) {
+    return {MetadataOutcome::Failed, error};
+}
+
+static Result<MetadataOutcome> access_list_not_carried(SystemError error) {
+    return {MetadataOutcome::AccessListNotCarried, error};
+}
+
+// Carries one attribute over as the system stores it; one the running user may not set (a
+// trusted or security one) is left out, but the access control list may not be.
+static SystemError carry_attribute(int from, int to, const char* name) {
+    std::string value;
+    if (const SystemError error = attribute_value(from, name, value))
+        return is_access_list(name) ? error : no_error;
+    if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0)
+        return no_error;
+    return is_access_list(name) ? last_error() : no_error;
+}
+
+// Carries every attribute over.
+static Result<MetadataOutcome> carry_attributes(int from, int to) {
     std::string names;
-    if (!attribute_names(from, names))
-        return MetadataOutcome::Failed;
+    if (const SystemError error = attribute_names(from, names))
+        return metadata_failed(error);
     bool carried_access_list = false;
     for (std::size_t start = 0; start < names.size();) {
         const char* name = names.c_str() + start;
         start += std::strlen(name) + 1;
-        std::string value;
-        if (!attribute_value(from, name, value)) {
-            if (is_access_list(name))
-                return MetadataOutcome::AccessListNotCarried;
-            continue;
-        }
-        if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) {
-            carried_access_list = carried_access_list || is_access_list(name);
-            continue;
-        }
-        if (is_access_list(name))
-            return MetadataOutcome::AccessListNotCarried;
+        if (const SystemError error = carry_attribute(from, to, name))
+            return access_list_not_carried(error);
+        carried_access_list = carried_access_list || is_access_list(name);
     }
     // A folder's default list is inherited by every file made in it; the new file must not
     // have one that the old file did not.
     if (!carried_access_list && ::fremovexattr(to, access_list_attribute) != 0 &&
         errno != ENODATA && errno != ENOTSUP)
-        return MetadataOutcome::AccessListNotCarried;
-    return MetadataOutcome::Given;
+        return access_list_not_carried(last_error());
+    return metadata_given();
 }
 
-MetadataOutcome give_metadata(SystemFile& file, const SystemFile& old_file, const FileIdentity& old,
-                              Ownership& ownership) {
+Result<MetadataOutcome> give_metadata(SystemFile& file, const SystemFile& old_file,
+                                      const FileIdentity& old, Ownership& ownership) {
     const int descriptor = descriptor_of(file);
     // Until the owner is given away, the running user holds the file with the old owner's
     // permissions only: nobody else can reach it.
-    if (::fchmod(descriptor, old.mode & 0700) != 0 || !give_owner(descriptor, old, ownership))
-        return MetadataOutcome::Failed;
-    const MetadataOutcome attributes = carry_attributes(descriptor_of(old_file), descriptor);
-    if (attributes != MetadataOutcome::Given)
+    if (::fchmod(descriptor, old.mode & 0700) != 0)
+        return metadata_failed(last_error());
+    if (const SystemError error = give_owner(descriptor, old, ownership))
+        return metadata_failed(error);
+    const Result<MetadataOutcome> attributes =
+        carry_attributes(descriptor_of(old_file), descriptor);
+    if (attributes.outcome != MetadataOutcome::Given)
         return attributes;
     mode_t mode = old.mode;
     // A file that is not the old owner's keeps no set-id bits; one in a group of the running
@@ -589,14 +696,16 @@ MetadataOutcome give_metadata(SystemFile& file, const SystemFile& old_file, cons
         mode &= 0777;
     if (ownership == Ownership::NotKept)
         mode = (mode & ~mode_t{0070}) | (mode & (mode << 3) & 0070);
-    return ::fchmod(descriptor, mode) == 0 ? MetadataOutcome::Given : MetadataOutcome::Failed;
+    if (::fchmod(descriptor, mode) != 0)
+        return metadata_failed(last_error());
+    return metadata_given();
 }
 
-bool give_usual_mode(SystemFile& file) {
+SystemError give_usual_mode(SystemFile& file) {
     // The mask can only be read by setting it; nothing else runs in between.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return ::fchmod(descriptor_of(file), 0666 & ~mask) == 0;
+    return checked(::fchmod(descriptor_of(file), 0666 & ~mask) == 0);
 }
 
 std::string owner_name(unsigned owner) {
@@ -606,69 +715,73 @@ std::string owner_name(unsigned owner) {
     return entry->pw_name;
 }
 
-bool flush_file_to_disk(SystemFile& file) {
-    return ::fsync(descriptor_of(file)) == 0;
+SystemError flush_file_to_disk(SystemFile& file) {
+    return checked(::fsync(descriptor_of(file)) == 0);
 }
 
-bool close_system_file(SystemFile& file) {
+SystemError close_system_file(SystemFile& file) {
     const int descriptor = static_cast<int>(std::exchange(file.value, -1));
-    return ::close(descriptor) == 0;
+    return checked(::close(descriptor) == 0);
 }
 
-bool link_file(const SystemFolder& from_folder, const std::string& existing_name,
-               const SystemFolder& to_folder, const std::string& new_name) {
-    return ::linkat(descriptor_of(from_folder), existing_name.c_str(), descriptor_of(to_folder),
-                    new_name.c_str(), 0) == 0;
+SystemError link_file(const SystemFolder& from_folder, const std::string& existing_name,
+                      const SystemFolder& to_folder, const std::string& new_name) {
+    return checked(::linkat(descriptor_of(from_folder), existing_name.c_str(),
+                            descriptor_of(to_folder), new_name.c_str(), 0) == 0);
 }
 
-bool rename_file(const SystemFolder& folder, const std::string& from_name,
-                 const std::string& to_name) {
-    return ::renameat(descriptor_of(folder), from_name.c_str(), descriptor_of(folder),
-                      to_name.c_str()) == 0;
+SystemError rename_file(const SystemFolder& folder, const std::string& from_name,
+                        const std::string& to_name) {
+    return checked(::renameat(descriptor_of(folder), from_name.c_str(), descriptor_of(folder),
+                              to_name.c_str()) == 0);
 }
 
-// A rename is only durable once the folder that holds the name has reached the disk too.
-static bool flush_folder_to_disk(const SystemFolder& folder) {
-    const int descriptor = open_readable(folder);
-    if (descriptor < 0)
-        return false;
-    // Some file systems cannot sync a folder at all; the rename is then as durable as they
-    // make it.
-    const bool synced = ::fsync(descriptor) == 0 || errno == EINVAL || errno == ENOTSUP;
-    const int sync_error = errno;
-    if (::close(descriptor) != 0 && synced)
-        return false;
-    errno = synced ? 0 : sync_error;
-    return synced;
+// A rename is only durable once the folder that holds the name has reached the disk too. Some
+// file systems cannot sync a folder at all; the rename is then as durable as they make it.
+static SystemError flush_folder_to_disk(const SystemFolder& folder) {
+    SystemFile readable;
+    readable.value = open_readable(folder);
+    if (readable.value < 0)
+        return last_error();
+    const bool synced =
+        ::fsync(descriptor_of(readable)) == 0 || errno == EINVAL || errno == ENOTSUP;
+    const SystemError sync_error = synced ? no_error : last_error();
+    const SystemError close_error = close_system_file(readable);
+    return sync_error ? sync_error : close_error;
 }
 
-RenameOutcome rename_over(const SystemFolder& folder, const std::string& from_name,
-                          const std::string& to_name) {
-    if (!rename_file(folder, from_name, to_name))
-        return RenameOutcome::NotRenamed;
-    if (!flush_folder_to_disk(folder))
-        return RenameOutcome::RenamedNotDurable;
-    return RenameOutcome::Renamed;
+Result<RenameOutcome> rename_over(const SystemFolder& folder, const std::string& from_name,
+                                  const std::string& to_name) {
+    if (const SystemError error = rename_file(folder, from_name, to_name))
+        return {RenameOutcome::NotRenamed, error};
+    if (const SystemError error = flush_folder_to_disk(folder))
+        return {RenameOutcome::RenamedNotDurable, error};
+    return {RenameOutcome::Renamed, no_error};
 }
 
 // Linux exchanges two names in one step; a file system without it, or two names on different
 // file systems, leave the exchange to the caller's own sequence.
-ExchangeOutcome exchange_files(const SystemFolder& first_folder, const std::string& first_name,
-                               const SystemFolder& second_folder, const std::string& second_name,
-                               const std::string&) {
+Result<ExchangeOutcome> exchange_files(const SystemFolder& first_folder,
+                                       const std::string& first_name,
+                                       const SystemFolder& second_folder,
+                                       const std::string& second_name, const std::string&) {
     if (::renameat2(descriptor_of(first_folder), first_name.c_str(), descriptor_of(second_folder),
                     second_name.c_str(), RENAME_EXCHANGE) != 0) {
         const bool unsupported =
             errno == EINVAL || errno == ENOSYS || errno == EXDEV || errno == EOPNOTSUPP;
-        return unsupported ? ExchangeOutcome::Unsupported : ExchangeOutcome::NotExchanged;
+        return {unsupported ? ExchangeOutcome::Unsupported : ExchangeOutcome::NotExchanged,
+                last_error()};
     }
-    if (!flush_folder_to_disk(first_folder) || !flush_folder_to_disk(second_folder))
-        return ExchangeOutcome::ExchangedNotDurable;
-    return ExchangeOutcome::Exchanged;
+    SystemError error = flush_folder_to_disk(first_folder);
+    if (!error)
+        error = flush_folder_to_disk(second_folder);
+    if (error)
+        return {ExchangeOutcome::ExchangedNotDurable, error};
+    return {ExchangeOutcome::Exchanged, no_error};
 }
 
-bool remove_file(const SystemFolder& folder, const std::string& name) {
-    return ::unlinkat(descriptor_of(folder), name.c_str(), 0) == 0;
+SystemError remove_file(const SystemFolder& folder, const std::string& name) {
+    return checked(::unlinkat(descriptor_of(folder), name.c_str(), 0) == 0);
 }
 
 // A block of whole huge pages, aligned to them, is given them where the system has them: one

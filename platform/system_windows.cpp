@@ -1,9 +1,12 @@
 // The Windows side of the system services: formed paths are already native, the console streams
 // are switched to binary, files are opened with every share mode so that the host's programs can
 // go on reading them, created with CREATE_NEW so that no existing name is written through, locked
-// with LockFileEx, and put in place with ReplaceFileW, which keeps the replaced file's attributes
-// and security; error codes read as they do on Linux, so operators see the same reports on both
-// systems.
+// with LockFileEx, and put in place with a move that writes through to the disk; error codes read
+// as they do on Linux, so operators see the same reports on both systems.
+//
+// Windows has nothing that stands for the fault of a file cut short under its mapping: an area
+// file is read into memory of the tool's own (map_file), so the names in progress are removed
+// by the stop with a failure status alone.
 #include "platform/system.h"
 
 #include <algorithm>
@@ -95,10 +98,14 @@ int error_code_of(DWORD system_error) {
     return EIO;
 }
 
-// Sets errno from the failure of the last system call, so that the report describes it.
-bool fail_with_system_error() {
-    errno = error_code_of(::GetLastError());
-    return false;
+// The cause of the system call that has just failed.
+SystemError last_error() {
+    return error_of(error_code_of(::GetLastError()));
+}
+
+// No error where the call succeeded, else the cause it gave.
+SystemError checked(bool succeeded) {
+    return succeeded ? no_error : last_error();
 }
 
 // Paths are in the same code page in which the C library opens them.
@@ -155,21 +162,21 @@ FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& information) {
             .group = 0};
 }
 
-bool identify_handle(HANDLE handle, FileIdentity& identity) {
+SystemError identify_handle(HANDLE handle, FileIdentity& identity) {
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         identity = {};
-        return true;
+        return no_error;
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (::GetFileInformationByHandle(handle, &information) == 0)
-        return fail_with_system_error();
+        return last_error();
     identity = identity_of(information);
     // The change time is only in the basic information; where even that is missing, the file
     // has none that the tool can tell.
     FILE_BASIC_INFO basic{};
     if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0)
         identity.changed = basic.ChangeTime.QuadPart;
-    return true;
+    return no_error;
 }
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -236,13 +243,13 @@ SystemFile::~SystemFile() {
         ::CloseHandle(handle_of(*this));
 }
 
-static bool identify_path(const std::string& path, FileIdentity& identity) {
+static SystemError identify_path(const std::string& path, FileIdentity& identity) {
     const HANDLE handle = open_name(path, FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE)
-        return fail_with_system_error();
-    const bool identified = identify_handle(handle, identity);
+        return last_error();
+    const SystemError error = identify_handle(handle, identity);
     ::CloseHandle(handle);
-    return identified;
+    return error;
 }
 
 static std::string path_of(const SystemFolder& folder, const std::string& name) {
@@ -252,50 +259,49 @@ static std::string path_of(const SystemFolder& folder, const std::string& name) 
 // The folder is held without leave to delete it, so that it cannot be renamed or removed while
 // the run works in it; names are joined to its path, the nearest the system comes to reaching
 // them through the handle.
-bool open_folder(const std::string& path, SystemFolder& folder) {
+SystemError open_folder(const std::string& path, SystemFolder& folder) {
     const HANDLE handle = ::CreateFileW(wide_path(path).c_str(), FILE_LIST_DIRECTORY,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return fail_with_system_error();
+        return last_error();
     BY_HANDLE_FILE_INFORMATION information{};
     if (::GetFileInformationByHandle(handle, &information) == 0 ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         ::CloseHandle(handle);
         // As the system says of a path that runs through a file.
-        errno = ENOENT;
-        return false;
+        return error_of(ENOENT);
     }
     folder.handle.value = reinterpret_cast<std::intptr_t>(handle);
     folder.path = path;
-    return true;
+    return no_error;
 }
 
 // The system gives the final path with a prefix of its own; a drive path without it is what
 // the rest of the tool forms.
-static bool resolve_path(const std::string& path, std::string& resolved) {
+static SystemError resolve_path(const std::string& path, std::string& resolved) {
     const HANDLE handle = open_name(path, 0);
     if (handle == INVALID_HANDLE_VALUE)
-        return fail_with_system_error();
+        return last_error();
     wchar_t final_path[MAX_PATH * 4];
     const DWORD length = ::GetFinalPathNameByHandleW(handle, final_path, MAX_PATH * 4,
                                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     ::CloseHandle(handle);
     resolved = path;
     if (length == 0 || length >= MAX_PATH * 4)
-        return true;
+        return no_error;
     std::wstring wide(final_path, length);
     if (wide.starts_with(L"\\\\?\\") && wide.size() > 6 && wide[5] == L':')
         wide.erase(0, 4);
     const int size =
         ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
     if (size <= 1 || wide.starts_with(L"\\\\"))
-        return true;
+        return no_error;
     std::string narrow(static_cast<std::size_t>(size), '\0');
     ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, narrow.data(), size, nullptr, nullptr);
     narrow.resize(static_cast<std::size_t>(size - 1));
     resolved = narrow;
-    return true;
+    return no_error;
 }
 
 namespace {
@@ -306,61 +312,63 @@ constexpr int missing_name_looks = 20;
 constexpr DWORD missing_name_wait_milliseconds = 5;
 } // namespace
 
-template <typename Look> static bool look_while_missing(Look look) {
+template <typename Look> static SystemError look_while_missing(Look look) {
     for (int looked = 1;; ++looked) {
-        if (look())
-            return true;
-        if (errno != ENOENT || looked == missing_name_looks)
-            return false;
+        const SystemError error = look();
+        if (!error || error.code != ENOENT || looked == missing_name_looks)
+            return error;
         ::Sleep(missing_name_wait_milliseconds);
     }
 }
 
 // Making a symbolic link takes a privilege on Windows, so a link is followed as the system
 // follows it: the name is resolved to the file it finally names, in that file's own folder.
-FindOutcome find_file(const SystemFolder& folder, const std::string& name, FoundFile& found) {
+Result<FindOutcome> find_file(const SystemFolder& folder, const std::string& name,
+                              FoundFile& found) {
     found = FoundFile{};
     found.name = name;
     const std::string path = path_of(folder, name);
     FileIdentity identity;
-    if (!look_while_missing([&] { return identify_path(path, identity); }))
-        return FindOutcome::Failed;
+    if (const SystemError error = look_while_missing([&] { return identify_path(path, identity); }))
+        return {FindOutcome::Failed, error};
     std::string resolved;
-    if (!resolve_path(path, resolved) || resolved == path)
-        return FindOutcome::Found;
+    if (resolve_path(path, resolved) || resolved == path)
+        return {FindOutcome::Found, no_error};
     found.link_path = path;
-    if (!open_folder(folder_of(resolved), found.folder))
-        return FindOutcome::Failed;
+    if (const SystemError error = open_folder(folder_of(resolved), found.folder))
+        return {FindOutcome::Failed, error};
     found.in_searched_folder = false;
     found.name = name_of(resolved);
-    return FindOutcome::Found;
+    return {FindOutcome::Found, no_error};
 }
 
-bool open_for_reading(const SystemFolder& folder, const std::string& name, SystemFile& file) {
+SystemError open_for_reading(const SystemFolder& folder, const std::string& name,
+                             SystemFile& file) {
     const std::wstring path = wide_path(path_of(folder, name));
     return look_while_missing([&] {
         const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
-            return fail_with_system_error();
+            return last_error();
         file.value = reinterpret_cast<std::intptr_t>(handle);
-        return true;
+        return no_error;
     });
 }
 
-bool identify_file(const SystemFile& file, FileIdentity& identity) {
+SystemError identify_file(const SystemFile& file, FileIdentity& identity) {
     return identify_handle(handle_of(file), identity);
 }
 
-bool identify_name(const SystemFolder& folder, const std::string& name, FileIdentity& identity) {
+SystemError identify_name(const SystemFolder& folder, const std::string& name,
+                          FileIdentity& identity) {
     return identify_path(path_of(folder, name), identity);
 }
 
-bool list_names(const SystemFolder& folder, std::vector<std::string>& names) {
+SystemError list_names(const SystemFolder& folder, std::vector<std::string>& names) {
     WIN32_FIND_DATAW entry{};
     const HANDLE search = ::FindFirstFileW(wide_path(path_of(folder, "*")).c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
-        return fail_with_system_error();
+        return last_error();
     do {
         const std::wstring wide = entry.cFileName;
         if (wide == L"." || wide == L"..")
@@ -375,46 +383,45 @@ bool list_names(const SystemFolder& folder, std::vector<std::string>& names) {
         names.push_back(narrow);
     } while (::FindNextFileW(search, &entry) != 0);
     ::FindClose(search);
-    return true;
+    return no_error;
 }
 
 unsigned running_user() {
     return 0;
 }
 
-bool may_write(const SystemFolder&, const std::string&, const FileIdentity& identity) {
-    if ((identity.mode & 0222) != 0)
-        return true;
-    errno = EACCES;
-    return false;
+SystemError may_write(const SystemFolder&, const std::string&, const FileIdentity& identity) {
+    return (identity.mode & 0222) != 0 ? no_error : error_of(EACCES);
 }
 
 // Whether a folder takes new names rests on its access control list, which only the making of
 // a file tells for sure.
-bool may_write_folder(const SystemFolder&) {
-    return true;
+Result<FolderAccess> may_write_folder(const SystemFolder&) {
+    return {FolderAccess::Unknown, no_error};
 }
 
 // A range far past the end of any area file: the lock excludes other runs of the tool without
 // keeping the host's programs from the records.
-LockOutcome try_lock(SystemFile& file) {
+Result<LockOutcome> try_lock(SystemFile& file) {
     OVERLAPPED range{};
     range.Offset = 0xFFFFFFFEu;
     range.OffsetHigh = 0x7FFFFFFFu;
     if (::LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                      &range) != 0)
-        return LockOutcome::Locked;
+        return {LockOutcome::Locked, no_error};
     const DWORD error = ::GetLastError();
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
-        return LockOutcome::Busy;
-    fail_with_system_error();
-    return LockOutcome::Failed;
+        return {LockOutcome::Busy, no_error};
+    return {LockOutcome::Failed, last_error()};
 }
 
 // Taken at once or not at all: the lock is let go just before the rename, so a run that waited
 // for it would take it from a run about to commit, and find the file changed under it.
-LockOutcome lock_for_update(SystemFile& file) {
-    return try_lock(file);
+Result<LockOutcome> lock_for_update(SystemFile& file) {
+    const Result<LockOutcome> locked = try_lock(file);
+    if (locked.outcome == LockOutcome::Busy)
+        return {LockOutcome::BusyNotWaitedFor, no_error};
+    return locked;
 }
 
 // Windows does not tell who holds a lock.
@@ -430,30 +437,28 @@ bool release_before_rename(SystemFile& file) {
     return true;
 }
 
-bool read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got) {
+SystemError read_some(SystemFile& file, void* data, std::size_t size, std::size_t& got) {
     const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD read = 0;
     if (::ReadFile(handle_of(file), data, piece, &read, nullptr) == 0)
-        return fail_with_system_error();
+        return last_error();
     got = read;
-    return true;
+    return no_error;
 }
 
-// Reads exactly `size` bytes; false with errno 0 when the file ends first.
-static bool read_exactly(SystemFile& file, void* data, std::size_t size) {
+// Reads exactly `size` bytes; a file that ends first is a failure no system call explains.
+static SystemError read_exactly(SystemFile& file, void* data, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(data);
     while (size > 0) {
         std::size_t got = 0;
-        if (!read_some(file, bytes, size, got))
-            return false;
-        if (got == 0) {
-            errno = 0;
-            return false;
-        }
+        if (const SystemError error = read_some(file, bytes, size, got))
+            return error;
+        if (got == 0)
+            return unexplained_failure;
         bytes += got;
         size -= got;
     }
-    return true;
+    return no_error;
 }
 
 FileBytes::~FileBytes() {
@@ -462,39 +467,36 @@ FileBytes::~FileBytes() {
 
 // Read into memory of the tool's own: a mapping would keep the host's programs from replacing
 // or cutting the file while it is in use.
-bool map_file(SystemFile& file, std::size_t size, FileBytes& bytes) {
+SystemError map_file(SystemFile& file, std::size_t size, FileBytes& bytes) {
     if (size == 0)
-        return true;
+        return no_error;
     auto* block = static_cast<unsigned char*>(std::malloc(size));
-    if (block == nullptr) {
-        errno = ENOMEM;
-        return false;
-    }
-    if (!read_exactly(file, block, size)) {
+    if (block == nullptr)
+        return error_of(ENOMEM);
+    if (const SystemError error = read_exactly(file, block, size)) {
         std::free(block);
-        return false;
+        return error;
     }
     bytes.data = block;
     bytes.size = size;
-    return true;
+    return no_error;
 }
 
-CreateOutcome create_new_file(const SystemFolder& folder, const std::string& name,
-                              SystemFile& file) {
+Result<CreateOutcome> create_new_file(const SystemFolder& folder, const std::string& name,
+                                      SystemFile& file) {
     const HANDLE handle = ::CreateFileW(wide_path(path_of(folder, name)).c_str(), GENERIC_WRITE, 0,
                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         file.value = reinterpret_cast<std::intptr_t>(handle);
-        return CreateOutcome::Created;
+        return {CreateOutcome::Created, no_error};
     }
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-        return CreateOutcome::NameTaken;
-    fail_with_system_error();
-    return CreateOutcome::Failed;
+        return {CreateOutcome::NameTaken, no_error};
+    return {CreateOutcome::Failed, last_error()};
 }
 
-bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size) {
+SystemError write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
@@ -503,17 +505,18 @@ bool write_at(SystemFile& file, std::uint64_t offset, const void* data, std::siz
         place.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD put = 0;
         if (::WriteFile(handle_of(file), bytes, piece, &put, &place) == 0)
-            return fail_with_system_error();
+            return last_error();
         bytes += put;
         offset += put;
         size -= put;
     }
-    return true;
+    return no_error;
 }
 
 // Windows gathers only page-aligned runs, so the runs are laid out in a buffer of ours and
 // written in large pieces.
-bool write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs, std::size_t count) {
+SystemError write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs,
+                          std::size_t count) {
     constexpr std::size_t buffer_size = 256 * 1024;
     static std::vector<unsigned char> buffer(buffer_size);
     std::size_t filled = 0;
@@ -521,14 +524,14 @@ bool write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs, 
         const auto* bytes = static_cast<const unsigned char*>(runs[index].data);
         const std::size_t size = runs[index].size;
         if (filled + size > buffer.size()) {
-            if (!write_at(file, offset, buffer.data(), filled))
-                return false;
+            if (const SystemError error = write_at(file, offset, buffer.data(), filled))
+                return error;
             offset += filled;
             filled = 0;
         }
         if (size > buffer.size()) {
-            if (!write_at(file, offset, bytes, size))
-                return false;
+            if (const SystemError error = write_at(file, offset, bytes, size))
+                return error;
             offset += size;
             continue;
         }
@@ -541,112 +544,137 @@ bool write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs, 
 // Windows has no call that only starts the writing; the sync does it all.
 void start_writing_back(SystemFile&, std::uint64_t, std::uint64_t) {}
 
-// The replacement carries the old file's attributes and security over itself.
-MetadataOutcome give_metadata(SystemFile&, const SystemFile&, const FileIdentity&,
-                              Ownership& ownership) {
+// Windows has no copy of a file's security and attributes to another open file; the new file
+// keeps those its folder gave it.
+Result<MetadataOutcome> give_metadata(SystemFile&, const SystemFile&, const FileIdentity&,
+                                      Ownership& ownership) {
     ownership = Ownership::Kept;
-    return MetadataOutcome::Given;
+    return {MetadataOutcome::NotCarried, no_error};
 }
 
-// A new file takes the security its folder gives it.
-bool give_usual_mode(SystemFile&) {
-    return true;
+// A new file takes the security its folder gives it, which is what it has already.
+SystemError give_usual_mode(SystemFile&) {
+    return no_error;
 }
 
 std::string owner_name(unsigned owner) {
     return "user " + std::to_string(owner);
 }
 
-bool flush_file_to_disk(SystemFile& file) {
-    return ::FlushFileBuffers(handle_of(file)) != 0 || fail_with_system_error();
+SystemError flush_file_to_disk(SystemFile& file) {
+    return checked(::FlushFileBuffers(handle_of(file)) != 0);
 }
 
-bool close_system_file(SystemFile& file) {
+SystemError close_system_file(SystemFile& file) {
     const HANDLE handle = handle_of(file);
     file.value = no_handle;
-    return ::CloseHandle(handle) != 0 || fail_with_system_error();
+    return checked(::CloseHandle(handle) != 0);
 }
 
-bool link_file(const SystemFolder& from_folder, const std::string& existing_name,
-               const SystemFolder& to_folder, const std::string& new_name) {
-    return ::CreateHardLinkW(wide_path(path_of(to_folder, new_name)).c_str(),
-                             wide_path(path_of(from_folder, existing_name)).c_str(),
-                             nullptr) != 0 ||
-           fail_with_system_error();
+SystemError link_file(const SystemFolder& from_folder, const std::string& existing_name,
+                      const SystemFolder& to_folder, const std::string& new_name) {
+    return checked(::CreateHardLinkW(wide_path(path_of(to_folder, new_name)).c_str(),
+                                     wide_path(path_of(from_folder, existing_name)).c_str(),
+                                     nullptr) != 0);
 }
 
-bool rename_file(const SystemFolder& folder, const std::string& from_name,
-                 const std::string& to_name) {
-    return ::MoveFileExW(wide_path(path_of(folder, from_name)).c_str(),
-                         wide_path(path_of(folder, to_name)).c_str(),
-                         MOVEFILE_REPLACE_EXISTING) != 0 ||
-           fail_with_system_error();
+SystemError rename_file(const SystemFolder& folder, const std::string& from_name,
+                        const std::string& to_name) {
+    return checked(::MoveFileExW(wide_path(path_of(folder, from_name)).c_str(),
+                                 wide_path(path_of(folder, to_name)).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING) != 0);
 }
 
-// ReplaceFileW keeps the replaced file's attributes and security. Where it cannot be used, or
-// where it has taken the old name away but could not put the new file there, the move with
-// write-through finishes the job.
-RenameOutcome rename_over(const SystemFolder& folder, const std::string& from_name,
-                          const std::string& to_name) {
+// The move with write-through returns only once the rename has reached the disk, which is the
+// durability that rename_over promises; the new file keeps its own security and attributes.
+Result<RenameOutcome> rename_over(const SystemFolder& folder, const std::string& from_name,
+                                  const std::string& to_name) {
     const std::wstring from = wide_path(path_of(folder, from_name));
     const std::wstring to = wide_path(path_of(folder, to_name));
-    if (from.empty() || to.empty()) {
-        errno = EINVAL;
-        return RenameOutcome::NotRenamed;
-    }
-    if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                       nullptr) != 0)
-        return RenameOutcome::Renamed;
+    if (from.empty() || to.empty())
+        return {RenameOutcome::NotRenamed, error_of(EINVAL)};
     if (::MoveFileExW(from.c_str(), to.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        fail_with_system_error();
-        return RenameOutcome::NotRenamed;
-    }
-    return RenameOutcome::Renamed;
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
+        return {RenameOutcome::NotRenamed, last_error()};
+    return {RenameOutcome::Renamed, no_error};
 }
 
 // ReplaceFileW may stop halfway, the first file under the spare name and the second still under
 // its own: a move finishes the exchange's first half, or the first file goes back to its name.
-static bool finish_interrupted_replace(const std::wstring& first, const std::wstring& second,
-                                       const std::wstring& spare) {
+static SystemError finish_interrupted_replace(const std::wstring& first, const std::wstring& second,
+                                              const std::wstring& spare) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
-        return fail_with_system_error();
+        return error_of(error_code_of(error));
     if (::MoveFileExW(second.c_str(), first.c_str(), MOVEFILE_WRITE_THROUGH) != 0)
-        return true;
-    const int code = error_code_of(::GetLastError());
+        return no_error;
+    const SystemError moved = last_error();
     ::MoveFileExW(spare.c_str(), first.c_str(), MOVEFILE_WRITE_THROUGH);
-    errno = code;
-    return false;
+    return moved;
 }
 
 // Windows has no exchange of two names: the second file replaces the first, which keeps its
 // attributes and security and steps aside under the spare name, and then takes the second name.
 // A run stopped in between leaves the first file under the spare name, a file of the caller's
 // own pattern, which the next run puts in place.
-ExchangeOutcome exchange_files(const SystemFolder& first_folder, const std::string& first_name,
-                               const SystemFolder& second_folder, const std::string& second_name,
-                               const std::string& spare_name) {
+Result<ExchangeOutcome> exchange_files(const SystemFolder& first_folder,
+                                       const std::string& first_name,
+                                       const SystemFolder& second_folder,
+                                       const std::string& second_name,
+                                       const std::string& spare_name) {
     const std::wstring first = wide_path(path_of(first_folder, first_name));
     const std::wstring second = wide_path(path_of(second_folder, second_name));
     const std::wstring spare = wide_path(path_of(second_folder, spare_name));
-    if (first.empty() || second.empty() || spare.empty()) {
-        errno = EINVAL;
-        return ExchangeOutcome::NotExchanged;
-    }
+    if (first.empty() || second.empty() || spare.empty())
+        return {ExchangeOutcome::NotExchanged, error_of(EINVAL)};
     if (::ReplaceFileW(first.c_str(), second.c_str(), spare.c_str(),
-                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0 &&
-        !finish_interrupted_replace(first, second, spare))
-        return ExchangeOutcome::NotExchanged;
-    if (::MoveFileExW(spare.c_str(), second.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
-        fail_with_system_error();
-        return ExchangeOutcome::ExchangedAside;
+                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0) {
+        if (const SystemError error = finish_interrupted_replace(first, second, spare))
+            return {ExchangeOutcome::NotExchanged, error};
     }
-    return ExchangeOutcome::Exchanged;
+    if (::MoveFileExW(spare.c_str(), second.c_str(), MOVEFILE_WRITE_THROUGH) == 0)
+        return {ExchangeOutcome::ExchangedAside, last_error()};
+    return {ExchangeOutcome::Exchanged, no_error};
 }
 
-bool remove_file(const SystemFolder& folder, const std::string& name) {
-    return ::DeleteFileW(wide_path(path_of(folder, name)).c_str()) != 0 || fail_with_system_error();
+SystemError remove_file(const SystemFolder& folder, const std::string& name) {
+    return checked(::DeleteFileW(wide_path(path_of(folder, name)).c_str()) != 0);
+}
+
+namespace {
+// A name the run is making, as the path that removes it.
+struct NameInProgress {
+    bool noted = false;
+    std::wstring path;
+};
+
+// A run makes at most a new file and an undo at once.
+std::array<NameInProgress, 4> names_in_progress;
+} // namespace
+
+void note_name_in_progress(const SystemFolder& folder, const std::string& name) {
+    for (NameInProgress& entry : names_in_progress) {
+        if (entry.noted)
+            continue;
+        entry.path = wide_path(path_of(folder, name));
+        entry.noted = true;
+        return;
+    }
+}
+
+void drop_name_in_progress(const SystemFolder& folder, const std::string& name) {
+    const std::wstring path = wide_path(path_of(folder, name));
+    for (NameInProgress& entry : names_in_progress) {
+        if (entry.noted && entry.path == path)
+            entry.noted = false;
+    }
+}
+
+void remove_names_in_progress() {
+    for (NameInProgress& entry : names_in_progress) {
+        if (std::exchange(entry.noted, false))
+            ::DeleteFileW(entry.path.c_str());
+    }
 }
 
 // Windows gives fresh pages cheaply enough as they are touched.

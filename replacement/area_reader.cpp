@@ -39,33 +39,30 @@ static std::string system_folder_problem(const std::string& folder) {
 
 void open_system_folder(const AreaKind& kind, SystemFolder& folder) {
     const std::string path = native_path(system_directory());
-    errno = 0;
-    if (open_folder(path, folder))
+    const SystemError error = open_folder(path, folder);
+    if (!error)
         return;
-    const int code = errno;
     const std::string tried =
         "the path tried was " + absolute_path(path_in(path, std::string(kind.area_file_name)));
     const std::string problem = system_folder_problem(path);
-    errno = code;
     if (problem.empty())
-        fail(kind.open_error_text, {tried});
-    fail(kind.open_error_text, {tried, problem});
+        fail(kind.open_error_text, error, {tried});
+    fail(kind.open_error_text, error, {tried, problem});
 }
 
 void find_area_file(const AreaKind& kind, const SystemFolder& system_folder, FoundFile& found) {
     const std::string name(kind.area_file_name);
-    errno = 0;
-    const FindOutcome outcome = find_file(system_folder, name, found);
-    if (outcome == FindOutcome::Found)
+    const Result<FindOutcome> outcome = find_file(system_folder, name, found);
+    if (outcome.outcome == FindOutcome::Found)
         return;
-    if (outcome == FindOutcome::UntrustedLink)
+    if (outcome.outcome == FindOutcome::UntrustedLink)
         refuse_area_file(kind, "leads through the link " + absolute_path(found.link_path) +
                                    ", which belongs to " + owner_name(found.link_owner) +
                                    ", neither you nor the owner of the folder it stands in");
-    if (errno == ENOENT && !found.link_path.empty())
+    if (outcome.error.code == ENOENT && !found.link_path.empty())
         refuse_area_file(kind, "leads through the link " + absolute_path(found.link_path) +
                                    " to a file that does not exist");
-    report_open_failure(kind.open_error_text, system_folder, name);
+    report_open_failure(kind.open_error_text, outcome.error, system_folder, name);
 }
 
 const SystemFolder& folder_of_found(const FoundFile& found, const SystemFolder& searched) {
@@ -76,13 +73,12 @@ const SystemFolder& folder_of_found(const FoundFile& found, const SystemFolder& 
 void open_area_file(const AreaKind& kind, const SystemFolder& folder, const std::string& name,
                     SystemFile& file, FileIdentity& identity) {
     FileIdentity named;
-    if (identify_name(folder, name, named) && named.type != FileType::Regular)
+    if (!identify_name(folder, name, named).failed && named.type != FileType::Regular)
         refuse_area_file(kind, "is not a regular file");
-    errno = 0;
-    if (!open_for_reading(folder, name, file))
-        report_open_failure(kind.open_error_text, folder, name);
-    if (!identify_file(file, identity))
-        fail(kind.read_error_text);
+    if (const SystemError error = open_for_reading(folder, name, file))
+        report_open_failure(kind.open_error_text, error, folder, name);
+    if (const SystemError error = identify_file(file, identity))
+        fail(kind.read_error_text, error);
     if (identity.type != FileType::Regular)
         refuse_area_file(kind, "is not a regular file");
 }
@@ -99,11 +95,10 @@ void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size,
                 AreaFileContent& areas) {
     if (size > SIZE_MAX)
         refuse_for_memory();
-    errno = 0;
-    if (!map_file(file, static_cast<std::size_t>(size), areas.bytes)) {
-        if (errno == ENOMEM)
+    if (const SystemError error = map_file(file, static_cast<std::size_t>(size), areas.bytes)) {
+        if (error.code == ENOMEM)
             refuse_for_memory();
-        fail(kind.read_error_text);
+        fail(kind.read_error_text, error);
     }
     areas.record_size = kind.record_size;
     areas.count = areas.bytes.size / kind.record_size;

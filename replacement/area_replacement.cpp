@@ -35,13 +35,14 @@ static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
         const SystemFolder& folder = target_folder(update);
         SystemFile file;
         open_area_file(kind, folder, update.target.name, file, update.old_identity);
-        const LockOutcome lock = lock_for_update(file);
-        if (lock == LockOutcome::Busy)
+        const Result<LockOutcome> lock = lock_for_update(file);
+        // Held by others, whether or not the system let the run wait for it.
+        if (lock.outcome == LockOutcome::Busy || lock.outcome == LockOutcome::BusyNotWaitedFor)
             refuse_locked(kind, update.old_identity);
-        if (lock == LockOutcome::Failed)
-            fail(kind.open_error_text);
+        if (lock.outcome == LockOutcome::Failed)
+            fail(kind.open_error_text, lock.error);
         FileIdentity named;
-        if (identify_name(folder, update.target.name, named) &&
+        if (!identify_name(folder, update.target.name, named).failed &&
             same_file(named, update.old_identity)) {
             update.old_file = std::move(file);
             return;
@@ -53,7 +54,7 @@ static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
 static bool same_folder(const SystemFolder& first, const SystemFolder& second) {
     FileIdentity one;
     FileIdentity other;
-    return identify_name(first, ".", one) && identify_name(second, ".", other) &&
+    return !identify_name(first, ".", one).failed && !identify_name(second, ".", other).failed &&
            same_file(one, other);
 }
 
@@ -74,7 +75,7 @@ static void refuse_own_name(const AreaKind& kind, const AreaUpdate& update) {
 static void refuse_folder_at_work_file(const AreaKind& kind, const AreaUpdate& update) {
     FileIdentity identity;
     const std::string work_name(kind.work_file_name);
-    if (identify_name(update.system_folder, work_name, identity) &&
+    if (!identify_name(update.system_folder, work_name, identity).failed &&
         identity.type == FileType::Directory)
         refuse(work_name + " is a folder, where Zelmor keeps the old content for an "
                            "undo; nothing was changed");
@@ -82,24 +83,27 @@ static void refuse_folder_at_work_file(const AreaKind& kind, const AreaUpdate& u
 
 // The new file is made beside the area file, and the old content beside the work file; a folder
 // that takes no new name is named, since the file names alone would not tell where it is.
-[[noreturn]] static void refuse_unwritable_folder(const SystemFolder& folder) {
+[[noreturn]] static void refuse_unwritable_folder(const SystemFolder& folder, SystemError cause) {
     refuse("cannot create a file in " + full_folder_path(folder) + " (" +
-           describe_error_code(errno) +
+           describe_error_code(cause.code) +
            "); SORT, MOVE and UNDO need to write there; nothing was changed");
 }
 
+// A folder whose writability the system cannot tell beforehand is tried: the making of the
+// new file then refuses as a folder that says no here would.
 static void refuse_unwritable_folders(const AreaUpdate& update) {
     for (const SystemFolder* folder : {&target_folder(update), &update.system_folder}) {
-        errno = 0;
-        if (!may_write_folder(*folder))
-            refuse_unwritable_folder(*folder);
+        const Result<FolderAccess> access = may_write_folder(*folder);
+        if (access.outcome == FolderAccess::NotWritable)
+            refuse_unwritable_folder(*folder, access.error);
     }
 }
 
 static void start_beside(const SystemFolder& folder, const std::string& final_name,
                          FileInProgress& made) {
-    if (!try_start_file(folder, final_name, work_file_write_error_text, made))
-        refuse_unwritable_folder(folder);
+    if (const SystemError error =
+            try_start_file(folder, final_name, work_file_write_error_text, made))
+        refuse_unwritable_folder(folder, error);
 }
 
 void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
@@ -107,8 +111,8 @@ void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
     open_system_folder(kind, update.system_folder);
     hold_area_file(kind, update);
     const SystemFolder& folder = target_folder(update);
-    if (!may_write(folder, update.target.name, update.old_identity))
-        report_open_failure(kind.open_error_text, folder, update.target.name);
+    if (const SystemError error = may_write(folder, update.target.name, update.old_identity))
+        report_open_failure(kind.open_error_text, error, folder, update.target.name);
     refuse_own_name(kind, update);
     refuse_folder_at_work_file(kind, update);
     refuse_unwritable_folders(update);
@@ -116,9 +120,9 @@ void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
     read_areas(kind, update.old_file, update.old_identity.size, update.areas);
 }
 
-[[noreturn]] static void refuse_access_list(const AreaKind& kind) {
+[[noreturn]] static void refuse_access_list(const AreaKind& kind, SystemError cause) {
     refuse_area_file(kind, "has an access control list that Zelmor cannot give to a new file (" +
-                               describe_error_code(errno) + ")");
+                               describe_error_code(cause.code) + ")");
 }
 
 // The metadata of the file whose place the new one takes: the old area file, or for UNDO where
@@ -135,13 +139,15 @@ static MetadataSource old_area_file(const AreaUpdate& update) {
 static Ownership give_old_metadata(const AreaUpdate& update, MetadataSource source,
                                    FileInProgress& made) {
     Ownership ownership = Ownership::Kept;
-    errno = 0;
-    const MetadataOutcome outcome =
+    const Result<MetadataOutcome> given =
         give_metadata(made.file, *source.file, *source.identity, ownership);
-    if (outcome == MetadataOutcome::AccessListNotCarried)
-        refuse_access_list(*update.kind);
-    if (outcome == MetadataOutcome::Failed)
-        fail(made.write_error_text);
+    if (given.outcome == MetadataOutcome::AccessListNotCarried)
+        refuse_access_list(*update.kind, given.error);
+    if (given.outcome == MetadataOutcome::Failed)
+        fail(made.write_error_text, given.error);
+    // NotCarried is taken as it is: where the system has no such copy, the new file has the
+    // permissions its folder gives every file made there, so it is open to nobody the folder
+    // does not admit.
     return ownership;
 }
 
@@ -149,7 +155,7 @@ static Ownership give_old_metadata(const AreaUpdate& update, MetadataSource sour
 static std::string ownership_warning(const AreaKind& kind, const FileInProgress& made,
                                      const FileIdentity& old, Ownership ownership) {
     FileIdentity now;
-    if (ownership == Ownership::Kept || !identify_file(made.file, now))
+    if (ownership == Ownership::Kept || identify_file(made.file, now).failed)
         return {};
     std::string warning = "warning: " + std::string(kind.area_file_name) + " now belongs to " +
                           owner_name(now.owner) + ", not to " + owner_name(old.owner);
@@ -161,9 +167,8 @@ static std::string ownership_warning(const AreaKind& kind, const FileInProgress&
 }
 
 static void flush_and_close(FileInProgress& made) {
-    errno = 0;
-    if (!flush_file_to_disk(made.file))
-        fail(made.write_error_text);
+    if (const SystemError error = flush_file_to_disk(made.file))
+        fail(made.write_error_text, error);
     close_file_in_progress(made);
 }
 
@@ -188,10 +193,11 @@ static void write_new_file(AreaUpdate& update, const AreaLayout& layout, FileInP
 // where the file system allows one, else a copy with the old file's metadata.
 static void make_undo(AreaUpdate& update, FileInProgress& undo) {
     const std::string work_name(update.kind->work_file_name);
-    if (link_in_progress(target_folder(update), update.target.name, update.system_folder, work_name,
-                         undo)) {
+    if (!link_in_progress(target_folder(update), update.target.name, update.system_folder,
+                          work_name, undo)
+             .failed) {
         FileIdentity linked;
-        if (identify_name(update.system_folder, undo.name, linked) &&
+        if (!identify_name(update.system_folder, undo.name, linked).failed &&
             same_file(linked, update.old_identity))
             return;
         remove_file(update.system_folder, undo.name);
@@ -207,11 +213,10 @@ static void make_undo(AreaUpdate& update, FileInProgress& undo) {
 static void refuse_if_changed(const AreaUpdate& update) {
     FileIdentity open_now;
     FileIdentity named_now;
-    errno = 0;
-    if (!identify_file(update.old_file, open_now))
-        fail(update.kind->read_error_text);
+    if (const SystemError error = identify_file(update.old_file, open_now))
+        fail(update.kind->read_error_text, error);
     const FileIdentity& old = update.old_identity;
-    if (!identify_name(target_folder(update), update.target.name, named_now) ||
+    if (identify_name(target_folder(update), update.target.name, named_now).failed ||
         !same_file(named_now, old) || open_now.size != old.size ||
         open_now.modified != old.modified)
         refuse_area_file(*update.kind, "was changed by another program while Zelmor worked on it");
@@ -229,7 +234,7 @@ static bool copies_the_area_file(const AreaUpdate& update, SystemFile& file,
     if (identity.size > update.areas.bytes.size)
         return false;
     FileBytes bytes;
-    if (!map_file(file, static_cast<std::size_t>(identity.size), bytes))
+    if (map_file(file, static_cast<std::size_t>(identity.size), bytes).failed)
         return false;
     return bytes.size == 0 || std::memcmp(bytes.data, update.areas.bytes.data, bytes.size) == 0;
 }
@@ -240,7 +245,7 @@ static bool copies_the_area_file(const AreaUpdate& update, SystemFile& file,
 static void settle_undo_leftover(const AreaUpdate& update, const std::string& name) {
     const SystemFolder& folder = update.system_folder;
     FileIdentity identity;
-    if (identify_name(folder, name, identity) && identity.type == FileType::Regular &&
+    if (!identify_name(folder, name, identity).failed && identity.type == FileType::Regular &&
         same_file(identity, update.old_identity)) {
         remove_file(folder, name);
         return;
@@ -252,12 +257,12 @@ static void settle_undo_leftover(const AreaUpdate& update, const std::string& na
         warn_leftover_kept(folder, name, "it is not a file that Zelmor may remove");
     if (leftover != Leftover::Left)
         return;
-    errno = 0;
-    const bool done = copies_the_area_file(update, file, identity)
-                          ? remove_file(folder, name)
-                          : rename_file(folder, name, std::string(update.kind->work_file_name));
-    if (!done)
-        warn("warning: could not settle " + name + ", a file left by Zelmor", Detail::SystemError);
+    const SystemError error =
+        copies_the_area_file(update, file, identity)
+            ? remove_file(folder, name)
+            : rename_file(folder, name, std::string(update.kind->work_file_name));
+    if (error)
+        warn("warning: could not settle " + name + ", a file left by Zelmor", error);
 }
 
 // Only a run that holds the lock, and has passed every check that can refuse, does this: a
@@ -275,9 +280,10 @@ static void clean_up_leftovers(const AreaUpdate& update, const FileInProgress& n
 }
 
 // The old content that could not take the work file's name waits under its private one.
-static void warn_undo_kept_aside(const std::string& work_name, const std::string& kept_as) {
+static void warn_undo_kept_aside(const std::string& work_name, const std::string& kept_as,
+                                 SystemError cause) {
     warn("warning: the old content could not become " + work_name + "; it is kept as " + kept_as,
-         Detail::SystemError);
+         cause);
 }
 
 static void warn_other_links(const AreaUpdate& update) {
@@ -286,32 +292,36 @@ static void warn_other_links(const AreaUpdate& update) {
              " had other hard links; those names keep the old content");
 }
 
+// In the area file's own folder the sync after the commit has made the undo's private name
+// durable already, and should this rename be lost with the power, the next run puts the undo in
+// place from there: a second sync would only add a wait.
+static Result<RenameOutcome> rename_undo(const AreaUpdate& update, const std::string& undo_name,
+                                         const std::string& work_name) {
+    const SystemFolder& folder = update.system_folder;
+    if (!same_folder(folder, target_folder(update)))
+        return rename_over(folder, undo_name, work_name);
+    const SystemError error = rename_file(folder, undo_name, work_name);
+    return {error ? RenameOutcome::NotRenamed : RenameOutcome::Renamed, error};
+}
+
 // Renaming between two names of one file does nothing, which would leave the private name.
 static void put_undo_in_place(const AreaUpdate& update, const FileInProgress& undo) {
     const SystemFolder& folder = update.system_folder;
     const std::string work_name(update.kind->work_file_name);
     FileIdentity there;
     FileIdentity ours;
-    errno = 0;
-    if (identify_name(folder, work_name, there) && identify_name(folder, undo.name, ours) &&
-        same_file(there, ours)) {
+    if (!identify_name(folder, work_name, there).failed &&
+        !identify_name(folder, undo.name, ours).failed && same_file(there, ours)) {
         remove_file(folder, undo.name);
         return;
     }
-    // In the area file's own folder the sync after the commit has made the undo's private
-    // name durable already, and should this rename be lost with the power, the next run puts
-    // the undo in place from there: a second sync would only add a wait.
-    const RenameOutcome outcome =
-        same_folder(update.system_folder, target_folder(update))
-            ? (rename_file(folder, undo.name, work_name) ? RenameOutcome::Renamed
-                                                         : RenameOutcome::NotRenamed)
-            : rename_over(folder, undo.name, work_name);
-    if (outcome == RenameOutcome::NotRenamed)
-        warn_undo_kept_aside(work_name, undo.name);
-    if (outcome == RenameOutcome::RenamedNotDurable)
+    const Result<RenameOutcome> renamed = rename_undo(update, undo.name, work_name);
+    if (renamed.outcome == RenameOutcome::NotRenamed)
+        warn_undo_kept_aside(work_name, undo.name, renamed.error);
+    if (renamed.outcome == RenameOutcome::RenamedNotDurable)
         warn(work_name + " holds the old content, but the system could not confirm that it "
                          "reached the disk",
-             Detail::SystemError);
+             renamed.error);
 }
 
 // A sorted list or new file from an older version of the tool must not pass for part of this
@@ -321,23 +331,23 @@ static void remove_stale_work_files(const AreaUpdate& update) {
          {update.kind->sorted_list_file_name, update.kind->new_file_name}) {
         const std::string stale(name);
         FileIdentity identity;
-        if (!identify_name(update.system_folder, stale, identity) ||
+        if (identify_name(update.system_folder, stale, identity).failed ||
             identity.type == FileType::Directory)
             continue;
-        errno = 0;
-        if (!remove_file(update.system_folder, stale) && errno != ENOENT)
-            warn("warning: could not remove the stale " + stale, Detail::SystemError);
+        const SystemError error = remove_file(update.system_folder, stale);
+        if (error && error.code != ENOENT)
+            warn("warning: could not remove the stale " + stale, error);
     }
 }
 
-static void warn_after_commit(const AreaUpdate& update, RenameOutcome outcome,
+static void warn_after_commit(const AreaUpdate& update, Result<RenameOutcome> renamed,
                               const std::string& ownership) {
     // The new content is in place: a failure report would have the operator run the command a
     // second time, which for a move would move the block again.
-    if (outcome == RenameOutcome::RenamedNotDurable)
+    if (renamed.outcome == RenameOutcome::RenamedNotDurable)
         warn(path_in(target_folder(update).path, update.target.name) +
                  " is replaced, but the system could not confirm that it reached the disk",
-             Detail::SystemError);
+             renamed.error);
     warn_other_links(update);
     if (!ownership.empty())
         warn(ownership);
@@ -348,16 +358,15 @@ static void warn_after_commit(const AreaUpdate& update, RenameOutcome outcome,
 static void put_new_file_in_place(AreaUpdate& update, FileInProgress& new_file,
                                   const FileInProgress& undo, const std::string& ownership) {
     release_before_rename(update.old_file);
-    errno = 0;
-    const RenameOutcome outcome =
+    const Result<RenameOutcome> renamed =
         rename_over(target_folder(update), new_file.name, update.target.name);
-    if (outcome == RenameOutcome::NotRenamed)
-        fail(update.kind->replace_error_text);
+    if (renamed.outcome == RenameOutcome::NotRenamed)
+        fail(update.kind->replace_error_text, renamed.error);
     keep_file_in_progress(new_file);
     keep_file_in_progress(undo);
     mark_work_done();
     put_undo_in_place(update, undo);
-    warn_after_commit(update, outcome, ownership);
+    warn_after_commit(update, renamed, ownership);
 }
 
 void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
@@ -409,16 +418,16 @@ static void exchange_through_copies(AreaUpdate& update, UndoFile& work) {
     put_new_file_in_place(update, new_file, undo, ownership);
 }
 
-static void warn_after_exchange(const AreaUpdate& update, ExchangeOutcome outcome,
+static void warn_after_exchange(const AreaUpdate& update, Result<ExchangeOutcome> exchanged,
                                 const std::string& spare) {
     const std::string work_name(update.kind->work_file_name);
-    if (outcome == ExchangeOutcome::ExchangedNotDurable)
+    if (exchanged.outcome == ExchangeOutcome::ExchangedNotDurable)
         warn(path_in(target_folder(update).path, update.target.name) + " and " + work_name +
                  " are exchanged, but the system could not confirm that the exchange reached the "
                  "disk",
-             Detail::SystemError);
-    if (outcome == ExchangeOutcome::ExchangedAside)
-        warn_undo_kept_aside(work_name, spare);
+             exchanged.error);
+    if (exchanged.outcome == ExchangeOutcome::ExchangedAside)
+        warn_undo_kept_aside(work_name, spare, exchanged.error);
     warn_other_links(update);
 }
 
@@ -429,15 +438,14 @@ void commit_exchange(AreaUpdate& update, UndoFile& work) {
     const std::string spare = fresh_private_name(work_name);
     release_before_rename(update.old_file);
     release_before_rename(work.file);
-    errno = 0;
-    const ExchangeOutcome outcome = exchange_files(target_folder(update), update.target.name,
-                                                   update.system_folder, work_name, spare);
-    if (outcome == ExchangeOutcome::Unsupported) {
+    const Result<ExchangeOutcome> exchanged = exchange_files(
+        target_folder(update), update.target.name, update.system_folder, work_name, spare);
+    if (exchanged.outcome == ExchangeOutcome::Unsupported) {
         exchange_through_copies(update, work);
         return;
     }
-    if (outcome == ExchangeOutcome::NotExchanged)
-        fail(update.kind->replace_error_text);
+    if (exchanged.outcome == ExchangeOutcome::NotExchanged)
+        fail(update.kind->replace_error_text, exchanged.error);
     mark_work_done();
-    warn_after_exchange(update, outcome, spare);
+    warn_after_exchange(update, exchanged, spare);
 }

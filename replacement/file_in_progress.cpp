@@ -1,10 +1,9 @@
-// Files in progress: their private names, the list of them that a failed run removes, and the
-// removal of what runs that were stopped left behind.
+// Files in progress: their private names, noted in the system's list of names that a failed run
+// removes, and the removal of what runs that were stopped left behind.
 #include "replacement/file_in_progress.h"
 
 #include "platform/report.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -12,44 +11,13 @@
 #include <vector>
 
 namespace {
-
 constexpr std::string_view private_mark = ".zelmor-";
 constexpr std::size_t salt_digits = 16;
-
-struct InProgress {
-    const SystemFolder* folder = nullptr;
-    std::string name;
-};
-
-// What a failure must remove: the files this run is making.
-std::array<InProgress, 3> files_in_progress;
-
 } // namespace
 
-// Safe in a signal handler: it only removes names, and frees nothing.
-static void remove_files_in_progress() {
-    for (InProgress& made : files_in_progress) {
-        if (made.folder != nullptr)
-            remove_file(*made.folder, made.name);
-        made.folder = nullptr;
-    }
-}
-
-static void note_in_progress(const SystemFolder& folder, const std::string& name) {
-    set_failure_clean_up(remove_files_in_progress);
-    for (InProgress& slot : files_in_progress) {
-        if (slot.folder == nullptr) {
-            slot = {&folder, name};
-            return;
-        }
-    }
-}
-
 void keep_file_in_progress(const FileInProgress& made) {
-    for (InProgress& slot : files_in_progress) {
-        if (slot.folder == made.folder && slot.name == made.name)
-            slot = InProgress{};
-    }
+    if (made.folder != nullptr)
+        drop_name_in_progress(*made.folder, made.name);
 }
 
 bool is_private_name(std::string_view name, std::string_view final_name) {
@@ -81,62 +49,58 @@ std::string full_folder_path(const SystemFolder& folder) {
     return absolute_path(folder.path);
 }
 
-void report_open_failure(std::string_view text, const SystemFolder& folder,
+void report_open_failure(std::string_view text, SystemError cause, const SystemFolder& folder,
                          const std::string& name) {
-    const int code = errno;
-    const std::string tried = "the path tried was " + full_path(folder, name);
-    errno = code;
-    fail(text, {tried});
+    fail(text, cause, {"the path tried was " + full_path(folder, name)});
 }
 
-bool try_start_file(const SystemFolder& folder, const std::string& final_name,
-                    std::string_view write_error_text, FileInProgress& made) {
+SystemError try_start_file(const SystemFolder& folder, const std::string& final_name,
+                           std::string_view write_error_text, FileInProgress& made) {
     made.folder = &folder;
     made.final_name = final_name;
     made.write_error_text = write_error_text;
     for (;;) {
         made.name = fresh_private_name(final_name);
-        errno = 0;
-        const CreateOutcome outcome = create_new_file(folder, made.name, made.file);
-        if (outcome == CreateOutcome::Created)
+        const Result<CreateOutcome> created = create_new_file(folder, made.name, made.file);
+        if (created.outcome == CreateOutcome::Created)
             break;
-        if (outcome == CreateOutcome::Failed)
-            return false;
+        if (created.outcome == CreateOutcome::Failed)
+            return created.error;
     }
-    note_in_progress(folder, made.name);
-    if (try_lock(made.file) == LockOutcome::Failed)
-        fail(write_error_text);
-    return true;
+    note_name_in_progress(folder, made.name);
+    if (const Result<LockOutcome> locked = try_lock(made.file);
+        locked.outcome == LockOutcome::Failed)
+        fail(write_error_text, locked.error);
+    return no_error;
 }
 
 void start_file(const SystemFolder& folder, const std::string& final_name,
                 std::string_view open_error_text, std::string_view write_error_text,
                 FileInProgress& made) {
-    if (!try_start_file(folder, final_name, write_error_text, made))
-        report_open_failure(open_error_text, folder, made.name);
+    if (const SystemError error = try_start_file(folder, final_name, write_error_text, made))
+        report_open_failure(open_error_text, error, folder, made.name);
 }
 
-bool link_in_progress(const SystemFolder& from_folder, const std::string& existing_name,
-                      const SystemFolder& folder, const std::string& final_name,
-                      FileInProgress& made) {
+SystemError link_in_progress(const SystemFolder& from_folder, const std::string& existing_name,
+                             const SystemFolder& folder, const std::string& final_name,
+                             FileInProgress& made) {
     made.folder = &folder;
     made.final_name = final_name;
     for (;;) {
         made.name = fresh_private_name(final_name);
-        errno = 0;
-        if (link_file(from_folder, existing_name, folder, made.name))
+        const SystemError error = link_file(from_folder, existing_name, folder, made.name);
+        if (!error)
             break;
-        if (errno != EEXIST)
-            return false;
+        if (error.code != EEXIST)
+            return error;
     }
-    note_in_progress(folder, made.name);
-    return true;
+    note_name_in_progress(folder, made.name);
+    return no_error;
 }
 
 void write_to_file(FileInProgress& made, const void* data, std::size_t size) {
-    errno = 0;
-    if (!write_at(made.file, made.written, data, size))
-        fail(made.write_error_text);
+    if (const SystemError error = write_at(made.file, made.written, data, size))
+        fail(made.write_error_text, error);
     made.written += size;
 }
 
@@ -144,40 +108,36 @@ void fail_write(const FileInProgress& made, int code) {
     // The system met bytes that are gone from the mapping it copied them from.
     if (code == EFAULT)
         refuse(lost_file_text);
-    errno = code;
-    fail(made.write_error_text);
+    fail(made.write_error_text, error_of(code));
 }
 
 void close_file_in_progress(FileInProgress& made) {
-    errno = 0;
-    if (!close_system_file(made.file))
-        fail(made.write_error_text);
+    if (const SystemError error = close_system_file(made.file))
+        fail(made.write_error_text, error);
 }
 
 void finish_file(FileInProgress& made, std::string_view rename_error_text) {
     close_file_in_progress(made);
-    errno = 0;
-    if (!rename_file(*made.folder, made.name, made.final_name))
-        report_open_failure(rename_error_text, *made.folder, made.final_name);
+    if (const SystemError error = rename_file(*made.folder, made.name, made.final_name))
+        report_open_failure(rename_error_text, error, *made.folder, made.final_name);
     keep_file_in_progress(made);
 }
 
 Leftover judge_leftover(const SystemFolder& folder, const std::string& name, unsigned beside_owner,
                         SystemFile& file, FileIdentity& identity) {
-    if (!identify_name(folder, name, identity) || identity.type != FileType::Regular)
+    if (identify_name(folder, name, identity).failed || identity.type != FileType::Regular)
         return Leftover::NotOurs;
     if (identity.owner != running_user() && identity.owner != beside_owner)
         return Leftover::NotOurs;
-    if (!open_for_reading(folder, name, file) || !identify_file(file, identity) ||
+    if (open_for_reading(folder, name, file).failed || identify_file(file, identity).failed ||
         identity.type != FileType::Regular)
         return Leftover::NotOurs;
-    return try_lock(file) == LockOutcome::Locked ? Leftover::Left : Leftover::InUse;
+    return try_lock(file).outcome == LockOutcome::Locked ? Leftover::Left : Leftover::InUse;
 }
 
 void list_folder(const SystemFolder& folder, std::vector<std::string>& names) {
-    errno = 0;
-    if (!list_names(folder, names))
-        fail("Error reading the folder " + folder.path);
+    if (const SystemError error = list_names(folder, names))
+        fail("Error reading the folder " + folder.path, error);
 }
 
 void warn_leftover_kept(const SystemFolder& folder, const std::string& name,
@@ -199,9 +159,8 @@ void remove_leftovers(const SystemFolder& folder, const std::string& final_name,
             warn_leftover_kept(folder, name, "it is not a file that Zelmor may remove");
         if (leftover != Leftover::Left)
             continue;
-        errno = 0;
-        if (!remove_file(folder, name) && errno != ENOENT)
+        if (const SystemError error = remove_file(folder, name); error && error.code != ENOENT)
             warn("warning: could not remove " + full_path(folder, name) + ", a file left by Zelmor",
-                 Detail::SystemError);
+                 error);
     }
 }

@@ -19,9 +19,9 @@ std::string absolute_path(const std::string& path);
 std::string full_path(const SystemFolder& folder, const std::string& name);
 std::string full_folder_path(const SystemFolder& folder);
 
-// Reports a failed open with the full path that was tried, and stops.
-[[noreturn]] void report_open_failure(std::string_view text, const SystemFolder& folder,
-                                      const std::string& name);
+// Reports a failed open, with its cause and the full path that was tried, and stops.
+[[noreturn]] void report_open_failure(std::string_view text, SystemError cause,
+                                      const SystemFolder& folder, const std::string& name);
 
 // A private name of the final name that no file has been given yet, as far as anyone can know.
 std::string fresh_private_name(const std::string& final_name);
@@ -37,15 +37,15 @@ struct FileInProgress {
 };
 
 // Creates the file under a fresh private name in the folder, open to the running user alone,
-// and has a failed run remove it. The file is locked while it is made, so that a later run
-// can tell a leftover from a file that another run is still making.
+// and notes the name as in progress, so that a failed run removes it. The file is locked while it
+// is made, so that a later run can tell a leftover from a file that another run is still making.
 void start_file(const SystemFolder& folder, const std::string& final_name,
                 std::string_view open_error_text, std::string_view write_error_text,
                 FileInProgress& made);
 
-// As start_file, but a file that cannot be made is the caller's to report: false, errno set.
-bool try_start_file(const SystemFolder& folder, const std::string& final_name,
-                    std::string_view write_error_text, FileInProgress& made);
+// As start_file, but a file that cannot be made is the caller's to report: the cause.
+SystemError try_start_file(const SystemFolder& folder, const std::string& final_name,
+                           std::string_view write_error_text, FileInProgress& made);
 
 void write_to_file(FileInProgress& made, const void* data, std::size_t size);
 
@@ -53,10 +53,10 @@ void write_to_file(FileInProgress& made, const void* data, std::size_t size);
 [[noreturn]] void fail_write(const FileInProgress& made, int code);
 
 // Gives an existing file a fresh private name beside `final_name` in `folder`, as a second
-// link, and has a failed run remove that name. False (errno set) where no link can be made.
-bool link_in_progress(const SystemFolder& from_folder, const std::string& existing_name,
-                      const SystemFolder& folder, const std::string& final_name,
-                      FileInProgress& made);
+// link, and has a failed run remove that name. The cause where no link can be made.
+SystemError link_in_progress(const SystemFolder& from_folder, const std::string& existing_name,
+                             const SystemFolder& folder, const std::string& final_name,
+                             FileInProgress& made);
 
 // Closes the file, checked.
 void close_file_in_progress(FileInProgress& made);

@@ -8,7 +8,6 @@
 
 #include "platform/report.h"
 
-#include <cerrno>
 #include <string>
 
 // From the identity alone, before a byte is read.
@@ -33,15 +32,16 @@ void open_undo_file(const AreaKind& kind, const SystemFolder& system_folder,
                     const FileIdentity& area_file, UndoFile& work) {
     const std::string name(kind.work_file_name);
     work.state = UndoFileState::Missing;
-    if (!identify_name(system_folder, name, work.identity))
+    if (identify_name(system_folder, name, work.identity).failed)
         return;
     work.state = judge(kind, work.identity, area_file);
     if (work.state != UndoFileState::Fit)
         return;
-    errno = 0;
-    if (!open_for_reading(system_folder, name, work.file) ||
-        !identify_file(work.file, work.identity))
-        fail("Error opening " + name);
+    SystemError error = open_for_reading(system_folder, name, work.file);
+    if (!error)
+        error = identify_file(work.file, work.identity);
+    if (error)
+        fail("Error opening " + name, error);
     work.state = judge(kind, work.identity, area_file);
     if (work.state != UndoFileState::Fit)
         return;
@@ -51,7 +51,7 @@ void open_undo_file(const AreaKind& kind, const SystemFolder& system_folder,
 bool undo_file_changed(const AreaKind& kind, const SystemFolder& system_folder,
                        const UndoFile& work) {
     FileIdentity named;
-    return !identify_name(system_folder, std::string(kind.work_file_name), named) ||
+    return identify_name(system_folder, std::string(kind.work_file_name), named).failed ||
            !same_file(named, work.identity) || named.size != work.identity.size ||
            named.modified != work.identity.modified;
 }

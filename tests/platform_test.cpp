@@ -1,8 +1,10 @@
 // What the system layer promises the operations: paths in the system's own form, the threads
-// that the phases of a sort share, and the wording of error reports.
+// that the phases of a sort share, the names a failed run removes, and the wording of error
+// reports.
 #include "platform/report.h"
 #include "platform/system.h"
 #include "platform/thread_runner.h"
+#include "tests/support/temporary_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -22,21 +26,29 @@ TEST(NativePath, TurnsTheBackslashOfAFormedPathIntoASlash) {
     EXPECT_EQ(native_path("/tmp/host\\MESSAGES.RA"), "/tmp/host/MESSAGES.RA");
 }
 
-TEST(ReportError, DescribesTheCurrentCodeWithCodeZeroAsError0) {
+// The description is of the cause handed to the report, whatever errno holds by then.
+TEST(ReportError, DescribesTheCauseItIsGivenWithCodeZeroAsError0) {
     EXPECT_EQ(describe_error_code(0), "Error 0");
     EXPECT_EQ(describe_error_code(ENOENT), "No such file or directory");
     EXPECT_EXIT(
         {
-            errno = 0;
-            fail("Message area out of range");
+            errno = EACCES;
+            fail("Message area out of range", unexplained_failure);
         },
         testing::ExitedWithCode(1), "^Message area out of range: Error 0\n$");
     EXPECT_EXIT(
         {
-            errno = ENOENT;
-            fail("Error opening MESSAGES.RA");
+            errno = 0;
+            fail("Error opening MESSAGES.RA", error_of(ENOENT));
         },
         testing::ExitedWithCode(1), "^Error opening MESSAGES.RA: No such file or directory\n$");
+    EXPECT_EXIT(
+        {
+            warn("warning: could not remove the stale MESSAGES.NEW", error_of(EACCES));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^Zelmor: warning: could not remove the stale MESSAGES.NEW: Permission denied\n$");
 }
 
 // Memory that runs out before the commit is a refusal that changed nothing; after it, while the
@@ -46,11 +58,39 @@ TEST(ReportError, MemoryThatRunsOutAfterTheWorkIsDoneIsNoFailure) {
                 "^Zelmor: not enough memory; nothing was changed\n$");
     EXPECT_EXIT(
         {
+            handle_failed_allocations();
+            std::get_new_handler()();
+        },
+        testing::ExitedWithCode(1), "^Zelmor: not enough memory; nothing was changed\n$");
+    EXPECT_EXIT(
+        {
+            handle_failed_allocations();
             mark_work_done();
-            refuse_for_memory();
+            std::get_new_handler()();
         },
         testing::ExitedWithCode(0),
         "^Zelmor: warning: not enough memory to tell what changed; the command was done\n$");
+}
+
+// A failed run removes the names it noted and has not dropped, each once: the removal that the
+// fault of a file cut short runs as well.
+TEST(NamesInProgress, AFailedRunRemovesTheNamesStillNotedAndOnlyThose) {
+    const TemporaryDirectory directory;
+    for (const char* name : {"MESSAGES.RA", "made", "kept", "made again"})
+        write_file_bytes(directory.path / name, "areas");
+    SystemFolder folder;
+    ASSERT_FALSE(open_folder(directory.path.string(), folder).failed);
+    note_name_in_progress(folder, "made");
+    note_name_in_progress(folder, "kept");
+    drop_name_in_progress(folder, "kept");
+    remove_names_in_progress();
+    EXPECT_EQ(names_in(directory.path),
+              (std::vector<std::string>{"MESSAGES.RA", "kept", "made again"}));
+    // A name made again under a removed one's name is no longer noted.
+    write_file_bytes(directory.path / "made", "areas");
+    remove_names_in_progress();
+    EXPECT_EQ(names_in(directory.path),
+              (std::vector<std::string>{"MESSAGES.RA", "kept", "made", "made again"}));
 }
 
 // Every part of every phase runs exactly once, the first on the calling thread, and a phase has

@@ -544,7 +544,7 @@ TEST(SafeReplacementDeathTest, MoveOutOfMemoryIsReportedWithNothingChanged) {
     EXPECT_EXIT(
         {
             ::setenv("RA", system_directory.c_str(), 1);
-            refuse_for_memory_on_failed_allocation();
+            handle_failed_allocations();
             limit_allocations(4 * 1024);
             move_areas(message_areas, 2, 600, 700, Preview::Off);
             std::_Exit(0);
