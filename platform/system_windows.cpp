@@ -21,6 +21,8 @@
 #include <vector>
 #include <windows.h>
 
+#include <aclapi.h>
+
 namespace {
 
 struct SystemErrorMapping {
@@ -484,8 +486,10 @@ SystemError map_file(SystemFile& file, std::size_t size, FileBytes& bytes) {
 
 Result<CreateOutcome> create_new_file(const SystemFolder& folder, const std::string& name,
                                       SystemFile& file) {
-    const HANDLE handle = ::CreateFileW(wide_path(path_of(folder, name)).c_str(), GENERIC_WRITE, 0,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // WRITE_DAC, so that the new file can be given the old one's access list.
+    const HANDLE handle =
+        ::CreateFileW(wide_path(path_of(folder, name)).c_str(), GENERIC_WRITE | WRITE_DAC, 0,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         file.value = reinterpret_cast<std::intptr_t>(handle);
         return {CreateOutcome::Created, no_error};
@@ -544,12 +548,52 @@ SystemError write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun*
 // Windows has no call that only starts the writing; the sync does it all.
 void start_writing_back(SystemFile&, std::uint64_t, std::uint64_t) {}
 
-// Windows has no copy of a file's security and attributes to another open file; the new file
-// keeps those its folder gave it.
-Result<MetadataOutcome> give_metadata(SystemFile&, const SystemFile&, const FileIdentity&,
-                                      Ownership& ownership) {
+// The old file's own access list, or the folder's inherited entries where the old file took its
+// list from its folder: the new file then lets in exactly the users the old one did.
+static SystemError copy_access_list(HANDLE file, HANDLE old_file) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD read = ::GetSecurityInfo(old_file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                         nullptr, nullptr, &list, nullptr, &descriptor);
+    if (read != ERROR_SUCCESS)
+        return error_of(error_code_of(read));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    const bool protected_list =
+        ::GetSecurityDescriptorControl(descriptor, &control, &revision) != 0 &&
+        (control & SE_DACL_PROTECTED) != 0;
+    const SECURITY_INFORMATION given =
+        DACL_SECURITY_INFORMATION | (protected_list ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const DWORD written =
+        ::SetSecurityInfo(file, SE_FILE_OBJECT, given, nullptr, nullptr, list, nullptr);
+    ::LocalFree(descriptor);
+    return written == ERROR_SUCCESS ? no_error : error_of(error_code_of(written));
+}
+
+// The old file's attributes (hidden, system, archive); the times are left as they are.
+static SystemError copy_attributes(HANDLE file, HANDLE old_file) {
+    BY_HANDLE_FILE_INFORMATION old{};
+    if (::GetFileInformationByHandle(old_file, &old) == 0)
+        return last_error();
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = old.dwFileAttributes &
+                           (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    if (basic.FileAttributes == 0)
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return checked(::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0);
+}
+
+// The owner stays the running user's, as Windows gives it: giving a file away takes a privilege
+// an operator seldom has, and the access list, not the owner, says who may use the file.
+Result<MetadataOutcome> give_metadata(SystemFile& file, const SystemFile& old_file,
+                                      const FileIdentity&, Ownership& ownership) {
     ownership = Ownership::Kept;
-    return {MetadataOutcome::NotCarried, no_error};
+    if (const SystemError error = copy_access_list(handle_of(file), handle_of(old_file)))
+        return {MetadataOutcome::AccessListNotCarried, error};
+    if (const SystemError error = copy_attributes(handle_of(file), handle_of(old_file)))
+        return {MetadataOutcome::Failed, error};
+    return {MetadataOutcome::Given, no_error};
 }
 
 // A new file takes the security its folder gives it, which is what it has already.
@@ -586,7 +630,8 @@ SystemError rename_file(const SystemFolder& folder, const std::string& from_name
 }
 
 // The move with write-through returns only once the rename has reached the disk, which is the
-// durability that rename_over promises; the new file keeps its own security and attributes.
+// durability that rename_over promises; the new file keeps the security and attributes that
+// give_metadata gave it.
 Result<RenameOutcome> rename_over(const SystemFolder& folder, const std::string& from_name,
                                   const std::string& to_name) {
     const std::wstring from = wide_path(path_of(folder, from_name));
