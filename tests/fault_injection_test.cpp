@@ -1,13 +1,13 @@
 // Single faults and kills on the real executable, for SORT, MOVE and UNDO (with the system's
-// exchange of two names, and without). Each command is run once cleanly with the
-// interposing library counting its file operations in the system directory; then it is run
-// again with each of those operations failing in turn, and again killed just before each. After
-// every run the area file must hold either its old content or the complete new one; a run that
-// failed must have kept the old content and said why, a run that succeeded must have produced
-// the new content and kept the old one as the work file, and nothing else the run made may
-// stand in the system directory. The file renamed over the area file must have reached the
-// disk first, and a change that another program makes to the area file meanwhile must stop
-// the run.
+// exchange of two names, and without). Each command is run cleanly with the interposing
+// library counting its file operations in the system directory, twice, and both runs must make
+// the same operations in the same order; then it is run again with each of those operations
+// failing in turn, and again killed just before each. After every run the area file must hold
+// either its old content or the complete new one; a run that failed must have kept the old
+// content and said why, a run that succeeded must have produced the new content and kept the
+// old one as the work file, and nothing else the run made may stand in the system directory.
+// The file renamed over the area file must have reached the disk first, and a change that
+// another program makes to the area file meanwhile must stop the run.
 #include "tests/support/area_fixture.h"
 #include "tests/support/fault_log.h"
 #include "tests/support/test_host.h"
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -170,13 +171,13 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
         tool_run.extra_environment.emplace_back(disturbance.variable,
                                                 std::to_string(disturbance.operation));
     tool_run.extra_environment.insert(tool_run.extra_environment.end(), more.begin(), more.end());
+    const std::string before = host.area_file_bytes();
     DisturbedRun run;
     run.result = run_tool(tool_run);
     run.area_file_exists = std::filesystem::exists(area_path);
     run.area_file = read_file_bytes(area_path);
     record_left_behind(kind, host, run);
-    if (run.result.killed_by_signal &&
-        run.area_file == make_area_file(kind, scenario.names_before)) {
+    if (run.result.killed_by_signal && run.area_file == before) {
         tool_run.extra_environment.resize(undisturbed);
         run.rerun = run_tool(tool_run);
         run.area_file_after_rerun = read_file_bytes(area_path);
@@ -299,77 +300,145 @@ std::string commit_operation(const AreaKind& kind, const Scenario& scenario) {
     return (exchanges ? "exchange " : "rename ") + std::string(kind.area_file_name);
 }
 
+// The salt of a private name is fresh in every run; runs are compared without it.
+std::string without_salt(std::string operation) {
+    const std::string mark = ".zelmor-";
+    const std::size_t at = operation.find(mark);
+    if (at == std::string::npos)
+        return operation;
+    std::size_t end = at + mark.size();
+    while (end < operation.size() && std::isxdigit(static_cast<unsigned char>(operation[end])))
+        ++end;
+    return operation.replace(at + mark.size(), end - at - mark.size(), "*");
+}
+
+// Equal, or the first place where the two logs part, each line as the injector wrote it.
+testing::AssertionResult same_logs(const std::vector<std::string>& first,
+                                   const std::vector<std::string>& second, const char* what) {
+    const std::size_t longer = std::max(first.size(), second.size());
+    for (std::size_t index = 0; index < longer; ++index) {
+        const std::string one = index < first.size() ? without_salt(first[index]) : "(none)";
+        const std::string other = index < second.size() ? without_salt(second[index]) : "(none)";
+        if (one == other)
+            continue;
+        return testing::AssertionFailure()
+               << "two clean runs of the same command on the same input made " << first.size()
+               << " and " << second.size() << " " << what << "; they part at number " << index + 1
+               << ": \"" << one << "\" in the first run, \"" << other << "\" in the second";
+    }
+    return testing::AssertionSuccess();
+}
+
+// What the sweep of one scenario and kind holds to: the clean run's operations and contents.
+struct Sweep {
+    const AreaKind& kind;
+    const Scenario& scenario;
+    std::filesystem::path logs;
+    std::string old_content;
+    std::string new_content;
+    std::string clean_error;
+    std::vector<std::string> operations;
+    // The index of the commit among the operations; their count where there is none.
+    std::size_t commit = 0;
+};
+
+// Twice, since a sweep numbers the operations of one run: where a second run makes others, or
+// the same in another order, a failure meant for one step would land on another, and a step the
+// first run did not make would go untested.
+void take_clean_runs(Sweep& sweep) {
+    const DisturbedRun clean = run_disturbed(sweep.kind, sweep.scenario, {}, sweep.logs / "clean");
+    ASSERT_EQ(clean.result.status, 0) << clean.result.error;
+    ASSERT_EQ(area_names_of(sweep.kind, clean.area_file), sweep.scenario.names_after);
+    sweep.operations = logged_operations(sweep.logs / "clean");
+    ASSERT_FALSE(sweep.operations.empty())
+        << "the injector logged nothing; was it loaded? " << clean.result.error;
+    const DisturbedRun again = run_disturbed(sweep.kind, sweep.scenario, {}, sweep.logs / "again");
+    ASSERT_EQ(again.result.status, 0) << again.result.error;
+    ASSERT_TRUE(same_logs(sweep.operations, logged_operations(sweep.logs / "again"), "operations"));
+    sweep.new_content = clean.area_file;
+    sweep.clean_error = clean.result.error;
+    const std::string commit = commit_operation(sweep.kind, sweep.scenario);
+    sweep.commit = first_index(sweep.operations, commit).value_or(sweep.operations.size());
+    expect_synced_before_rename(sweep.kind, sweep.operations);
+    expect_required_order(sweep.kind, sweep.operations, sweep.old_content != sweep.new_content,
+                          commit);
+}
+
+// The area file written in place just before the commit must stop the run with nothing changed.
+void expect_change_before_commit_refused(const Sweep& sweep) {
+    const std::optional<long> last = last_before_renaming(sweep.operations);
+    if (!last.has_value())
+        return;
+    const DisturbedRun changed =
+        run_disturbed(sweep.kind, sweep.scenario, {{"ZELMOR_CHANGE_AT", *last}}, sweep.logs / "c",
+                      {{"ZELMOR_CHANGE_FILE", std::string(sweep.kind.area_file_name)}});
+    EXPECT_EQ(changed.result.status, 1);
+    EXPECT_NE(changed.result.error.find("was changed by another program"), std::string::npos)
+        << changed.result.error;
+    expect_promise(sweep.kind, sweep.scenario, changed, sweep.old_content, sweep.old_content);
+}
+
+void expect_failure_kept_promise(const Sweep& sweep, long number) {
+    const std::string& operation = sweep.operations[static_cast<std::size_t>(number - 1)];
+    const DisturbedRun failed =
+        run_disturbed(sweep.kind, sweep.scenario, {{"ZELMOR_FAULT_AT", number}},
+                      sweep.logs / std::to_string(number));
+    expect_promise(sweep.kind, sweep.scenario, failed, sweep.old_content, sweep.new_content);
+    // Once the commit is done, no failure turns the run into one (the operator would run the
+    // command a second time, which for a move would move the block again): the new content
+    // stays, with a warning where it matters.
+    if (static_cast<std::size_t>(number - 1) > sweep.commit) {
+        EXPECT_EQ(failed.result.status, 0);
+        EXPECT_TRUE(same_area_file(sweep.kind, failed.area_file, sweep.new_content));
+        if (!operation.starts_with("close-read-only ")) {
+            EXPECT_NE(failed.result.error, sweep.clean_error)
+                << "a failure after the commit went unsaid";
+        }
+        // A file that was only read has given all it had; its close may fail unheeded. Where no
+        // second link can be made, the work file is a copy instead.
+    } else if (!operation.starts_with("close-read-only ") && !operation.starts_with("link ")) {
+        EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
+        EXPECT_NE(failed.result.error, "");
+    }
+}
+
+void expect_kill_kept_promise(const Sweep& sweep, long number) {
+    const DisturbedRun killed =
+        run_disturbed(sweep.kind, sweep.scenario, {{"ZELMOR_KILL_AT", number}},
+                      sweep.logs / std::to_string(number));
+    EXPECT_EQ(killed.result.status, 128 + SIGKILL);
+    expect_promise(sweep.kind, sweep.scenario, killed, sweep.old_content, sweep.new_content);
+    if (killed.rerun.has_value()) {
+        EXPECT_EQ(killed.rerun->status, 0) << "a killed run's leftovers stop the next one";
+        EXPECT_TRUE(same_area_file(sweep.kind, killed.area_file_after_rerun, sweep.new_content));
+    }
+}
+
 class FaultInjection : public testing::TestWithParam<Scenario> {};
 
 TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
     const Scenario& scenario = GetParam();
     for (const AreaKind* kind : area_kinds()) {
         const TemporaryDirectory logs;
-        const std::string old_content = make_area_file(*kind, scenario.names_before);
-        const DisturbedRun clean = run_disturbed(*kind, scenario, {}, logs.path / "clean");
-        ASSERT_EQ(clean.result.status, 0) << clean.result.error;
-        ASSERT_EQ(area_names_of(*kind, clean.area_file), scenario.names_after);
-        const std::vector<std::string> operations = logged_operations(logs.path / "clean");
-        ASSERT_FALSE(operations.empty())
-            << "the injector logged nothing; was it loaded? " << clean.result.error;
-        expect_synced_before_rename(*kind, operations);
-        expect_required_order(*kind, operations, old_content != clean.area_file,
-                              commit_operation(*kind, scenario));
-        const std::size_t commit =
-            first_index(operations, commit_operation(*kind, scenario)).value_or(operations.size());
-        if (const std::optional<long> last = last_before_renaming(operations)) {
-            const DisturbedRun changed =
-                run_disturbed(*kind, scenario, {{"ZELMOR_CHANGE_AT", *last}}, logs.path / "c",
-                              {{"ZELMOR_CHANGE_FILE", std::string(kind->area_file_name)}});
-            EXPECT_EQ(changed.result.status, 1);
-            EXPECT_NE(changed.result.error.find("was changed by another program"),
-                      std::string::npos)
-                << changed.result.error;
-            expect_promise(*kind, scenario, changed, old_content, old_content);
-        }
-        for (long number = 1; number <= static_cast<long>(operations.size()); ++number) {
-            const std::string& operation = operations[static_cast<std::size_t>(number - 1)];
+        Sweep sweep = {*kind, scenario, logs.path, make_area_file(*kind, scenario.names_before)};
+        ASSERT_NO_FATAL_FAILURE(take_clean_runs(sweep));
+        expect_change_before_commit_refused(sweep);
+        for (long number = 1; number <= static_cast<long>(sweep.operations.size()); ++number) {
             SCOPED_TRACE(std::string(kind->command_word) + " operation " + std::to_string(number) +
-                         ": " + operation);
-            const std::filesystem::path log = logs.path / std::to_string(number);
-            const DisturbedRun failed =
-                run_disturbed(*kind, scenario, {{"ZELMOR_FAULT_AT", number}}, log);
-            expect_promise(*kind, scenario, failed, old_content, clean.area_file);
-            // Once the commit is done, no failure turns the run into one (the operator would run
-            // the command a second time, which for a move would move the block again): the
-            // new content stays, with a warning where it matters.
-            if (static_cast<std::size_t>(number - 1) > commit) {
-                EXPECT_EQ(failed.result.status, 0);
-                EXPECT_TRUE(same_area_file(*kind, failed.area_file, clean.area_file));
-                if (!operation.starts_with("close-read-only ")) {
-                    EXPECT_NE(failed.result.error, clean.result.error)
-                        << "a failure after the commit went unsaid";
-                }
-                // A file that was only read has given all it had; its close may fail unheeded.
-                // Where no second link can be made, the work file is a copy instead.
-            } else if (!operation.starts_with("close-read-only ") &&
-                       !operation.starts_with("link ")) {
-                EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
-                EXPECT_NE(failed.result.error, "");
-            }
-            const DisturbedRun killed =
-                run_disturbed(*kind, scenario, {{"ZELMOR_KILL_AT", number}}, log);
-            EXPECT_EQ(killed.result.status, 128 + SIGKILL);
-            expect_promise(*kind, scenario, killed, old_content, clean.area_file);
-            if (killed.rerun.has_value()) {
-                EXPECT_EQ(killed.rerun->status, 0) << "a killed run's leftovers stop the next one";
-                EXPECT_TRUE(same_area_file(*kind, killed.area_file_after_rerun, clean.area_file));
-            }
+                         ": " + sweep.operations[static_cast<std::size_t>(number - 1)]);
+            expect_failure_kept_promise(sweep, number);
+            expect_kill_kept_promise(sweep, number);
         }
-        std::cout << kind->command_word << " " << scenario.name << ": " << operations.size()
+        std::cout << kind->command_word << " " << scenario.name << ": " << sweep.operations.size()
                   << " operations, each failed and killed before\n";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, FaultInjection, testing::ValuesIn(scenarios),
-                         [](const testing::TestParamInfo<Scenario>& scenario) {
-                             return scenario.param.name;
-                         });
+std::string scenario_name(const testing::TestParamInfo<Scenario>& scenario) {
+    return scenario.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FaultInjection, testing::ValuesIn(scenarios), scenario_name);
 
 // Another program cutting the area file short while the tool holds it mapped: the pages it still
 // has to read are gone, and the run must say so and remove what it made, not die of the fault.
