@@ -7,8 +7,10 @@
 // content and said why, a run that succeeded must have produced the new content and kept the
 // old one as the work file, and nothing else the run made may stand in the system directory.
 // The file renamed over the area file must have reached the disk first, and a change that
-// another program makes to the area file meanwhile must stop the run.
+// another program makes to the area file meanwhile must stop the run. The same sweeps run on
+// files of 20,000 areas, which go out in many writes.
 #include "tests/support/area_fixture.h"
+#include "tests/support/area_models.h"
 #include "tests/support/fault_log.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_texts.h"
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 
 namespace {
@@ -94,6 +97,54 @@ const Scenario scenarios[] = {
      Exchange::Missing},
 };
 
+// Enough areas that the new file goes out in many writes: the writer hands the system about a
+// mebibyte at a time, and a sorted file's records a quarter of that.
+constexpr std::size_t large_area_count = 20000;
+
+// Every area a name of its own, in no order, in both cases, with an empty area now and then.
+std::vector<std::string> large_unsorted_names() {
+    std::vector<std::string> names;
+    for (std::size_t area = 1; area <= large_area_count; ++area) {
+        const std::string number = std::to_string(100000 + area * 7919 % large_area_count);
+        names.push_back(area % 9 == 0 ? "" : (area % 2 == 0 ? "Area " : "area ") + number);
+    }
+    return names;
+}
+
+// The expected names come from the models of SORT and MOVE, which the tool has no part in.
+std::vector<std::string> sorted_by_model(const std::vector<std::string>& names, std::size_t lower,
+                                         std::size_t upper) {
+    const AreaKind& kind = *area_kinds()[0];
+    return area_names_of(kind, sorted_file(kind, make_area_file(kind, names), lower, upper));
+}
+
+std::vector<std::string> moved_by_model(const std::vector<std::string>& names, std::size_t lower,
+                                        std::size_t upper, std::size_t destination) {
+    const AreaKind& kind = *area_kinds()[0];
+    return area_names_of(kind,
+                         moved_file(kind, make_area_file(kind, names), lower, upper, destination));
+}
+
+std::vector<Scenario> large_scenarios() {
+    const std::vector<std::string> unsorted = large_unsorted_names();
+    const std::vector<std::string> sorted = sorted_by_model(unsorted, 1, large_area_count);
+    return {
+        {"LargeSortAll", {"sort", "all"}, unsorted, sorted},
+        {"LargeSortSubRange",
+         {"sort", "150", "18000"},
+         unsorted,
+         sorted_by_model(unsorted, 150, 18000)},
+        {"LargeMove",
+         {"move", "101", "15000", "3001"},
+         unsorted,
+         moved_by_model(unsorted, 101, 15000, 3001)},
+        {"LargeUndoOfASort", {"undo"}, sorted, unsorted, unsorted},
+        {"LargeUndoWithoutAnExchange", {"undo"}, sorted, unsorted, unsorted, Exchange::Missing},
+    };
+}
+
+const std::vector<Scenario> large = large_scenarios();
+
 // Names the scenario in test listings, in place of its bytes.
 void PrintTo(const Scenario& scenario, std::ostream* stream) {
     *stream << scenario.name;
@@ -124,14 +175,24 @@ bool is_private_undo(const AreaKind& kind, const std::string& name) {
     return name.starts_with(std::string(kind.work_file_name) + ".zelmor-");
 }
 
+// Each list of names is built into a file once for each kind: a file of 20,000 areas takes
+// longer to build than the tool takes to rewrite it, and every run of a sweep starts from it.
+const std::string& built_file(const AreaKind& kind, const std::vector<std::string>& names) {
+    static std::map<std::pair<const AreaKind*, std::vector<std::string>>, std::string> built;
+    const auto [entry, fresh] = built.try_emplace({&kind, names});
+    if (fresh)
+        entry->second = make_area_file(kind, names);
+    return entry->second;
+}
+
 // Every run starts with the undo of an earlier command in the work file, and a sorted list
 // that an older version left: neither may be lost to a run that does not commit. An UNDO's
 // scenario names its work file's areas; the work file is written after the area file, as the
 // command that made it would have.
-std::string previous_undo_of(const AreaKind& kind, const Scenario& scenario) {
+const std::string& previous_undo_of(const AreaKind& kind, const Scenario& scenario) {
     if (!scenario.work_names.empty())
-        return make_area_file(kind, scenario.work_names);
-    return make_area_file(kind, {"Earlier", "Undo"});
+        return built_file(kind, scenario.work_names);
+    return built_file(kind, {"Earlier", "Undo"});
 }
 
 const std::string stale_sorted_list = "Stale\r\n";
@@ -155,7 +216,8 @@ void record_left_behind(const AreaKind& kind, const TestHost& host, DisturbedRun
 DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
                            std::vector<Disturbance> disturbances, const std::filesystem::path& log,
                            const std::vector<std::pair<std::string, std::string>>& more = {}) {
-    const TestHost host(kind, scenario.names_before);
+    const TestHost host(kind, {});
+    host.write_area_file(built_file(kind, scenario.names_before));
     prepare_earlier_files(host, scenario);
     const std::filesystem::path& system = host.system.path;
     const std::filesystem::path area_path = host.path(HostFile::AreaFile);
@@ -329,6 +391,20 @@ testing::AssertionResult same_logs(const std::vector<std::string>& first,
     return testing::AssertionSuccess();
 }
 
+// Equal, or the first area whose name differs: a list of 20,000 names would say nothing.
+testing::AssertionResult same_names(const std::vector<std::string>& actual,
+                                    const std::vector<std::string>& expected) {
+    const auto [at, expected_at] =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    if (at == actual.end() && expected_at == expected.end())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << actual.size() << " areas where " << expected.size() << " were expected; area "
+           << at - actual.begin() + 1 << " is \"" << (at == actual.end() ? "(none)" : *at)
+           << "\" where \"" << (expected_at == expected.end() ? "(none)" : *expected_at)
+           << "\" was expected";
+}
+
 // What the sweep of one scenario and kind holds to: the clean run's operations and contents.
 struct Sweep {
     const AreaKind& kind;
@@ -348,7 +424,7 @@ struct Sweep {
 void take_clean_runs(Sweep& sweep) {
     const DisturbedRun clean = run_disturbed(sweep.kind, sweep.scenario, {}, sweep.logs / "clean");
     ASSERT_EQ(clean.result.status, 0) << clean.result.error;
-    ASSERT_EQ(area_names_of(sweep.kind, clean.area_file), sweep.scenario.names_after);
+    ASSERT_TRUE(same_names(area_names_of(sweep.kind, clean.area_file), sweep.scenario.names_after));
     sweep.operations = logged_operations(sweep.logs / "clean");
     ASSERT_FALSE(sweep.operations.empty())
         << "the injector logged nothing; was it loaded? " << clean.result.error;
@@ -420,7 +496,7 @@ TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
     const Scenario& scenario = GetParam();
     for (const AreaKind* kind : area_kinds()) {
         const TemporaryDirectory logs;
-        Sweep sweep = {*kind, scenario, logs.path, make_area_file(*kind, scenario.names_before)};
+        Sweep sweep = {*kind, scenario, logs.path, built_file(*kind, scenario.names_before)};
         ASSERT_NO_FATAL_FAILURE(take_clean_runs(sweep));
         expect_change_before_commit_refused(sweep);
         for (long number = 1; number <= static_cast<long>(sweep.operations.size()); ++number) {
@@ -439,6 +515,7 @@ std::string scenario_name(const testing::TestParamInfo<Scenario>& scenario) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FaultInjection, testing::ValuesIn(scenarios), scenario_name);
+INSTANTIATE_TEST_SUITE_P(LargeFiles, FaultInjection, testing::ValuesIn(large), scenario_name);
 
 // Another program cutting the area file short while the tool holds it mapped: the pages it still
 // has to read are gone, and the run must say so and remove what it made, not die of the fault.
