@@ -546,33 +546,57 @@ TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
     }
 }
 
-// A full disk, as a file size limit too small for the rebuilt file: the write that crosses it
-// fails with EFBIG, and the command must stop with a clear report, the area file intact.
-TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
+// Areas count down to 1, every seventh empty.
+std::vector<std::string> descending_names(std::size_t count) {
     std::vector<std::string> names;
-    for (int area = 30; area >= 1; --area)
+    for (std::size_t area = count; area >= 1; --area)
         names.push_back(area % 7 == 0 ? "" : "Area " + std::to_string(area));
-    const std::vector<std::vector<std::string>> commands = {
-        {"sort", "all"},
-        {"sort", "2", "20"},
-        {"move", "5", "6", "2"},
-        {"move", "2", "3", "40"},
+    return names;
+}
+
+struct DiskFullCase {
+    std::vector<std::string> words;
+    std::size_t areas = 30;
+};
+
+// The writer's largest batch: a limit past it fails a later write than the first, which a writer
+// that heeded only its first write's result would miss.
+constexpr std::uintmax_t largest_write = 1024 * 1024;
+
+void expect_disk_full_refused(const AreaKind& kind, const DiskFullCase& row) {
+    const TestHost host(kind, descending_names(row.areas));
+    const std::string before = host.area_file_bytes();
+    ToolRun run = host.run_of(host.command(row.words));
+    run.file_size_limit = before.size() / 2;
+    SCOPED_TRACE(described(run.words) + " on " + std::to_string(row.areas) + " areas");
+    if (row.areas == large_area_count) {
+        ASSERT_GT(*run.file_size_limit, largest_write);
+    }
+    const ToolResult result = run_tool(run);
+    EXPECT_FALSE(result.killed_by_signal);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.error.find(": File too large\n"), std::string::npos) << result.error;
+    host.expect_area_file(before);
+    EXPECT_EQ(names_in(host.system.path),
+              std::vector<std::string>{std::string(kind.area_file_name)});
+}
+
+// A full disk, as a file size limit too small for the rebuilt file: the write that crosses it
+// fails with EFBIG, and the command must stop with a clear report, the area file intact. On a
+// large file the limit falls in a later write than the first.
+TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
+    const std::vector<DiskFullCase> rows = {
+        {{"sort", "all"}},
+        {{"sort", "2", "20"}},
+        {{"move", "5", "6", "2"}},
+        {{"move", "2", "3", "40"}},
+        {{"sort", "all"}, large_area_count},
+        {{"sort", "150", "18000"}, large_area_count},
+        {{"move", "101", "15000", "3001"}, large_area_count},
     };
     for (const AreaKind* kind : area_kinds()) {
-        for (const std::vector<std::string>& command : commands) {
-            const TestHost host(*kind, names);
-            const std::string before = host.area_file_bytes();
-            ToolRun run = host.run_of(host.command(command));
-            run.file_size_limit = before.size() / 2;
-            const ToolResult result = run_tool(run);
-            SCOPED_TRACE(described(run.words));
-            EXPECT_FALSE(result.killed_by_signal);
-            EXPECT_EQ(result.status, 1);
-            EXPECT_NE(result.error.find(": File too large\n"), std::string::npos) << result.error;
-            host.expect_area_file(before);
-            EXPECT_EQ(names_in(host.system.path),
-                      std::vector<std::string>{std::string(kind->area_file_name)});
-        }
+        for (const DiskFullCase& row : rows)
+            expect_disk_full_refused(*kind, row);
     }
 }
 
