@@ -35,11 +35,25 @@ static void remove_files_in_progress() {
     }
 }
 
+// A file is noted once it exists, and memory that ran out as its name was copied would stop the
+// run with the file unnoted and left behind: the room for the name is taken before it is made.
+static void make_room_to_note(const std::string& final_name) {
+    for (InProgress& slot : files_in_progress) {
+        if (slot.folder == nullptr) {
+            slot.name.reserve(final_name.size() + private_mark.size() + salt_digits);
+            return;
+        }
+    }
+}
+
+// The slot counts as in use only once its name is whole: the clean-up may run from a signal
+// handler at any moment.
 static void note_in_progress(const SystemFolder& folder, const std::string& name) {
     set_failure_clean_up(remove_files_in_progress);
     for (InProgress& slot : files_in_progress) {
         if (slot.folder == nullptr) {
-            slot = {&folder, name};
+            slot.name.assign(name);
+            slot.folder = &folder;
             return;
         }
     }
@@ -91,6 +105,7 @@ void report_open_failure(std::string_view text, const SystemFolder& folder,
 
 bool try_start_file(const SystemFolder& folder, const std::string& final_name,
                     std::string_view write_error_text, FileInProgress& made) {
+    make_room_to_note(final_name);
     made.folder = &folder;
     made.final_name = final_name;
     made.write_error_text = write_error_text;
@@ -119,6 +134,7 @@ void start_file(const SystemFolder& folder, const std::string& final_name,
 bool link_in_progress(const SystemFolder& from_folder, const std::string& existing_name,
                       const SystemFolder& folder, const std::string& final_name,
                       FileInProgress& made) {
+    make_room_to_note(final_name);
     made.folder = &folder;
     made.final_name = final_name;
     for (;;) {
