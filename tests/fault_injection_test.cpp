@@ -8,7 +8,8 @@
 // old one as the work file, and nothing else the run made may stand in the system directory.
 // The file renamed over the area file must have reached the disk first, and a change that
 // another program makes to the area file meanwhile must stop the run. The same sweeps run on
-// files of 20,000 areas, which go out in many writes.
+// files of 20,000 areas, which go out in many writes; and memory runs out at each allocation of
+// a large run in turn.
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
 #include "tests/support/fault_log.h"
@@ -545,6 +546,67 @@ TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
                                  previous_undo_of(*kind, sort_all));
     }
 }
+
+// The allocations of two clean runs, with the size each asked for. The order may differ where
+// the run lists the folder: the names come in the order the file system keeps them, which
+// follows the fresh salts of the private names; the allocations themselves must be the same.
+void take_clean_allocations(Sweep& sweep) {
+    std::vector<std::vector<std::string>> logs;
+    for (const char* name : {"clean", "again"}) {
+        const std::filesystem::path log = sweep.logs / (std::string(name) + "-allocations");
+        const DisturbedRun clean = run_disturbed(sweep.kind, sweep.scenario, {}, sweep.logs / name,
+                                                 {{"ZELMOR_ALLOCATION_LOG", log.string()}});
+        ASSERT_EQ(clean.result.status, 0) << clean.result.error;
+        ASSERT_TRUE(
+            same_names(area_names_of(sweep.kind, clean.area_file), sweep.scenario.names_after));
+        sweep.new_content = clean.area_file;
+        logs.push_back(logged_operations(log));
+        std::sort(logs.back().begin(), logs.back().end());
+    }
+    ASSERT_FALSE(logs[0].empty()) << "the injector counted no allocation; was it loaded?";
+    ASSERT_TRUE(same_logs(logs[0], logs[1], "allocations (sorted by function and size)"));
+    sweep.operations = logs[0];
+}
+
+// Before the commit, memory that runs out is a refusal that changed nothing; after it, a warning
+// and a success with the undo in place. A run that ends any other way is a fault.
+void expect_memory_outcome(const Sweep& sweep, long number) {
+    const DisturbedRun run =
+        run_disturbed(sweep.kind, sweep.scenario, {{"ZELMOR_ALLOCATION_FAIL_AT", number}},
+                      sweep.logs / std::to_string(number));
+    const bool committed = run.area_file != sweep.old_content;
+    EXPECT_FALSE(run.result.killed_by_signal) << run.result.error;
+    EXPECT_TRUE(run.result.status == 0 || run.result.status == 1)
+        << run.result.status << " " << run.result.error;
+    expect_promise(sweep.kind, sweep.scenario, run, sweep.old_content, sweep.new_content);
+    if (committed) {
+        EXPECT_EQ(run.result.status, 0) << "a run that committed reported a failure";
+        EXPECT_FALSE(run.private_undo.has_value()) << "the undo was left under its private name";
+    } else {
+        EXPECT_EQ(run.result.status, 1) << "a run that changed nothing claimed success";
+    }
+}
+
+class OutOfMemory : public testing::TestWithParam<Scenario> {};
+
+TEST_P(OutOfMemory, EachAllocationOfALargeRunFailingKeepsOldOrNewContent) {
+    if (ZELMOR_SANITIZED)
+        GTEST_SKIP() << "the sanitizer's allocator takes every allocation before the injector";
+    const Scenario& scenario = GetParam();
+    for (const AreaKind* kind : area_kinds()) {
+        const TemporaryDirectory logs;
+        Sweep sweep = {*kind, scenario, logs.path, built_file(*kind, scenario.names_before)};
+        ASSERT_NO_FATAL_FAILURE(take_clean_allocations(sweep));
+        for (long number = 1; number <= static_cast<long>(sweep.operations.size()); ++number) {
+            SCOPED_TRACE(std::string(kind->command_word) + " allocation " + std::to_string(number));
+            expect_memory_outcome(sweep, number);
+        }
+        std::cout << kind->command_word << " " << scenario.name << ": " << sweep.operations.size()
+                  << " allocations, each failed in turn\n";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeFiles, OutOfMemory, testing::ValuesIn(large), scenario_name);
 
 // Areas count down to 1, every seventh empty.
 std::vector<std::string> descending_names(std::size_t count) {
