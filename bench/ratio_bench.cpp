@@ -1,11 +1,11 @@
 // Times SORT, MOVE and AREAS against the floor of the same job on the same machine: for SORT and
 // MOVE one durable copy of the area file (cp FILE X, then sync X, timed as one job), for AREAS a
-// plain copy of a file of the listing's size. Every run gets a fresh copy of its input, written
-// and flushed to the disk before the clock starts; the tool and the floor take turns within a
-// round, in the other order every other round, after a warm-up round; medians of the rounds are
-// compared, of the wall time and of the processor time (user + system) of the jobs. Every timed
-// result is checked byte for byte against a model of the command, so that a fast wrong answer
-// cannot pass.
+// read of the area file through once and a plain copy of a file of the listing's size. Every run
+// gets a fresh copy of its input, written and flushed to the disk before the clock starts; the tool
+// and the floor take turns within a round, in the other order every other round, after a warm-up
+// round; medians of the rounds are compared, of the wall time and of the processor time (user +
+// system) of the jobs. Every timed result is checked byte for byte against a model of the command,
+// so that a fast wrong answer cannot pass.
 //
 // Usage: zelmor_ratio_bench ZELMOR WORK_FOLDER [ROUNDS]
 //
@@ -312,7 +312,14 @@ void run_floor_once(Case& row, bool keep) {
     const fs::path copy = row.folder / "COPY.RA";
     write_durably(source, row.floor_input);
     fs::remove(copy);
-    std::vector<std::vector<std::string>> jobs = {{"cp", source.string(), copy.string()}};
+    std::vector<std::vector<std::string>> jobs;
+    // AREAS reads the area file through once before it writes the listing; so does its floor.
+    if (lists(row)) {
+        const fs::path area = row.folder / "AREA.RA";
+        write_durably(area, row.input);
+        jobs.push_back({"dd", "if=" + area.string(), "of=/dev/null", "bs=1M", "status=none"});
+    }
+    jobs.push_back({"cp", source.string(), copy.string()});
     if (row.floor_syncs)
         jobs.push_back({"sync", copy.string()});
     const Finished finished = timed(jobs, "");
@@ -369,7 +376,7 @@ std::vector<Case> case_table() {
          .record_size = message_record_size,
          .areas = 65534,
          .words = {"MESSAGES", "AREAS"},
-         .limit = 1.5},
+         .limit = 1.2},
     };
 }
 

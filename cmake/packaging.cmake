@@ -1,7 +1,7 @@
 # Installing and packaging. On Linux the tool goes to bin, its manual page, compressed, to man1,
 # and the licence (as a Debian copyright file) and a changelog to the package's doc folder; CPack
-# makes a .deb of them. The Windows build puts zelmor.exe, the operator's README (the
-# repository's own README is for those who build the tool), the licence and the manual page
+# makes a .deb of them. The Windows build puts zelmor.exe, the operator's README (written for
+# Windows, where the repository's own covers every platform), the licence and the manual page
 # rendered as plain text side by side, the texts with CR LF line ends, and CPack makes a .zip of
 # them.
 include(GNUInstallDirs)

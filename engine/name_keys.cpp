@@ -412,18 +412,3 @@ SortStatus sort_keyed_lines(const LineSource& lines, Blanks blanks, LineKeys& ke
     sort_entries(input, keys.entries.items, homes.items, keys.entries.count);
     return SortStatus::Sorted;
 }
-
-SortStatus order_lines(const LineSource& lines, Blanks blanks, MemoryBlock<std::size_t>& order) {
-    LineKeys keys;
-    if (make_line_keys(lines, blanks, keys) != SortStatus::Sorted ||
-        sort_keyed_lines(lines, blanks, keys) != SortStatus::Sorted)
-        return SortStatus::OutOfMemory;
-    if (!reserve_items(order, keys.entries.count)) {
-        report_exhausted_memory();
-        return SortStatus::OutOfMemory;
-    }
-    for (std::size_t index = 0; index < keys.entries.count; ++index)
-        order.items[index] = keys.entries.items[index].number;
-    order.count = keys.entries.count;
-    return SortStatus::Sorted;
-}

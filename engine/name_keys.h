@@ -64,6 +64,3 @@ SortStatus make_line_keys(const LineSource& lines, Blanks blanks, LineKeys& keys
 // Puts the keyed lines in the sorter's order: the entries, first to last, then name the lines
 // in that order by their numbers. On OutOfMemory the report has been written.
 SortStatus sort_keyed_lines(const LineSource& lines, Blanks blanks, LineKeys& keys);
-
-// Both steps at once, with `order` receiving the numbers of the lines, first to last.
-SortStatus order_lines(const LineSource& lines, Blanks blanks, MemoryBlock<std::size_t>& order);

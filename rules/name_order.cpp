@@ -41,7 +41,3 @@ int compare_folded(const FoldTable& table, std::string_view first, std::string_v
             return 0;
     }
 }
-
-int compare_text_lines(std::string_view first, std::string_view second) {
-    return compare_folded(folded_bytes, first, second);
-}

@@ -47,6 +47,3 @@ std::string fold_to_lower_case(std::string_view word);
 // between the two letter ranges, '_' among them, sort before letters. Negative, zero or
 // positive as the first name sorts before, with or after the second.
 int compare_folded(const FoldTable& table, std::string_view first, std::string_view second);
-
-// As compare_folded, with blanks as themselves.
-int compare_text_lines(std::string_view first, std::string_view second);

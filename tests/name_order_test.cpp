@@ -47,9 +47,9 @@ TEST(CompareTextLines, FoldsOnlyAsciiLettersAndLetsTheLineEndTakePart) {
         {"Local_Mail", "LocalArea", -1},
     };
     for (const OrderCase& row : cases) {
-        EXPECT_EQ(sign_of(compare_text_lines(row.first, row.second)), row.order)
+        EXPECT_EQ(sign_of(compare_folded(folded_bytes, row.first, row.second)), row.order)
             << '"' << row.first << "\" against \"" << row.second << '"';
-        EXPECT_EQ(sign_of(compare_text_lines(row.second, row.first)), -row.order)
+        EXPECT_EQ(sign_of(compare_folded(folded_bytes, row.second, row.first)), -row.order)
             << '"' << row.second << "\" against \"" << row.first << '"';
     }
 }
@@ -94,12 +94,13 @@ TEST(OrderLines, EqualLinesKeepTheirOrder) {
     places.push_back({content.size(), 1});
     content += "0";
     const LineSource source = {content, places.size(), line_in_list, &places};
-    MemoryBlock<std::size_t> order;
-    ASSERT_EQ(order_lines(source, Blanks::AsBlanks, order), SortStatus::Sorted);
-    ASSERT_EQ(order.count, places.size());
-    EXPECT_EQ(order.items[0], places.size() - 1);
-    for (std::size_t index = 1; index < order.count; ++index)
-        ASSERT_EQ(order.items[index], index - 1) << "at " << index;
+    LineKeys keys;
+    ASSERT_EQ(make_line_keys(source, Blanks::AsBlanks, keys), SortStatus::Sorted);
+    ASSERT_EQ(sort_keyed_lines(source, Blanks::AsBlanks, keys), SortStatus::Sorted);
+    ASSERT_EQ(keys.entries.count, places.size());
+    EXPECT_EQ(keys.entries.items[0].number, places.size() - 1);
+    for (std::size_t index = 1; index < keys.entries.count; ++index)
+        ASSERT_EQ(keys.entries.items[index].number, index - 1) << "at " << index;
 }
 
 TEST(OrderLines, KeysOrderAsTheComparisonOfWholeLines) {
@@ -119,7 +120,7 @@ TEST(OrderLines, KeysOrderAsTheComparisonOfWholeLines) {
         std::vector<std::size_t> expected(lines.size());
         std::iota(expected.begin(), expected.end(), std::size_t{0});
         std::stable_sort(expected.begin(), expected.end(), [&](std::size_t one, std::size_t other) {
-            return compare_text_lines(compared[one], compared[other]) < 0;
+            return compare_folded(folded_bytes, compared[one], compared[other]) < 0;
         });
         LineKeys keys;
         ASSERT_EQ(make_line_keys(source, blanks, keys), SortStatus::Sorted);

@@ -29,16 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
     const LineSource source = {bytes, places.size(), line_in_list, &places};
-    MemoryBlock<std::size_t> order;
-    if (order_lines(source, Blanks::AsBlanks, order) != SortStatus::Sorted)
+    LineKeys keys;
+    if (make_line_keys(source, Blanks::AsBlanks, keys) != SortStatus::Sorted ||
+        sort_keyed_lines(source, Blanks::AsBlanks, keys) != SortStatus::Sorted)
         invariant_failed("the sorter sorts");
     std::vector<std::size_t> expected(lines.size());
     std::iota(expected.begin(), expected.end(), std::size_t{0});
     std::stable_sort(expected.begin(), expected.end(), [&](std::size_t one, std::size_t other) {
         return line_sort_key(lines[one]) < line_sort_key(lines[other]);
     });
-    if (order.count != expected.size() ||
-        !std::equal(expected.begin(), expected.end(), order.items))
+    std::vector<std::size_t> order;
+    for (std::size_t index = 0; index < keys.entries.count; ++index)
+        order.push_back(keys.entries.items[index].number);
+    if (order != expected)
         invariant_failed("the sorted order holds every line once, in stable folded order");
     return 0;
 }
