@@ -1,14 +1,17 @@
 // Single faults and kills on the real executable, for SORT, MOVE and UNDO (with the system's
-// exchange of two names, and without). Each command is run once cleanly with the
-// interposing library counting its file operations in the system directory; then it is run
-// again with each of those operations failing in turn, and again killed just before each. After
-// every run the area file must hold either its old content or the complete new one; a run that
-// failed must have kept the old content and said why, a run that succeeded must have produced
-// the new content and kept the old one as the work file, and nothing else the run made may
-// stand in the system directory. The file renamed over the area file must have reached the
-// disk first, and a change that another program makes to the area file meanwhile must stop
-// the run.
+// exchange of two names, and without). Each command is run cleanly with the interposing
+// library counting its file operations in the system directory, twice, and both runs must make
+// the same operations in the same order; then it is run again with each of those operations
+// failing in turn, and again killed just before each. After every run the area file must hold
+// either its old content or the complete new one; a run that failed must have kept the old
+// content and said why, a run that succeeded must have produced the new content and kept the
+// old one as the work file, and nothing else the run made may stand in the system directory.
+// The file renamed over the area file must have reached the disk first, and a change that
+// another program makes to the area file meanwhile must stop the run. The same sweeps run on
+// files of 20,000 areas, which go out in many writes; and memory runs out at each allocation of
+// a large run in turn.
 #include "tests/support/area_fixture.h"
+#include "tests/support/area_models.h"
 #include "tests/support/fault_log.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_texts.h"
@@ -16,11 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 
 namespace {
@@ -93,6 +98,54 @@ const Scenario scenarios[] = {
      Exchange::Missing},
 };
 
+// Enough areas that the new file goes out in many writes: the writer hands the system about a
+// mebibyte at a time, and a sorted file's records a quarter of that.
+constexpr std::size_t large_area_count = 20000;
+
+// Every area a name of its own, in no order, in both cases, with an empty area now and then.
+std::vector<std::string> large_unsorted_names() {
+    std::vector<std::string> names;
+    for (std::size_t area = 1; area <= large_area_count; ++area) {
+        const std::string number = std::to_string(100000 + area * 7919 % large_area_count);
+        names.push_back(area % 9 == 0 ? "" : (area % 2 == 0 ? "Area " : "area ") + number);
+    }
+    return names;
+}
+
+// The expected names come from the models of SORT and MOVE, which the tool has no part in.
+std::vector<std::string> sorted_by_model(const std::vector<std::string>& names, std::size_t lower,
+                                         std::size_t upper) {
+    const AreaKind& kind = *area_kinds()[0];
+    return area_names_of(kind, sorted_file(kind, make_area_file(kind, names), lower, upper));
+}
+
+std::vector<std::string> moved_by_model(const std::vector<std::string>& names, std::size_t lower,
+                                        std::size_t upper, std::size_t destination) {
+    const AreaKind& kind = *area_kinds()[0];
+    return area_names_of(kind,
+                         moved_file(kind, make_area_file(kind, names), lower, upper, destination));
+}
+
+std::vector<Scenario> large_scenarios() {
+    const std::vector<std::string> unsorted = large_unsorted_names();
+    const std::vector<std::string> sorted = sorted_by_model(unsorted, 1, large_area_count);
+    return {
+        {"LargeSortAll", {"sort", "all"}, unsorted, sorted},
+        {"LargeSortSubRange",
+         {"sort", "150", "18000"},
+         unsorted,
+         sorted_by_model(unsorted, 150, 18000)},
+        {"LargeMove",
+         {"move", "101", "15000", "3001"},
+         unsorted,
+         moved_by_model(unsorted, 101, 15000, 3001)},
+        {"LargeUndoOfASort", {"undo"}, sorted, unsorted, unsorted},
+        {"LargeUndoWithoutAnExchange", {"undo"}, sorted, unsorted, unsorted, Exchange::Missing},
+    };
+}
+
+const std::vector<Scenario> large = large_scenarios();
+
 // Names the scenario in test listings, in place of its bytes.
 void PrintTo(const Scenario& scenario, std::ostream* stream) {
     *stream << scenario.name;
@@ -123,14 +176,24 @@ bool is_private_undo(const AreaKind& kind, const std::string& name) {
     return name.starts_with(std::string(kind.work_file_name) + ".zelmor-");
 }
 
+// Each list of names is built into a file once for each kind: a file of 20,000 areas takes
+// longer to build than the tool takes to rewrite it, and every run of a sweep starts from it.
+const std::string& built_file(const AreaKind& kind, const std::vector<std::string>& names) {
+    static std::map<std::pair<const AreaKind*, std::vector<std::string>>, std::string> built;
+    const auto [entry, fresh] = built.try_emplace({&kind, names});
+    if (fresh)
+        entry->second = make_area_file(kind, names);
+    return entry->second;
+}
+
 // Every run starts with the undo of an earlier command in the work file, and a sorted list
 // that an older version left: neither may be lost to a run that does not commit. An UNDO's
 // scenario names its work file's areas; the work file is written after the area file, as the
 // command that made it would have.
-std::string previous_undo_of(const AreaKind& kind, const Scenario& scenario) {
+const std::string& previous_undo_of(const AreaKind& kind, const Scenario& scenario) {
     if (!scenario.work_names.empty())
-        return make_area_file(kind, scenario.work_names);
-    return make_area_file(kind, {"Earlier", "Undo"});
+        return built_file(kind, scenario.work_names);
+    return built_file(kind, {"Earlier", "Undo"});
 }
 
 const std::string stale_sorted_list = "Stale\r\n";
@@ -154,7 +217,8 @@ void record_left_behind(const AreaKind& kind, const TestHost& host, DisturbedRun
 DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
                            std::vector<Disturbance> disturbances, const std::filesystem::path& log,
                            const std::vector<std::pair<std::string, std::string>>& more = {}) {
-    const TestHost host(kind, scenario.names_before);
+    const TestHost host(kind, {});
+    host.write_area_file(built_file(kind, scenario.names_before));
     prepare_earlier_files(host, scenario);
     const std::filesystem::path& system = host.system.path;
     const std::filesystem::path area_path = host.path(HostFile::AreaFile);
@@ -170,13 +234,13 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
         tool_run.extra_environment.emplace_back(disturbance.variable,
                                                 std::to_string(disturbance.operation));
     tool_run.extra_environment.insert(tool_run.extra_environment.end(), more.begin(), more.end());
+    const std::string before = host.area_file_bytes();
     DisturbedRun run;
     run.result = run_tool(tool_run);
     run.area_file_exists = std::filesystem::exists(area_path);
     run.area_file = read_file_bytes(area_path);
     record_left_behind(kind, host, run);
-    if (run.result.killed_by_signal &&
-        run.area_file == make_area_file(kind, scenario.names_before)) {
+    if (run.result.killed_by_signal && run.area_file == before) {
         tool_run.extra_environment.resize(undisturbed);
         run.rerun = run_tool(tool_run);
         run.area_file_after_rerun = read_file_bytes(area_path);
@@ -299,77 +363,160 @@ std::string commit_operation(const AreaKind& kind, const Scenario& scenario) {
     return (exchanges ? "exchange " : "rename ") + std::string(kind.area_file_name);
 }
 
+// The salt of a private name is fresh in every run; runs are compared without it.
+std::string without_salt(std::string operation) {
+    const std::string mark = ".zelmor-";
+    const std::size_t at = operation.find(mark);
+    if (at == std::string::npos)
+        return operation;
+    std::size_t end = at + mark.size();
+    while (end < operation.size() && std::isxdigit(static_cast<unsigned char>(operation[end])))
+        ++end;
+    return operation.replace(at + mark.size(), end - at - mark.size(), "*");
+}
+
+// Equal, or the first place where the two logs part, each line as the injector wrote it.
+testing::AssertionResult same_logs(const std::vector<std::string>& first,
+                                   const std::vector<std::string>& second, const char* what) {
+    const std::size_t longer = std::max(first.size(), second.size());
+    for (std::size_t index = 0; index < longer; ++index) {
+        const std::string one = index < first.size() ? without_salt(first[index]) : "(none)";
+        const std::string other = index < second.size() ? without_salt(second[index]) : "(none)";
+        if (one == other)
+            continue;
+        return testing::AssertionFailure()
+               << "two clean runs of the same command on the same input made " << first.size()
+               << " and " << second.size() << " " << what << "; they part at number " << index + 1
+               << ": \"" << one << "\" in the first run, \"" << other << "\" in the second";
+    }
+    return testing::AssertionSuccess();
+}
+
+// Equal, or the first area whose name differs: a list of 20,000 names would say nothing.
+testing::AssertionResult same_names(const std::vector<std::string>& actual,
+                                    const std::vector<std::string>& expected) {
+    const auto [at, expected_at] =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    if (at == actual.end() && expected_at == expected.end())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << actual.size() << " areas where " << expected.size() << " were expected; area "
+           << at - actual.begin() + 1 << " is \"" << (at == actual.end() ? "(none)" : *at)
+           << "\" where \"" << (expected_at == expected.end() ? "(none)" : *expected_at)
+           << "\" was expected";
+}
+
+// What the sweep of one scenario and kind holds to: the clean run's operations and contents.
+struct Sweep {
+    const AreaKind& kind;
+    const Scenario& scenario;
+    std::filesystem::path logs;
+    std::string old_content;
+    std::string new_content;
+    std::string clean_error;
+    std::vector<std::string> operations;
+    // The index of the commit among the operations; their count where there is none.
+    std::size_t commit = 0;
+};
+
+// Twice, since a sweep numbers the operations of one run: where a second run makes others, or
+// the same in another order, a failure meant for one step would land on another, and a step the
+// first run did not make would go untested.
+void take_clean_runs(Sweep& sweep) {
+    const DisturbedRun clean = run_disturbed(sweep.kind, sweep.scenario, {}, sweep.logs / "clean");
+    ASSERT_EQ(clean.result.status, 0) << clean.result.error;
+    ASSERT_TRUE(same_names(area_names_of(sweep.kind, clean.area_file), sweep.scenario.names_after));
+    sweep.operations = logged_operations(sweep.logs / "clean");
+    ASSERT_FALSE(sweep.operations.empty())
+        << "the injector logged nothing; was it loaded? " << clean.result.error;
+    const DisturbedRun again = run_disturbed(sweep.kind, sweep.scenario, {}, sweep.logs / "again");
+    ASSERT_EQ(again.result.status, 0) << again.result.error;
+    ASSERT_TRUE(same_logs(sweep.operations, logged_operations(sweep.logs / "again"), "operations"));
+    sweep.new_content = clean.area_file;
+    sweep.clean_error = clean.result.error;
+    const std::string commit = commit_operation(sweep.kind, sweep.scenario);
+    sweep.commit = first_index(sweep.operations, commit).value_or(sweep.operations.size());
+    expect_synced_before_rename(sweep.kind, sweep.operations);
+    expect_required_order(sweep.kind, sweep.operations, sweep.old_content != sweep.new_content,
+                          commit);
+}
+
+// The area file written in place just before the commit must stop the run with nothing changed.
+void expect_change_before_commit_refused(const Sweep& sweep) {
+    const std::optional<long> last = last_before_renaming(sweep.operations);
+    if (!last.has_value())
+        return;
+    const DisturbedRun changed =
+        run_disturbed(sweep.kind, sweep.scenario, {{"ZELMOR_CHANGE_AT", *last}}, sweep.logs / "c",
+                      {{"ZELMOR_CHANGE_FILE", std::string(sweep.kind.area_file_name)}});
+    EXPECT_EQ(changed.result.status, 1);
+    EXPECT_NE(changed.result.error.find("was changed by another program"), std::string::npos)
+        << changed.result.error;
+    expect_promise(sweep.kind, sweep.scenario, changed, sweep.old_content, sweep.old_content);
+}
+
+void expect_failure_kept_promise(const Sweep& sweep, long number) {
+    const std::string& operation = sweep.operations[static_cast<std::size_t>(number - 1)];
+    const DisturbedRun failed =
+        run_disturbed(sweep.kind, sweep.scenario, {{"ZELMOR_FAULT_AT", number}},
+                      sweep.logs / std::to_string(number));
+    expect_promise(sweep.kind, sweep.scenario, failed, sweep.old_content, sweep.new_content);
+    // Once the commit is done, no failure turns the run into one (the operator would run the
+    // command a second time, which for a move would move the block again): the new content
+    // stays, with a warning where it matters.
+    if (static_cast<std::size_t>(number - 1) > sweep.commit) {
+        EXPECT_EQ(failed.result.status, 0);
+        EXPECT_TRUE(same_area_file(sweep.kind, failed.area_file, sweep.new_content));
+        if (!operation.starts_with("close-read-only ")) {
+            EXPECT_NE(failed.result.error, sweep.clean_error)
+                << "a failure after the commit went unsaid";
+        }
+        // A file that was only read has given all it had; its close may fail unheeded. Where no
+        // second link can be made, the work file is a copy instead.
+    } else if (!operation.starts_with("close-read-only ") && !operation.starts_with("link ")) {
+        EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
+        EXPECT_NE(failed.result.error, "");
+    }
+}
+
+void expect_kill_kept_promise(const Sweep& sweep, long number) {
+    const DisturbedRun killed =
+        run_disturbed(sweep.kind, sweep.scenario, {{"ZELMOR_KILL_AT", number}},
+                      sweep.logs / std::to_string(number));
+    EXPECT_EQ(killed.result.status, 128 + SIGKILL);
+    expect_promise(sweep.kind, sweep.scenario, killed, sweep.old_content, sweep.new_content);
+    if (killed.rerun.has_value()) {
+        EXPECT_EQ(killed.rerun->status, 0) << "a killed run's leftovers stop the next one";
+        EXPECT_TRUE(same_area_file(sweep.kind, killed.area_file_after_rerun, sweep.new_content));
+    }
+}
+
 class FaultInjection : public testing::TestWithParam<Scenario> {};
 
 TEST_P(FaultInjection, EveryFailureAndKillKeepsOldOrNewContent) {
     const Scenario& scenario = GetParam();
     for (const AreaKind* kind : area_kinds()) {
         const TemporaryDirectory logs;
-        const std::string old_content = make_area_file(*kind, scenario.names_before);
-        const DisturbedRun clean = run_disturbed(*kind, scenario, {}, logs.path / "clean");
-        ASSERT_EQ(clean.result.status, 0) << clean.result.error;
-        ASSERT_EQ(area_names_of(*kind, clean.area_file), scenario.names_after);
-        const std::vector<std::string> operations = logged_operations(logs.path / "clean");
-        ASSERT_FALSE(operations.empty())
-            << "the injector logged nothing; was it loaded? " << clean.result.error;
-        expect_synced_before_rename(*kind, operations);
-        expect_required_order(*kind, operations, old_content != clean.area_file,
-                              commit_operation(*kind, scenario));
-        const std::size_t commit =
-            first_index(operations, commit_operation(*kind, scenario)).value_or(operations.size());
-        if (const std::optional<long> last = last_before_renaming(operations)) {
-            const DisturbedRun changed =
-                run_disturbed(*kind, scenario, {{"ZELMOR_CHANGE_AT", *last}}, logs.path / "c",
-                              {{"ZELMOR_CHANGE_FILE", std::string(kind->area_file_name)}});
-            EXPECT_EQ(changed.result.status, 1);
-            EXPECT_NE(changed.result.error.find("was changed by another program"),
-                      std::string::npos)
-                << changed.result.error;
-            expect_promise(*kind, scenario, changed, old_content, old_content);
-        }
-        for (long number = 1; number <= static_cast<long>(operations.size()); ++number) {
-            const std::string& operation = operations[static_cast<std::size_t>(number - 1)];
+        Sweep sweep = {*kind, scenario, logs.path, built_file(*kind, scenario.names_before)};
+        ASSERT_NO_FATAL_FAILURE(take_clean_runs(sweep));
+        expect_change_before_commit_refused(sweep);
+        for (long number = 1; number <= static_cast<long>(sweep.operations.size()); ++number) {
             SCOPED_TRACE(std::string(kind->command_word) + " operation " + std::to_string(number) +
-                         ": " + operation);
-            const std::filesystem::path log = logs.path / std::to_string(number);
-            const DisturbedRun failed =
-                run_disturbed(*kind, scenario, {{"ZELMOR_FAULT_AT", number}}, log);
-            expect_promise(*kind, scenario, failed, old_content, clean.area_file);
-            // Once the commit is done, no failure turns the run into one (the operator would run
-            // the command a second time, which for a move would move the block again): the
-            // new content stays, with a warning where it matters.
-            if (static_cast<std::size_t>(number - 1) > commit) {
-                EXPECT_EQ(failed.result.status, 0);
-                EXPECT_TRUE(same_area_file(*kind, failed.area_file, clean.area_file));
-                if (!operation.starts_with("close-read-only ")) {
-                    EXPECT_NE(failed.result.error, clean.result.error)
-                        << "a failure after the commit went unsaid";
-                }
-                // A file that was only read has given all it had; its close may fail unheeded.
-                // Where no second link can be made, the work file is a copy instead.
-            } else if (!operation.starts_with("close-read-only ") &&
-                       !operation.starts_with("link ")) {
-                EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
-                EXPECT_NE(failed.result.error, "");
-            }
-            const DisturbedRun killed =
-                run_disturbed(*kind, scenario, {{"ZELMOR_KILL_AT", number}}, log);
-            EXPECT_EQ(killed.result.status, 128 + SIGKILL);
-            expect_promise(*kind, scenario, killed, old_content, clean.area_file);
-            if (killed.rerun.has_value()) {
-                EXPECT_EQ(killed.rerun->status, 0) << "a killed run's leftovers stop the next one";
-                EXPECT_TRUE(same_area_file(*kind, killed.area_file_after_rerun, clean.area_file));
-            }
+                         ": " + sweep.operations[static_cast<std::size_t>(number - 1)]);
+            expect_failure_kept_promise(sweep, number);
+            expect_kill_kept_promise(sweep, number);
         }
-        std::cout << kind->command_word << " " << scenario.name << ": " << operations.size()
+        std::cout << kind->command_word << " " << scenario.name << ": " << sweep.operations.size()
                   << " operations, each failed and killed before\n";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, FaultInjection, testing::ValuesIn(scenarios),
-                         [](const testing::TestParamInfo<Scenario>& scenario) {
-                             return scenario.param.name;
-                         });
+std::string scenario_name(const testing::TestParamInfo<Scenario>& scenario) {
+    return scenario.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FaultInjection, testing::ValuesIn(scenarios), scenario_name);
+INSTANTIATE_TEST_SUITE_P(LargeFiles, FaultInjection, testing::ValuesIn(large), scenario_name);
 
 // Another program cutting the area file short while the tool holds it mapped: the pages it still
 // has to read are gone, and the run must say so and remove what it made, not die of the fault.
@@ -400,33 +547,118 @@ TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
     }
 }
 
-// A full disk, as a file size limit too small for the rebuilt file: the write that crosses it
-// fails with EFBIG, and the command must stop with a clear report, the area file intact.
-TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
+// The allocations of two clean runs, with the size each asked for. The order may differ where
+// the run lists the folder: the names come in the order the file system keeps them, which
+// follows the fresh salts of the private names; the allocations themselves must be the same.
+void take_clean_allocations(Sweep& sweep) {
+    std::vector<std::vector<std::string>> logs;
+    for (const char* name : {"clean", "again"}) {
+        const std::filesystem::path log = sweep.logs / (std::string(name) + "-allocations");
+        const DisturbedRun clean = run_disturbed(sweep.kind, sweep.scenario, {}, sweep.logs / name,
+                                                 {{"ZELMOR_ALLOCATION_LOG", log.string()}});
+        ASSERT_EQ(clean.result.status, 0) << clean.result.error;
+        ASSERT_TRUE(
+            same_names(area_names_of(sweep.kind, clean.area_file), sweep.scenario.names_after));
+        sweep.new_content = clean.area_file;
+        logs.push_back(logged_operations(log));
+        std::sort(logs.back().begin(), logs.back().end());
+    }
+    ASSERT_FALSE(logs[0].empty()) << "the injector counted no allocation; was it loaded?";
+    ASSERT_TRUE(same_logs(logs[0], logs[1], "allocations (sorted by function and size)"));
+    sweep.operations = logs[0];
+}
+
+// Before the commit, memory that runs out is a refusal that changed nothing; after it, a warning
+// and a success with the undo in place. A run that ends any other way is a fault.
+void expect_memory_outcome(const Sweep& sweep, long number) {
+    const DisturbedRun run =
+        run_disturbed(sweep.kind, sweep.scenario, {{"ZELMOR_ALLOCATION_FAIL_AT", number}},
+                      sweep.logs / std::to_string(number));
+    const bool committed = run.area_file != sweep.old_content;
+    EXPECT_FALSE(run.result.killed_by_signal) << run.result.error;
+    EXPECT_TRUE(run.result.status == 0 || run.result.status == 1)
+        << run.result.status << " " << run.result.error;
+    expect_promise(sweep.kind, sweep.scenario, run, sweep.old_content, sweep.new_content);
+    if (committed) {
+        EXPECT_EQ(run.result.status, 0) << "a run that committed reported a failure";
+        EXPECT_FALSE(run.private_undo.has_value()) << "the undo was left under its private name";
+    } else {
+        EXPECT_EQ(run.result.status, 1) << "a run that changed nothing claimed success";
+    }
+}
+
+class OutOfMemory : public testing::TestWithParam<Scenario> {};
+
+TEST_P(OutOfMemory, EachAllocationOfALargeRunFailingKeepsOldOrNewContent) {
+    if (ZELMOR_SANITIZED)
+        GTEST_SKIP() << "the sanitizer's allocator takes every allocation before the injector";
+    const Scenario& scenario = GetParam();
+    for (const AreaKind* kind : area_kinds()) {
+        const TemporaryDirectory logs;
+        Sweep sweep = {*kind, scenario, logs.path, built_file(*kind, scenario.names_before)};
+        ASSERT_NO_FATAL_FAILURE(take_clean_allocations(sweep));
+        for (long number = 1; number <= static_cast<long>(sweep.operations.size()); ++number) {
+            SCOPED_TRACE(std::string(kind->command_word) + " allocation " + std::to_string(number));
+            expect_memory_outcome(sweep, number);
+        }
+        std::cout << kind->command_word << " " << scenario.name << ": " << sweep.operations.size()
+                  << " allocations, each failed in turn\n";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeFiles, OutOfMemory, testing::ValuesIn(large), scenario_name);
+
+// Areas count down to 1, every seventh empty.
+std::vector<std::string> descending_names(std::size_t count) {
     std::vector<std::string> names;
-    for (int area = 30; area >= 1; --area)
+    for (std::size_t area = count; area >= 1; --area)
         names.push_back(area % 7 == 0 ? "" : "Area " + std::to_string(area));
-    const std::vector<std::vector<std::string>> commands = {
-        {"sort", "all"},
-        {"sort", "2", "20"},
-        {"move", "5", "6", "2"},
-        {"move", "2", "3", "40"},
+    return names;
+}
+
+struct DiskFullCase {
+    std::vector<std::string> words;
+    std::size_t areas = 30;
+};
+
+// The writer's largest batch: a limit past it fails a later write than the first, which a writer
+// that heeded only its first write's result would miss.
+constexpr std::uintmax_t largest_write = 1024 * 1024;
+
+void expect_disk_full_refused(const AreaKind& kind, const DiskFullCase& row) {
+    const TestHost host(kind, descending_names(row.areas));
+    const std::string before = host.area_file_bytes();
+    ToolRun run = host.run_of(host.command(row.words));
+    run.file_size_limit = before.size() / 2;
+    SCOPED_TRACE(described(run.words) + " on " + std::to_string(row.areas) + " areas");
+    if (row.areas == large_area_count) {
+        ASSERT_GT(*run.file_size_limit, largest_write);
+    }
+    const ToolResult result = run_tool(run);
+    EXPECT_FALSE(result.killed_by_signal);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.error.find(": File too large\n"), std::string::npos) << result.error;
+    host.expect_area_file(before);
+    EXPECT_EQ(names_in(host.system.path),
+              std::vector<std::string>{std::string(kind.area_file_name)});
+}
+
+// A full disk, as a file size limit too small for the rebuilt file: the write that crosses it
+// fails with EFBIG, and the command must stop with a clear report, the area file intact. On a
+// large file the limit falls in a later write than the first.
+TEST(DiskFull, CommandsStopWithTheAreaFileIntact) {
+    const std::vector<DiskFullCase> rows = {
+        {{"sort", "all"}},
+        {{"sort", "2", "20"}},
+        {{"move", "5", "6", "2"}},
+        {{"move", "2", "3", "40"}},
+        {{"sort", "all"}, large_area_count},
+        {{"sort", "150", "18000"}, large_area_count},
+        {{"move", "101", "15000", "3001"}, large_area_count},
     };
     for (const AreaKind* kind : area_kinds()) {
-        for (const std::vector<std::string>& command : commands) {
-            const TestHost host(*kind, names);
-            const std::string before = host.area_file_bytes();
-            ToolRun run = host.run_of(host.command(command));
-            run.file_size_limit = before.size() / 2;
-            const ToolResult result = run_tool(run);
-            SCOPED_TRACE(described(run.words));
-            EXPECT_FALSE(result.killed_by_signal);
-            EXPECT_EQ(result.status, 1);
-            EXPECT_NE(result.error.find(": File too large\n"), std::string::npos) << result.error;
-            host.expect_area_file(before);
-            EXPECT_EQ(names_in(host.system.path),
-                      std::vector<std::string>{std::string(kind->area_file_name)});
-        }
+        for (const DiskFullCase& row : rows)
+            expect_disk_full_refused(*kind, row);
     }
 }
 

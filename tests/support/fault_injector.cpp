@@ -15,6 +15,11 @@
 // ZELMOR_NO_EXCHANGE makes an exchange of two names fail as on a file system without one.
 // Operations on other paths, and on the console, pass through uncounted.
 //
+// Memory is counted apart from the files, from the start of main: every malloc, calloc, realloc
+// and aligned allocation (operator new takes its memory from malloc) is numbered, logged to
+// ZELMOR_ALLOCATION_LOG with its size, and ZELMOR_ALLOCATION_FAIL_AT makes that one return
+// nothing, as when memory runs out. What the runtime takes before main is no run's to answer for.
+//
 // Streams are caught at the stdio level: the C library's own stdio writes reach the kernel
 // through internal calls that no interposer sees.
 #include <cerrno>
@@ -30,6 +35,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <sys/xattr.h>
@@ -298,9 +304,128 @@ int open_watched(int folder, const char* path, int flags, mode_t mode) {
     return descriptor;
 }
 
+// The allocations of the run, counted across its threads.
+struct Allocations {
+    bool counting = false;
+    long fail_at = 0;
+    long count = 0;
+    int log = -1;
+};
+
+Allocations allocations;
+
+// The log is written with the system call itself: the C library's write is interposed here, and
+// what it might allocate on its first call would be counted, or would call back in.
+void log_allocation(const char* function, std::size_t size) {
+    char line[48];
+    std::size_t length = 0;
+    for (const char* letter = function; *letter != '\0'; ++letter)
+        line[length++] = *letter;
+    line[length++] = ' ';
+    char digits[24];
+    std::size_t digit_count = 0;
+    do {
+        digits[digit_count++] = static_cast<char>('0' + size % 10);
+        size /= 10;
+    } while (size > 0);
+    while (digit_count > 0)
+        line[length++] = digits[--digit_count];
+    line[length++] = '\n';
+    if (::syscall(SYS_write, allocations.log, line, length) != static_cast<long>(length))
+        std::abort();
+}
+
+// Counts and logs one allocation; true when it is the one to fail.
+bool allocation(const char* function, std::size_t size) {
+    if (!allocations.counting)
+        return false;
+    const long number = __atomic_add_fetch(&allocations.count, 1, __ATOMIC_RELAXED);
+    if (allocations.log >= 0)
+        log_allocation(function, size);
+    return number == allocations.fail_at;
+}
+
+using Main = int (*)(int, char**, char**);
+Main real_main = nullptr;
+
+int counted_main(int argument_count, char** arguments, char** environment) {
+    allocations.fail_at = number_from("ZELMOR_ALLOCATION_FAIL_AT");
+    using Open = int (*)(const char*, int, ...);
+    if (const char* log = std::getenv("ZELMOR_ALLOCATION_LOG"))
+        allocations.log = next_definition<Open>("open")(log, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    allocations.counting = true;
+    return real_main(argument_count, arguments, environment);
+}
+
 } // namespace
 
 extern "C" {
+
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+
+// Entered once, before main: the tool's main is run through counted_main.
+int __libc_start_main(Main main, int argument_count, char** arguments, void (*init)(),
+                      void (*fini)(), void (*loader_fini)(), void* stack_end) {
+    using Function = int (*)(Main, int, char**, void (*)(), void (*)(), void (*)(), void*);
+    real_main = main;
+    return next_definition<Function>("__libc_start_main")(counted_main, argument_count, arguments,
+                                                          init, fini, loader_fini, stack_end);
+}
+
+void* malloc(std::size_t size) {
+    if (allocation("malloc", size)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t count, std::size_t size) {
+    if (allocation("calloc", count * size)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* block, std::size_t size) {
+    if (allocation("realloc", size)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_realloc(block, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) {
+    if (allocation("memalign", size)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    if (allocation("aligned_alloc", size)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    if (allocation("posix_memalign", size))
+        return ENOMEM;
+    void* taken = __libc_memalign(alignment, size);
+    if (taken == nullptr)
+        return ENOMEM;
+    *block = taken;
+    return 0;
+}
 
 FILE* fopen(const char* path, const char* mode) {
     return open_stream("fopen", path, mode);

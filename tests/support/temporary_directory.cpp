@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,9 +23,14 @@ TemporaryDirectory::~TemporaryDirectory() {
     std::filesystem::remove_all(path, ignored);
 }
 
+// In blocks, not byte by byte: the fault sweeps read files of megabytes after every run. A file
+// that is not there reads as nothing.
 std::string read_file_bytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    if (file.is_open())
+        bytes << file.rdbuf();
+    return std::move(bytes).str();
 }
 
 void write_file_bytes(const std::filesystem::path& path, const std::string& bytes) {
