@@ -292,18 +292,6 @@ static void warn_other_links(const AreaUpdate& update) {
              " had other hard links; those names keep the old content");
 }
 
-// In the area file's own folder the sync after the commit has made the undo's private name
-// durable already, and should this rename be lost with the power, the next run puts the undo in
-// place from there: a second sync would only add a wait.
-static Result<RenameOutcome> rename_undo(const AreaUpdate& update, const std::string& undo_name,
-                                         const std::string& work_name) {
-    const SystemFolder& folder = update.system_folder;
-    if (!same_folder(folder, target_folder(update)))
-        return rename_over(folder, undo_name, work_name);
-    const SystemError error = rename_file(folder, undo_name, work_name);
-    return {error ? RenameOutcome::NotRenamed : RenameOutcome::Renamed, error};
-}
-
 // Renaming between two names of one file does nothing, which would leave the private name.
 static void put_undo_in_place(const AreaUpdate& update, const FileInProgress& undo) {
     const SystemFolder& folder = update.system_folder;
@@ -315,7 +303,7 @@ static void put_undo_in_place(const AreaUpdate& update, const FileInProgress& un
         remove_file(folder, undo.name);
         return;
     }
-    const Result<RenameOutcome> renamed = rename_undo(update, undo.name, work_name);
+    const Result<RenameOutcome> renamed = rename_over(folder, undo.name, work_name);
     if (renamed.outcome == RenameOutcome::NotRenamed)
         warn_undo_kept_aside(work_name, undo.name, renamed.error);
     if (renamed.outcome == RenameOutcome::RenamedNotDurable)
