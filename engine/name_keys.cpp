@@ -159,8 +159,7 @@ namespace {
 
 // Large inputs are worked on in parts side by side: the keys are made in parts of the lines,
 // and the sort, once its first pass has put the entries in buckets by their first byte that
-// differs, sorts the buckets side by side. On a machine with processors to spare this more than
-// halves the sort of a full area file. Small inputs are not worth a thread, nor is a machine
+// differs, sorts the buckets side by side. Small inputs are not worth a thread, nor is a machine
 // that gives the process one or two processors, where the threads would only take turns with
 // the writing and with each other.
 constexpr std::size_t most_parts = 4;
