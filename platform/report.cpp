@@ -19,6 +19,10 @@ void mark_work_done() {
     work_done = true;
 }
 
+bool work_is_done() {
+    return work_done.load();
+}
+
 void stop_program(ExitStatus status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         // The console lost part of what we said; before the work is done no success may be

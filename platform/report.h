@@ -27,6 +27,8 @@ enum class Channel { StandardOutput, StandardError };
 
 // What the run says, as a refusal, when another program cut short the area file while the run
 // still read it.
+inline constexpr std::string_view lost_file_after_work_text =
+    "warning: another program cut short a file that Zelmor was reading; the command was done";
 inline constexpr std::string_view lost_file_text =
     "another program cut short a file that Zelmor was reading; nothing was changed";
 
@@ -54,6 +56,9 @@ std::string tool_message(std::string_view text);
 
 // From here on the command's work is done: no later trouble may turn the run into a failure.
 void mark_work_done();
+
+// Whether the command's work is done; safe in a signal handler.
+bool work_is_done();
 
 // Sends what standard output holds on its way; if it cannot be written, the run stops here as a
 // failure (before any file is touched, when called right after the banner).

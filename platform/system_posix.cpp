@@ -450,12 +450,17 @@ void remove_names_in_progress() {
 
 // Cutting a mapped file short turns every later look at the lost pages into a fault: the run
 // reports it and removes what it made, as for any failure before its commit, with only the
-// calls that are safe in a signal handler.
+// calls that are safe in a signal handler. After the commit the work stands, and a failure
+// reported then would have the operator run the command again.
 static void stop_on_lost_bytes(int) {
+    const bool done = work_is_done();
+    const std::string_view text = done ? lost_file_after_work_text : lost_file_text;
     constexpr std::string_view mark = "Zelmor: ";
     [[maybe_unused]] ssize_t written = ::write(2, mark.data(), mark.size());
-    written = ::write(2, lost_file_text.data(), lost_file_text.size());
+    written = ::write(2, text.data(), text.size());
     written = ::write(2, "\n", 1);
+    if (done)
+        ::_exit(static_cast<int>(ExitStatus::Success));
     remove_names_in_progress();
     ::_exit(static_cast<int>(ExitStatus::Failure));
 }
@@ -469,9 +474,8 @@ SystemError map_file(SystemFile& file, std::size_t size, FileBytes& bytes) {
     if (size == 0)
         return no_error;
     std::signal(SIGBUS, stop_on_lost_bytes);
-    // Not populated at once: a fault maps the pages around it too, in batches, which makes the
-    // whole mapping in about half the time that populating it page by page takes, and the
-    // threads that read the first pages share the work.
+    // Not populated at once: the pages come as they are first read, by whichever thread reads
+    // them.
     void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor_of(file), 0);
     if (mapped == MAP_FAILED)
         return last_error();

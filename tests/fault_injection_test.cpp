@@ -547,6 +547,34 @@ TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
     }
 }
 
+// The same fault after the commit, while UNDO counts what differs: the exchange has been made,
+// so the run must say that the command was done and succeed, or the operator would run it again
+// and take the change back a second time.
+TEST(LostFile, FileCutShortAfterTheCommitIsAWarning) {
+    const Scenario& undo = scenarios[6];
+    for (const AreaKind* kind : area_kinds()) {
+        const TemporaryDirectory logs;
+        const DisturbedRun clean = run_disturbed(*kind, undo, {}, logs.path / "clean");
+        const std::vector<std::string> operations = logged_operations(logs.path / "clean");
+        const auto exchanged =
+            std::find_if(operations.begin(), operations.end(), [](const std::string& operation) {
+                return operation.starts_with("exchange");
+            });
+        ASSERT_NE(exchanged + 1, operations.end()) << clean.result.error;
+        const long cut_at = static_cast<long>(exchanged - operations.begin()) + 2;
+        const DisturbedRun cut =
+            run_disturbed(*kind, undo, {{"ZELMOR_CUT_AT", cut_at}}, logs.path / "cut",
+                          {{"ZELMOR_CHANGE_FILE", std::string(kind->work_file_name)}});
+        SCOPED_TRACE(kind->command_word);
+        EXPECT_EQ(cut.result.status, 0) << cut.result.error;
+        EXPECT_NE(cut.result.error.find("Zelmor: warning: another program cut short a file that "
+                                        "Zelmor was reading; the command was done\n"),
+                  std::string::npos)
+            << cut.result.error;
+        EXPECT_TRUE(same_area_file(*kind, cut.area_file, make_area_file(*kind, undo.names_after)));
+    }
+}
+
 // The allocations of two clean runs, with the size each asked for. The order may differ where
 // the run lists the folder: the names come in the order the file system keeps them, which
 // follows the fresh salts of the private names; the allocations themselves must be the same.
