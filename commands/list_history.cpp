@@ -65,11 +65,11 @@ static void list_state(const Listed& listed, const HistoryPlace& place, std::siz
     open_state_file(*listed.kind, listed.system_folder, number, listed.identity, state);
     if (state.state == UndoFileState::Missing)
         return;
-    const std::string start = padded(std::to_string(number), 5, true) + "  " +
-                              padded(state.name, 13, false) + " ";
+    const std::string start =
+        padded(std::to_string(number), 5, true) + "  " + padded(state.name, 13, false) + " ";
     if (state.state != UndoFileState::Fit) {
-        say(start + "not a state Zelmor kept: " +
-            undo_file_problem(*listed.kind, state, place.area_file));
+        say(start +
+            "not a state Zelmor kept: " + undo_file_problem(*listed.kind, state, place.area_file));
         return;
     }
     const StateRecord* record = record_of(records, state.identity);
@@ -93,8 +93,9 @@ void list_history(const AreaKind& kind) {
     for (std::size_t number = 1; number <= kept_state_count; ++number)
         list_state(listed, place, number, records);
     for (const std::string& name : undos_left_after_commit(place))
-        say("note: " + name + " holds the old content of a run stopped after its change; the "
-                              "next SORT, MOVE or UNDO puts it in place as " +
+        say("note: " + name +
+            " holds the old content of a run stopped after its change; the "
+            "next SORT, MOVE or UNDO puts it in place as " +
             std::string(kind.work_file_name) + ", each state moving up one");
     say("zelmor " + std::string(kind.command_name) + " UNDO n puts state n back");
 }

@@ -35,8 +35,9 @@ static bool move_chain_up(const HistoryPlace& place, const ChainShift& shift,
 }
 
 static void warn_index_unread(const std::string& name, SystemError cause) {
-    warn("warning: " + name + " could not be read; HISTORY shows when and by which command the "
-                              "states were put aside as unknown",
+    warn("warning: " + name +
+             " could not be read; HISTORY shows when and by which command the "
+             "states were put aside as unknown",
          cause);
 }
 
@@ -115,8 +116,9 @@ static void write_index(const HistoryPlace& place, const std::vector<StateRecord
         drop_name_in_progress(folder, made);
     }
     if (error)
-        warn("warning: " + name + " could not be written; HISTORY shows when and by which "
-                               "command the states were put aside as unknown",
+        warn("warning: " + name +
+                 " could not be written; HISTORY shows when and by which "
+                 "command the states were put aside as unknown",
              error);
 }
 
@@ -163,8 +165,8 @@ static void put_newest_in_place(const HistoryPlace& place, const std::string& un
 
 // The renames come before the index is read or written, and need no memory of their own, so
 // that memory running out once the commit is made cannot leave the old content aside.
-void keep_old_content(const HistoryPlace& place, const std::string& undo_name,
-                      std::size_t vacated, const std::string& command) {
+void keep_old_content(const HistoryPlace& place, const std::string& undo_name, std::size_t vacated,
+                      const std::string& command) {
     ChainStanding standing;
     read_chain_standing(*place.kind, *place.system_folder, place.area_file, standing);
     const ChainShift shift = plan_chain_shift(standing, vacated);
@@ -183,7 +185,7 @@ LeftUndo judge_left_undo(const HistoryPlace& place, const std::string& undo_name
     FileIdentity identity;
     const std::string new_file = private_name(place.target_name, salt_of(undo_name));
     return identify_name(*place.target_folder, new_file, identity).failed ? LeftUndo::AfterCommit
-                                                                         : LeftUndo::BeforeCommit;
+                                                                          : LeftUndo::BeforeCommit;
 }
 
 std::vector<std::string> undos_left_after_commit(const HistoryPlace& place) {
@@ -269,9 +271,9 @@ void find_falling_state(const HistoryPlace& place, const AreaFileContent& areas,
 
 void describe_newest_state(const HistoryPlace& place, HistoryReport& report) {
     FileIdentity newest;
-    report.has_undo = !identify_name(*place.system_folder, state_file_name(*place.kind, 1), newest)
-                           .failed &&
-                      judge_state(*place.kind, newest, place.area_file) == UndoFileState::Fit;
+    report.has_undo =
+        !identify_name(*place.system_folder, state_file_name(*place.kind, 1), newest).failed &&
+        judge_state(*place.kind, newest, place.area_file) == UndoFileState::Fit;
     if (!report.has_undo)
         return;
     if (const StateRecord* record = record_of(read_state_records(place), newest))
