@@ -23,8 +23,8 @@ namespace {
 // Records are read this many at a time, and lines are written in pieces of about the next size.
 constexpr std::size_t records_per_read = 1024;
 constexpr std::size_t listing_piece_size = 64 * 1024;
-// The records are read in order, but the processor's own look-ahead stops at the end of each
-// small page, so a record this far ahead is asked for while one is listed.
+// A record this far ahead is asked for while one is listed, so that the wait for the file's
+// bytes overlaps the listing.
 constexpr std::size_t records_ahead = 64;
 } // namespace
 
@@ -58,8 +58,7 @@ static std::uint64_t one_at(std::size_t place) {
 }
 
 // A number of up to eight digits whose last is not 9 is counted up in one word, read and
-// stored whole: the copy of the digits that follows then loads what one store wrote, where a
-// load over a narrower store would wait for it to reach the cache.
+// stored whole, so that the copy of the digits that follows reads what one store wrote.
 static void count_up(AreaNumber& number) {
     const std::size_t length = number.length;
     if (length > 0 && length <= 8 && number.digits[length - 1] != '9') {
@@ -101,10 +100,9 @@ static std::uint64_t line_feed_lanes(std::uint64_t word) {
 }
 
 // A name of 8 to 32 bytes is taken in four words that overlap, each read once from the record
-// and both stored in the piece and looked through for a line feed: this costs less than a call
-// of the library's copy, reads no byte of the record past the name (a record's next line of the
-// cache is a miss of its own), and looks at no byte only just stored. Tells whether the name
-// holds a line feed.
+// and both stored in the piece and looked through for a line feed: a short copy with no call of
+// the library's, that reads no byte of the record past the name and looks at no byte only just
+// stored. Tells whether the name holds a line feed.
 static bool copy_name_in_words(char* out, const char* from, std::size_t size) {
     const std::size_t half = size >= 16 ? 16 : 8;
     const std::array<std::size_t, 4> starts = {0, half - 8, size - half, size - 8};

@@ -136,8 +136,6 @@ static void lay_out_sorted_names(void* context, std::size_t part) {
     const SortedPieces& sorted = *static_cast<const SortedPieces*>(context);
     const std::size_t start = sorted.count * part / sorted.parts;
     const std::size_t end = sorted.count * (part + 1) / sorted.parts;
-    if (sorted.parts > 1)
-        prepare_fresh_memory(sorted.pieces + start, (end - start) * sizeof(LayoutPiece));
     for (std::size_t index = start; index < end; ++index) {
         const std::size_t area = sorted.range_first + sorted.named[index].number;
         sorted.pieces[index] = {static_cast<std::uint32_t>(area), 1, Naming::Kept};
@@ -151,8 +149,7 @@ static void describe_sorted_file(const AreaFileContent& records, AreaSpan range,
                                  AreaLayout& layout) {
     const std::size_t named = sorted.entries.count - empty_count;
     const std::size_t parts = sort_part_count(named);
-    reserve_layout(layout, range.end - range.first + 2,
-                   parts > 1 ? FreshMemory::LeftToParts : FreshMemory::MadeReady);
+    reserve_layout(layout, range.end - range.first + 2);
     add_to_layout(layout, 0, range.first, Naming::Kept);
     SortedPieces pieces = {sorted.entries.items + empty_count, named, range.first,
                            layout.pieces.items + layout.pieces.count, parts};

@@ -159,8 +159,7 @@ namespace {
 
 // Large inputs are worked on in parts side by side: the keys are made in parts of the lines,
 // and the sort, once its first pass has put the entries in buckets by their first byte that
-// differs, sorts the buckets side by side. On a machine with processors to spare this more than
-// halves the sort of a full area file. Small inputs are not worth a thread, nor is a machine
+// differs, sorts the buckets side by side. Small inputs are not worth a thread, nor is a machine
 // that gives the process one or two processors, where the threads would only take turns with
 // the writing and with each other.
 constexpr std::size_t most_parts = 4;
@@ -172,7 +171,6 @@ struct KeyPass {
     LineEntry* entries;
     std::size_t count;
     std::size_t parts;
-    FreshMemory fresh;
     // Each part's first line with a control character.
     std::array<std::size_t, most_parts> first_with_control;
 };
@@ -193,8 +191,6 @@ static void build_keys(void* context, std::size_t part) {
     KeyPass& pass = *static_cast<KeyPass*>(context);
     const std::size_t start = pass.count * part / pass.parts;
     const std::size_t end = pass.count * (part + 1) / pass.parts;
-    if (pass.fresh == FreshMemory::LeftToParts)
-        prepare_fresh_memory(pass.entries + start, (end - start) * sizeof(LineEntry));
     pass.first_with_control[part] = pass.count;
     for (std::size_t number = start; number < end; ++number) {
         bool control = false;
@@ -388,13 +384,12 @@ static SortInput input_of(const LineSource& lines, Blanks blanks) {
 SortStatus make_line_keys(const LineSource& lines, Blanks blanks, LineKeys& keys) {
     const SortInput input = input_of(lines, blanks);
     const std::size_t parts = sort_part_count(lines.count);
-    const FreshMemory fresh = parts > 1 ? FreshMemory::LeftToParts : FreshMemory::MadeReady;
-    if (!reserve_items(keys.entries, lines.count, fresh)) {
+    if (!reserve_items(keys.entries, lines.count)) {
         report_exhausted_memory();
         return SortStatus::OutOfMemory;
     }
     keys.entries.count = lines.count;
-    KeyPass pass = {&input, keys.entries.items, lines.count, parts, fresh, {}};
+    KeyPass pass = {&input, keys.entries.items, lines.count, parts, {}};
     run_in_parallel(pass.parts, build_keys, &pass);
     keys.first_with_control =
         *std::min_element(pass.first_with_control.begin(),

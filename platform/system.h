@@ -183,17 +183,6 @@ Result<CreateOutcome> create_new_file(const SystemFolder& folder, const std::str
 // Writes all the bytes at the given place in the file.
 SystemError write_at(SystemFile& file, std::uint64_t offset, const void* data, std::size_t size);
 
-// A run of bytes in memory, one of several written one after the other.
-struct ByteRun {
-    const void* data = nullptr;
-    std::size_t size = 0;
-};
-
-// Writes the runs one after the other from the given place in the file, straight from where
-// they lie: the system gathers them, so that no copy of them is made first.
-SystemError write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs,
-                          std::size_t count);
-
 // Asks the system to start writing the bytes to the disk and returns at once; only advice, which
 // flush_file_to_disk makes good. Where the system has no such call it does nothing.
 void start_writing_back(SystemFile& file, std::uint64_t offset, std::uint64_t size);
@@ -286,10 +275,6 @@ std::size_t usable_processor_count();
 // Takes a large block of fresh memory, which std::free releases, laid out so that the system
 // may give it in huge pages where it has them; null when the memory is not there.
 void* take_fresh_block(std::size_t size);
-
-// Makes the pages of a large block of fresh memory present in one call, where the system can,
-// rather than one fault at a time as they are first written; only advice.
-void prepare_fresh_memory(void* block, std::size_t size);
 
 // A number that differs between runs and between calls, for names of the tool's own making.
 std::uint64_t name_salt();

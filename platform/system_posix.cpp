@@ -26,7 +26,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -523,45 +522,6 @@ SystemError write_at(SystemFile& file, std::uint64_t offset, const void* data, s
     return no_error;
 }
 
-namespace {
-// The most runs one call takes.
-constexpr std::size_t most_runs_per_call = 1024;
-} // namespace
-
-// A short write leaves the runs it did not finish for the next call.
-static void skip_written(std::array<iovec, most_runs_per_call>& vectors, std::size_t& first,
-                         std::size_t used, std::size_t written) {
-    while (first < used && written >= vectors[first].iov_len)
-        written -= vectors[first++].iov_len;
-    if (first < used) {
-        vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + written;
-        vectors[first].iov_len -= written;
-    }
-}
-
-SystemError write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs,
-                          std::size_t count) {
-    std::array<iovec, most_runs_per_call> vectors;
-    for (std::size_t start = 0; start < count; start += most_runs_per_call) {
-        const std::size_t used = std::min(most_runs_per_call, count - start);
-        for (std::size_t index = 0; index < used; ++index)
-            vectors[index] = {const_cast<void*>(runs[start + index].data),
-                              runs[start + index].size};
-        for (std::size_t first = 0; first < used;) {
-            const ssize_t put =
-                ::pwritev(descriptor_of(file), vectors.data() + first,
-                          static_cast<int>(used - first), static_cast<off_t>(offset));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                return last_error();
-            offset += static_cast<std::uint64_t>(put);
-            skip_written(vectors, first, used, static_cast<std::size_t>(put));
-        }
-    }
-    return no_error;
-}
-
 // Linux starts the writing with sync_file_range; other systems leave it to the sync.
 void start_writing_back(SystemFile& file, std::uint64_t offset, std::uint64_t size) {
 #ifdef SYNC_FILE_RANGE_WRITE
@@ -787,10 +747,9 @@ SystemError remove_file(const SystemFolder& folder, const std::string& name) {
 }
 
 // A block of whole huge pages, aligned to them, is given them where the system has them: one
-// fault then makes 2 MB ready where 512 would, and one entry maps them. Each is touched here,
-// once: parts of the work that made their shares of one huge page ready side by side would each
-// clear a huge page of their own for it, and all but one in vain. Where the system gives none,
-// the touch costs one small page.
+// fault then makes 2 MB ready where 512 would. Each is touched here, once, so that the threads
+// that fill the block side by side find it there. Where the system gives none, the touch costs
+// one small page.
 constexpr std::size_t huge_page_size = 2 * 1024 * 1024;
 
 void* take_fresh_block(std::size_t size) {
@@ -810,20 +769,6 @@ void* take_fresh_block(std::size_t size) {
     }
 #endif
     return std::malloc(size);
-}
-
-void prepare_fresh_memory(void* block, std::size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    // The advice takes whole pages: those that lie wholly inside the block.
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) / page * page;
-    if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#else
-    static_cast<void>(block);
-    static_cast<void>(size);
-#endif
 }
 
 // The processors the process may run on (its affinity), not all those the machine has: a

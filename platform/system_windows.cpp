@@ -517,34 +517,6 @@ SystemError write_at(SystemFile& file, std::uint64_t offset, const void* data, s
     return no_error;
 }
 
-// Windows gathers only page-aligned runs, so the runs are laid out in a buffer of ours and
-// written in large pieces.
-SystemError write_runs_at(SystemFile& file, std::uint64_t offset, const ByteRun* runs,
-                          std::size_t count) {
-    constexpr std::size_t buffer_size = 256 * 1024;
-    static std::vector<unsigned char> buffer(buffer_size);
-    std::size_t filled = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        const auto* bytes = static_cast<const unsigned char*>(runs[index].data);
-        const std::size_t size = runs[index].size;
-        if (filled + size > buffer.size()) {
-            if (const SystemError error = write_at(file, offset, buffer.data(), filled))
-                return error;
-            offset += filled;
-            filled = 0;
-        }
-        if (size > buffer.size()) {
-            if (const SystemError error = write_at(file, offset, bytes, size))
-                return error;
-            offset += size;
-            continue;
-        }
-        std::memcpy(buffer.data() + filled, bytes, size);
-        filled += size;
-    }
-    return write_at(file, offset, buffer.data(), filled);
-}
-
 // Windows has no call that only starts the writing; the sync does it all.
 void start_writing_back(SystemFile&, std::uint64_t, std::uint64_t) {}
 
@@ -729,8 +701,6 @@ void remove_names_in_progress() {
 void* take_fresh_block(std::size_t size) {
     return std::malloc(size);
 }
-
-void prepare_fresh_memory(void*, std::size_t) {}
 
 // The processors the process may run on (its affinity), not all those the machine has.
 std::size_t usable_processor_count() {

@@ -124,7 +124,7 @@ SystemError link_in_progress(const SystemFolder& from_folder, const std::string&
 
 void write_to_file(FileInProgress& made, const void* data, std::size_t size) {
     if (const SystemError error = write_at(made.file, made.written, data, size))
-        fail(made.write_error_text, error);
+        fail_write(made, error.code);
     made.written += size;
 }
 

@@ -19,7 +19,7 @@ struct ChangeWalk {
     const AreaFileContent* areas = nullptr;
     // Which old areas are named, as the operation learned it or read in one pass along the
     // file: the walk meets the old areas in the new file's order, which for a sort is scattered
-    // over the whole file, and a look at a record there costs a miss of the cache.
+    // over the whole file, where a look at each record would be slow.
     std::vector<unsigned char> read_named;
     const unsigned char* named = nullptr;
     std::size_t position = 0;

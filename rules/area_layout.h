@@ -27,8 +27,7 @@ struct AreaLayout {
 
 // Makes room for as many pieces as the operation will add at most, so that the layout is laid
 // out once rather than grown and copied.
-void reserve_layout(AreaLayout& layout, std::size_t most_pieces,
-                    FreshMemory fresh = FreshMemory::MadeReady);
+void reserve_layout(AreaLayout& layout, std::size_t most_pieces);
 
 // Adds a piece, joining it to the last one where they make one run. Made where it is asked,
 // since a sort asks it for every area. Area files hold at most most_areas records, so every

@@ -27,14 +27,9 @@ template <typename Item> struct MemoryBlock {
     }
 };
 
-// Fresh memory of a large block is made ready for writing when it is taken, or left to the
-// parts of the work that fill it side by side, each making its own share ready.
-enum class FreshMemory { MadeReady, LeftToParts };
-
 // Makes room for at least `capacity` items; false when the memory is not there.
 template <typename Item>
-[[nodiscard]] bool reserve_items(MemoryBlock<Item>& block, std::size_t capacity,
-                                 FreshMemory fresh = FreshMemory::MadeReady) {
+[[nodiscard]] bool reserve_items(MemoryBlock<Item>& block, std::size_t capacity) {
     if (capacity <= block.capacity)
         return true;
     if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(Item))
@@ -45,10 +40,6 @@ template <typename Item>
                       : std::realloc(static_cast<void*>(block.items), size);
     if (grown == nullptr)
         return false;
-    // A large block is fresh memory of the system's, each page of which would otherwise cost a
-    // fault of its own when first written.
-    if (size >= large_block_size && block.capacity == 0 && fresh == FreshMemory::MadeReady)
-        prepare_fresh_memory(grown, size);
     block.items = static_cast<Item*>(grown);
     block.capacity = capacity;
     return true;

@@ -8,7 +8,7 @@
 // old one as the work file, and nothing else the run made may stand in the system directory.
 // The file renamed over the area file must have reached the disk first, and a change that
 // another program makes to the area file meanwhile must stop the run. The same sweeps run on
-// files of 20,000 areas, which go out in many writes; and memory runs out at each allocation of
+// files of 40,000 areas, which go out in many writes; and memory runs out at each allocation of
 // a large run in turn.
 #include "replacement/file_in_progress.h"
 #include "rules/area_history.h"
@@ -125,9 +125,9 @@ const Scenario scenarios[] = {
      kept_state_count},
 };
 
-// Enough areas that the new file goes out in many writes: the writer hands the system about a
-// mebibyte at a time, and a sorted file's records a quarter of that.
-constexpr std::size_t large_area_count = 20000;
+// Enough areas that the new file goes out in many writes (the writer hands the system a quarter
+// of a mebibyte at a time), and past 32,768 areas, where the sort works in the most parts it takes.
+constexpr std::size_t large_area_count = 40000;
 
 // Every area a name of its own, in no order, in both cases, with an empty area now and then.
 std::vector<std::string> large_unsorted_names() {
@@ -159,13 +159,13 @@ std::vector<Scenario> large_scenarios() {
     return {
         {"LargeSortAll", {"sort", "all"}, unsorted, sorted},
         {"LargeSortSubRange",
-         {"sort", "150", "18000"},
+         {"sort", "150", "36000"},
          unsorted,
-         sorted_by_model(unsorted, 150, 18000)},
+         sorted_by_model(unsorted, 150, 36000)},
         {"LargeMove",
-         {"move", "101", "15000", "3001"},
+         {"move", "101", "30000", "3001"},
          unsorted,
-         moved_by_model(unsorted, 101, 15000, 3001)},
+         moved_by_model(unsorted, 101, 30000, 3001)},
         {"LargeUndoOfASort", {"undo"}, sorted, unsorted, unsorted},
         {"LargeUndoWithoutAnExchange", {"undo"}, sorted, unsorted, unsorted, Exchange::Missing},
         {"LargeUndoOfAnOlderState",
@@ -219,7 +219,7 @@ bool is_private_undo(const AreaKind& kind, const std::string& name) {
     return name.starts_with(std::string(kind.work_file_name) + ".zelmor-");
 }
 
-// Each list of names is built into a file once for each kind: a file of 20,000 areas takes
+// Each list of names is built into a file once for each kind: a file of 40,000 areas takes
 // longer to build than the tool takes to rewrite it, and every run of a sweep starts from it.
 const std::string& built_file(const AreaKind& kind, const std::vector<std::string>& names) {
     static std::map<std::pair<const AreaKind*, std::vector<std::string>>, std::string> built;
@@ -524,7 +524,7 @@ testing::AssertionResult same_logs(const std::vector<std::string>& first,
     return testing::AssertionSuccess();
 }
 
-// Equal, or the first area whose name differs: a list of 20,000 names would say nothing.
+// Equal, or the first area whose name differs: a list of 40,000 names would say nothing.
 testing::AssertionResult same_names(const std::vector<std::string>& actual,
                                     const std::vector<std::string>& expected) {
     const auto [at, expected_at] =

@@ -39,14 +39,14 @@ TEST(HistoryPlan, MovesUpToTheFirstGapAndStopsBelowWhatIsNotTheTools) {
     ChainStanding foreign_first = three;
     foreign_first[0] = Foreign;
     const PlanCase cases[] = {
-        {empty, 10, 0, 0},          // the first change: the old content takes state 1
-        {three, 10, 3, 0},          // 3 to 4, 2 to 3, 1 to 2
-        {full, 10, 9, 10},          // the oldest falls off
-        {gap_at_four, 10, 3, 0},    // a run stopped halfway is continued from its gap
-        {full, 4, 3, 4},            // UNDO 4: state 4 is live now, 1 to 3 move up
-        {full, 1, 0, 1},            // UNDO 1: the undo takes state 1's place
+        {empty, 10, 0, 0},           // the first change: the old content takes state 1
+        {three, 10, 3, 0},           // 3 to 4, 2 to 3, 1 to 2
+        {full, 10, 9, 10},           // the oldest falls off
+        {gap_at_four, 10, 3, 0},     // a run stopped halfway is continued from its gap
+        {full, 4, 3, 4},             // UNDO 4: state 4 is live now, 1 to 3 move up
+        {full, 1, 0, 1},             // UNDO 1: the undo takes state 1's place
         {folder_at_three, 10, 1, 2}, // nothing moves onto what is not the tool's
-        {foreign_first, 10, 0, 0},  // state 1 is replaced whatever it is, as it always was
+        {foreign_first, 10, 0, 0},   // state 1 is replaced whatever it is, as it always was
     };
     for (const PlanCase& row : cases) {
         const ChainShift shift = plan_chain_shift(row.standing, row.vacated);
@@ -162,7 +162,8 @@ TEST(History, ListsTheStatesNewestFirst) {
         std::string(banner) +
         "FILES.RA holds 4 areas; the states kept, newest first:\n"
         "state  file          put aside            areas  differ  command\n"
-        "    1  FILES.TMP     \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d      4       2  MOVE 1 1 3\n"
+        "    1  FILES.TMP     \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d      4       2  MOVE 1 1 "
+        "3\n"
         "    2  FILES.T02     \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d      4       4  SORT 1 4\n"
         "zelmor FILES UNDO n puts state n back\n");
     EXPECT_TRUE(std::regex_match(result.output, expected)) << result.output;
