@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 
 #include "cli/usage.h"
+#include "rules/area_history.h"
 
 #include <algorithm>
 #include <array>
@@ -73,12 +74,13 @@ std::optional<std::uint16_t> read_area_number(std::string_view word) {
 }
 
 std::optional<Operation> find_operation(std::string_view word) {
-    static constexpr std::array<std::pair<std::string_view, Operation>, 5> operations = {{
+    static constexpr std::array<std::pair<std::string_view, Operation>, 6> operations = {{
         {"areas", Operation::Areas},
         {"sort", Operation::Sort},
         {"move", Operation::Move},
         {"check", Operation::Check},
         {"undo", Operation::Undo},
+        {"history", Operation::History},
     }};
     for (const auto& [name, operation] : operations) {
         if (name == word)
@@ -243,8 +245,29 @@ static std::optional<ParsedCommand> list_on_console(const AreaKind& kind, const 
     return listing;
 }
 
+// UNDO takes the number of a kept state, or none for state 1.
+static ParsedCommand parse_state_number(const AreaKind& kind, const Words& words) {
+    if (words.typed.size() <= range_word)
+        return run(kind, Operation::Undo, {.lower = 1});
+    if (words.typed.size() > range_word + 1)
+        return refuse_extra_word(words, range_word + 1);
+    if (std::optional<ParsedCommand> refusal = refuse_option(words, range_word))
+        return *std::move(refusal);
+    const std::optional<std::uint16_t> number = read_area_number(words.typed[range_word]);
+    if (!number.has_value() || *number < 1 || *number > kept_state_count)
+        return refused_with(quoted(words.typed[range_word]) +
+                                " is not the number of a kept state; UNDO takes a state from 1 "
+                                "to " +
+                                std::to_string(kept_state_count) + ", which zelmor " +
+                                std::string(kind.command_name) + " HISTORY lists",
+                            Channel::StandardError);
+    return run(kind, Operation::Undo, {.lower = *number});
+}
+
 static ParsedCommand parse_range(const AreaKind& kind, Operation operation, const Words& words) {
-    if (operation == Operation::Check || operation == Operation::Undo) {
+    if (operation == Operation::Undo)
+        return parse_state_number(kind, words);
+    if (operation == Operation::Check || operation == Operation::History) {
         if (words.typed.size() > range_word)
             return refuse_extra_word(words, range_word);
         return run(kind, operation, {});
@@ -300,7 +323,7 @@ static ParsedCommand answer_request(ParseOutcome request, const Words& words) {
 
 static ParsedCommand parse_operation(const AreaKind& kind, const Words& words) {
     if (words.typed.size() <= operation_word)
-        return refused_with("AREAS, SORT, MOVE, CHECK or UNDO must follow the area kind" +
+        return refused_with("AREAS, SORT, MOVE, CHECK, UNDO or HISTORY must follow the area kind" +
                                 std::string(usage_hint),
                             Channel::StandardError);
     const std::optional<Operation> operation = find_operation(words.folded[operation_word]);

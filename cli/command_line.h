@@ -23,10 +23,11 @@ std::vector<std::string> read_command_line(int argument_count, const char* const
 // and "-0" is 0. Anything else is no area number: a typo must never become another area.
 std::optional<std::uint16_t> read_area_number(std::string_view word);
 
-enum class Operation { Areas, Sort, Move, Check, Undo };
+enum class Operation { Areas, Sort, Move, Check, Undo, History };
 
 std::optional<Operation> find_operation(std::string_view word);
 
+// For UNDO, `lower` is the state to put back, 1 when none is given.
 struct AreaRange {
     std::uint16_t lower = 0;
     std::uint16_t upper = 0;

@@ -5,6 +5,7 @@
 #include "cli/usage.h"
 #include "commands/check_areas.h"
 #include "commands/list_areas.h"
+#include "commands/list_history.h"
 #include "commands/move_areas.h"
 #include "commands/sort_areas.h"
 #include "commands/undo_areas.h"
@@ -39,7 +40,10 @@ static ExitStatus run_command(const CommandLine& command) {
     case Operation::Check:
         return check_areas(kind);
     case Operation::Undo:
-        undo_areas(kind, command.preview);
+        undo_areas(kind, range.lower, command.preview);
+        break;
+    case Operation::History:
+        list_history(kind);
         break;
     }
     return ExitStatus::Success;

@@ -25,7 +25,8 @@ inline constexpr std::string_view usage_text =
 // are, how to take a command back, and what the exit status says.
 inline constexpr std::string_view help_text =
     "        Zelmor MESSAGES CHECK        Zelmor FILES CHECK\n"
-    "        Zelmor MESSAGES UNDO         Zelmor FILES UNDO\n"
+    "        Zelmor MESSAGES UNDO [n]     Zelmor FILES UNDO [n]\n"
+    "        Zelmor MESSAGES HISTORY      Zelmor FILES HISTORY\n"
     "        Zelmor MESSAGES AREAS -      Zelmor FILES AREAS -\n"
     "        Zelmor --dry-run (or -n) before any of these commands\n"
     "\n"
@@ -39,11 +40,12 @@ inline constexpr std::string_view help_text =
     "MOVE       gives areas lower to upper the numbers from destination on. It\n"
     "           OVERWRITES the areas there; the places it leaves become empty.\n"
     "CHECK      reads the area file and tells what SORT or MOVE would refuse.\n"
-    "UNDO       takes the last SORT or MOVE back; run it again to redo.\n"
+    "UNDO       takes the last change back; run it again to redo. UNDO n puts\n"
+    "           back kept state n (1 to 10); HISTORY lists the states.\n"
     "--dry-run  makes every check and tells what would change; no file is touched.\n"
     "\n"
-    "SORT and MOVE keep the area file as it was in MESSAGES.TMP (FILES.TMP), which\n"
-    "UNDO puts back, and tell on standard error what they changed.\n"
+    "SORT, MOVE and UNDO keep the area file as it was in MESSAGES.TMP (FILES.TMP),\n"
+    "the nine before in MESSAGES.T02 to T10, and tell on standard error what changed.\n"
     "\n"
     "Exit status: 0 done or nothing to do; 1 refused or failed, with a message, and\n"
     "nothing changed. More: man zelmor\n";

@@ -19,17 +19,20 @@ constexpr Phrases preview_phrases = {"would change number", "would overwrite", "
                                      "would grow"};
 } // namespace
 
-// "4 areas: 5 \"Zeta Net\", 6 \"announcements\" and 2 more".
-static std::string overwritten_list(const AreaChanges& changes) {
-    std::string text = count_of_areas(changes.overwritten) + ": ";
-    for (std::size_t index = 0; index < changes.first_overwritten.size(); ++index) {
-        const NamedArea& area = changes.first_overwritten[index];
+std::string named_areas_list(std::size_t count, const std::vector<NamedArea>& first) {
+    std::string text = count_of_areas(count) + ": ";
+    for (std::size_t index = 0; index < first.size(); ++index) {
+        const NamedArea& area = first[index];
         text += (index == 0 ? "" : ", ") + std::to_string(area.number) + " \"" + area.name + "\"";
     }
-    if (changes.overwritten > changes.first_overwritten.size())
-        text += " and " + std::to_string(changes.overwritten - changes.first_overwritten.size()) +
-                " more";
+    if (count > first.size())
+        text += " and " + std::to_string(count - first.size()) + " more";
     return text;
+}
+
+// "4 areas: 5 \"Zeta Net\", 6 \"announcements\" and 2 more".
+static std::string overwritten_list(const AreaChanges& changes) {
+    return named_areas_list(changes.overwritten, changes.first_overwritten);
 }
 
 // "5 areas: 20 to 23, 25 and 3 more".
@@ -53,18 +56,42 @@ static std::string renumbered_line(const AreaChanges& changes, const Phrases& ph
     return count + " " + std::string(phrases.changed_number);
 }
 
-static void report_nothing_changed(const AreaKind& kind, Preview preview) {
-    const std::string work_file(kind.work_file_name);
-    warn(preview == Preview::On ? "nothing would change, so nothing would be written; the undo "
-                                  "in " +
-                                      work_file + " would be kept"
-                                : "nothing changed, so nothing was written; the undo in " +
-                                      work_file + " is kept as it was");
+// The undo is named only where there is one, with the command it takes back where the
+// history's index tells.
+static void report_nothing_changed(const AreaKind& kind, const HistoryReport& history,
+                                   Preview preview) {
+    const bool on = preview == Preview::On;
+    std::string line = on ? "nothing would change, so nothing would be written"
+                          : "nothing changed, so nothing was written";
+    if (history.has_undo)
+        line += "; the undo in " + std::string(kind.work_file_name) +
+                (history.undo_of.empty() ? std::string() : ", of " + history.undo_of + ",") +
+                (on ? " would be kept" : " is kept as it was");
+    warn(line);
 }
 
-void report_changes(const AreaKind& kind, const AreaChanges& changes, Preview preview) {
+void report_left_after_commit(const AreaKind& kind, const std::vector<std::string>& left) {
+    for (const std::string& name : left)
+        warn(name +
+             " holds the old content of a run stopped after its change; the next SORT, "
+             "MOVE or UNDO puts it in place as " +
+             std::string(kind.work_file_name) + ", each kept state moving up one");
+}
+
+static void report_falling_state(const FallingState& falling, Preview preview) {
+    if (falling.only_there == 0)
+        return;
+    warn(falling.name + ", the oldest kept state, " +
+         (preview == Preview::On ? "would go" : "goes") + "; it alone holds " +
+         named_areas_list(falling.only_there, falling.first));
+}
+
+void report_changes(const AreaKind& kind, const AreaChanges& changes, const HistoryReport& history,
+                    Preview preview) {
+    if (preview == Preview::On)
+        report_left_after_commit(kind, history.left_after_commit);
     if (changes.sameness == Sameness::Same) {
-        report_nothing_changed(kind, preview);
+        report_nothing_changed(kind, history, preview);
         return;
     }
     const Phrases& phrases = preview == Preview::On ? preview_phrases : done_phrases;
@@ -77,6 +104,7 @@ void report_changes(const AreaKind& kind, const AreaChanges& changes, Preview pr
         warn(std::string(kind.area_file_name) + " " + std::string(phrases.grows) + " from " +
              std::to_string(changes.old_count) + " to " + std::to_string(changes.new_count) +
              " areas");
+    report_falling_state(history.falling, preview);
     warn(preview == Preview::On
              ? std::string("this was a preview: nothing was changed")
              : "to take it back: zelmor " + std::string(kind.command_name) + " UNDO");

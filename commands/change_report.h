@@ -2,9 +2,22 @@
 // would change, in area numbers and names, and how to take it back.
 #pragma once
 
+#include "replacement/kept_states.h"
 #include "rules/area_changes.h"
 #include "rules/area_file.h"
 
+#include <string>
+#include <vector>
+
 // Tells on standard error, a line a fact, what the command changed and how to take it back; for
 // a preview, what it would change. A command that changes nothing gets one line that says so.
-void report_changes(const AreaKind& kind, const AreaChanges& changes, Preview preview);
+// The history's part: the state that falls off, and the undo kept.
+void report_changes(const AreaKind& kind, const AreaChanges& changes, const HistoryReport& history,
+                    Preview preview);
+
+// In a preview: the old content that stopped runs left, which the command would put in place
+// first as the newest state.
+void report_left_after_commit(const AreaKind& kind, const std::vector<std::string>& left);
+
+// "5 \"Zeta Net\", 6 \"announcements\" and 2 more" of `count` areas, the first given.
+std::string named_areas_list(std::size_t count, const std::vector<NamedArea>& first);

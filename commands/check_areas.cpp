@@ -8,6 +8,7 @@
 #include "platform/report.h"
 #include "replacement/area_reader.h"
 #include "replacement/file_in_progress.h"
+#include "replacement/kept_states.h"
 #include "replacement/undo_file.h"
 #include "rules/area_changes.h"
 #include "rules/name_order.h"
@@ -153,22 +154,42 @@ static void note_repeated_names(const AreaKind& kind, const AreaFileContent& are
         say("note: and " + std::to_string(groups - repeats_shown) + " more names repeat");
 }
 
-static void note_private_names(const SystemFolder& folder, std::string_view final_name) {
+static HistoryPlace place_of(const Checked& checked) {
+    return {checked.kind, &checked.system_folder,
+            &folder_of_found(checked.found, checked.system_folder), checked.found.name,
+            checked.identity};
+}
+
+// What the next run does with it: the old content of a run stopped after its change is put in
+// place as the newest state; the rest is removed.
+static std::string next_run_text(const Checked& checked, const SystemFolder& folder,
+                                 const std::string& name) {
+    const std::string work_name(checked.kind->work_file_name);
+    if (&folder == &checked.system_folder && is_private_name(name, work_name) &&
+        judge_left_undo(place_of(checked), name) == LeftUndo::AfterCommit)
+        return " holds the old content of a run stopped after its change; the next SORT, MOVE "
+               "or UNDO puts it in place as " +
+               work_name + ", each kept state moving up one";
+    return " was left by a run of Zelmor that was stopped; the next SORT, MOVE or UNDO removes "
+           "it";
+}
+
+static void note_private_names(const Checked& checked, const SystemFolder& folder,
+                               std::string_view final_name) {
     std::vector<std::string> names;
     list_folder(folder, names);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (is_private_name(name, final_name))
-            say("note: " + full_path(folder, name) +
-                " was left by a run of Zelmor that was stopped; the next SORT, MOVE or UNDO "
-                "settles it");
+            say("note: " + full_path(folder, name) + next_run_text(checked, folder, name));
     }
 }
 
 static void note_leftovers(const Checked& checked) {
     const AreaKind& kind = *checked.kind;
-    note_private_names(folder_of_found(checked.found, checked.system_folder), checked.found.name);
-    note_private_names(checked.system_folder, kind.work_file_name);
+    note_private_names(checked, folder_of_found(checked.found, checked.system_folder),
+                       checked.found.name);
+    note_private_names(checked, checked.system_folder, kind.work_file_name);
     for (const std::string_view stale : {kind.sorted_list_file_name, kind.new_file_name}) {
         FileIdentity identity;
         if (!identify_name(checked.system_folder, std::string(stale), identity).failed)
@@ -180,7 +201,7 @@ static void note_leftovers(const Checked& checked) {
 static void note_work_file(const Checked& checked) {
     const AreaKind& kind = *checked.kind;
     UndoFile work;
-    open_undo_file(kind, checked.system_folder, checked.identity, work);
+    open_state_file(kind, checked.system_folder, 1, checked.identity, work);
     const std::string work_name(kind.work_file_name);
     if (work.state == UndoFileState::Missing) {
         say("note: there is no " + work_name + ", so UNDO has nothing to take back");
@@ -190,7 +211,7 @@ static void note_work_file(const Checked& checked) {
         say("note: UNDO would refuse: " + undo_file_problem(kind, work, checked.identity));
         return;
     }
-    if (changed_after_command(checked.identity, work)) {
+    if (changed_after_command(kind, checked.system_folder, checked.identity)) {
         say("note: UNDO would refuse: " + std::string(kind.area_file_name) +
             " was changed after the command that made " + work_name);
         return;

@@ -29,6 +29,9 @@ void move_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper,
     AreaLayout layout;
     describe_moved_layout(block, update.areas.count, layout);
     AreaChanges changes;
-    finish_area_update(update, layout, preview, changes);
-    report_changes(kind, changes, preview);
+    HistoryReport history;
+    update.command = "MOVE " + std::to_string(lower) + " " + std::to_string(upper) + " " +
+                     std::to_string(destination);
+    finish_area_update(update, layout, preview, changes, history);
+    report_changes(kind, changes, history, preview);
 }

@@ -199,7 +199,9 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, 
     describe_sorted_file(records, range, keys, empty_count, layout);
     note_named_areas(records, range, keys, empty_count, update.named);
     AreaChanges changes;
-    finish_area_update(update, layout, preview, changes);
+    HistoryReport history;
+    update.command = "SORT " + std::to_string(lower) + " " + std::to_string(upper);
+    finish_area_update(update, layout, preview, changes, history);
     std::printf("done\n");
-    report_changes(kind, changes, preview);
+    report_changes(kind, changes, history, preview);
 }

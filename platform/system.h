@@ -264,7 +264,7 @@ SystemError remove_file(const SystemFolder& folder, const std::string& name);
 // final name or is kept on purpose; the folder must stay open while a name of it is noted. The
 // list holds four names, which is more than a run makes at once; a name beyond them is left to
 // a later run, which removes it as a leftover. Removing the names is safe in a signal handler,
-// and removes each at most once.
+// and removes each at most once, the last noted first.
 void note_name_in_progress(const SystemFolder& folder, const std::string& name);
 void drop_name_in_progress(const SystemFolder& folder, const std::string& name);
 void remove_names_in_progress();

@@ -440,11 +440,13 @@ void drop_name_in_progress(const SystemFolder& folder, const std::string& name) 
 }
 
 // Only calls that are safe in a signal handler: the removal of each name through the
-// descriptor of its folder.
+// descriptor of its folder. The last noted first: a run's old content under its private name
+// goes before its new file, since the old content's name alone, without the new file's, tells a
+// later run that the commit was made.
 void remove_names_in_progress() {
-    for (NameInProgress& entry : names_in_progress) {
-        if (entry.noted.exchange(false))
-            ::unlinkat(entry.folder, entry.name.data(), 0);
+    for (auto entry = names_in_progress.rbegin(); entry != names_in_progress.rend(); ++entry) {
+        if (entry->noted.exchange(false))
+            ::unlinkat(entry->folder, entry->name.data(), 0);
     }
 }
 

@@ -687,10 +687,13 @@ void drop_name_in_progress(const SystemFolder& folder, const std::string& name) 
     }
 }
 
+// The last noted first: a run's old content under its private name goes before its new file,
+// since the old content's name alone, without the new file's, tells a later run that the commit
+// was made.
 void remove_names_in_progress() {
-    for (NameInProgress& entry : names_in_progress) {
-        if (std::exchange(entry.noted, false))
-            ::DeleteFileW(entry.path.c_str());
+    for (auto entry = names_in_progress.rbegin(); entry != names_in_progress.rend(); ++entry) {
+        if (std::exchange(entry->noted, false))
+            ::DeleteFileW(entry->path.c_str());
     }
 }
 

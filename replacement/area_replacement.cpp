@@ -5,6 +5,7 @@
 #include "engine/layout_writer.h"
 #include "platform/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -222,26 +223,15 @@ static void refuse_if_changed(const AreaUpdate& update) {
         refuse_area_file(*update.kind, "was changed by another program while Zelmor worked on it");
 }
 
-// Whether a leftover under the work file's private name holds what the area file holds, or the
-// start of it: then it is the undo of a run that was stopped before its commit, whole or cut
-// short while it was copied, and worth nothing. The old content of a committed run differs
-// from the area file within the old file's size, since a command that changes nothing does
-// not commit.
-static bool copies_the_area_file(const AreaUpdate& update, SystemFile& file,
-                                 const FileIdentity& identity) {
-    if (same_file(identity, update.old_identity))
-        return true;
-    if (identity.size > update.areas.bytes.size)
-        return false;
-    FileBytes bytes;
-    if (map_file(file, static_cast<std::size_t>(identity.size), bytes).failed)
-        return false;
-    return bytes.size == 0 || std::memcmp(bytes.data, update.areas.bytes.data, bytes.size) == 0;
+HistoryPlace history_place(const AreaUpdate& update) {
+    return {update.kind, &update.system_folder, &target_folder(update), update.target.name,
+            update.old_identity};
 }
 
-// A run stopped after its commit left the old content under a private name: it becomes the
-// work file now, as that run would have made it. One stopped before its commit left either a
-// second name of the area file or a copy of it, which is only removed.
+// A run stopped after its commit left the old content under a private name, and no new file of
+// the same salt: it becomes state 1 now, the chain moved as that run would have moved it. One
+// stopped before its commit left the new file too, and its old content, a second name of the
+// area file or a copy of it, is only removed.
 static void settle_undo_leftover(const AreaUpdate& update, const std::string& name) {
     const SystemFolder& folder = update.system_folder;
     FileIdentity identity;
@@ -257,59 +247,39 @@ static void settle_undo_leftover(const AreaUpdate& update, const std::string& na
         warn_leftover_kept(folder, name, "it is not a file that Zelmor may remove");
     if (leftover != Leftover::Left)
         return;
-    const SystemError error =
-        copies_the_area_file(update, file, identity)
-            ? remove_file(folder, name)
-            : rename_file(folder, name, std::string(update.kind->work_file_name));
-    if (error)
-        warn("warning: could not settle " + name + ", a file left by Zelmor", error);
+    const HistoryPlace place = history_place(update);
+    if (judge_left_undo(place, name) == LeftUndo::BeforeCommit) {
+        if (const SystemError error = remove_file(folder, name))
+            warn("warning: could not remove " + name + ", a file left by Zelmor", error);
+        return;
+    }
+    if (judge_state(*update.kind, identity, update.old_identity) != UndoFileState::Fit) {
+        warn_leftover_kept(folder, name, "it is not a state that Zelmor kept");
+        return;
+    }
+    keep_old_content(place, name, plan_of_salt(salt_of(name)), {});
 }
 
 // Only a run that holds the lock, and has passed every check that can refuse, does this: a
-// file of the private pattern is then no other run's, and a refusal has removed nothing.
-static void clean_up_leftovers(const AreaUpdate& update, const FileInProgress& new_file,
-                               const FileInProgress& undo) {
-    remove_leftovers(target_folder(update), update.target.name, update.old_identity.owner,
-                     new_file.name);
+// file of the private pattern is then no other run's, and a refusal has removed nothing. The
+// old contents come first, since whether a new file of their salt stands tells what they are.
+void settle_leftovers(const AreaUpdate& update) {
     std::vector<std::string> names;
     list_folder(update.system_folder, names);
+    std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        if (name != undo.name && is_private_name(name, update.kind->work_file_name))
+        if (is_private_name(name, update.kind->work_file_name))
             settle_undo_leftover(update, name);
     }
-}
-
-// The old content that could not take the work file's name waits under its private one.
-static void warn_undo_kept_aside(const std::string& work_name, const std::string& kept_as,
-                                 SystemError cause) {
-    warn("warning: the old content could not become " + work_name + "; it is kept as " + kept_as,
-         cause);
+    remove_leftovers(target_folder(update), update.target.name, update.old_identity.owner, {});
+    remove_leftovers(update.system_folder, history_index_name(*update.kind),
+                     update.old_identity.owner, {});
 }
 
 static void warn_other_links(const AreaUpdate& update) {
     if (update.old_identity.links > 1)
         warn("warning: " + std::string(update.kind->area_file_name) +
              " had other hard links; those names keep the old content");
-}
-
-// Renaming between two names of one file does nothing, which would leave the private name.
-static void put_undo_in_place(const AreaUpdate& update, const FileInProgress& undo) {
-    const SystemFolder& folder = update.system_folder;
-    const std::string work_name(update.kind->work_file_name);
-    FileIdentity there;
-    FileIdentity ours;
-    if (!identify_name(folder, work_name, there).failed &&
-        !identify_name(folder, undo.name, ours).failed && same_file(there, ours)) {
-        remove_file(folder, undo.name);
-        return;
-    }
-    const Result<RenameOutcome> renamed = rename_over(folder, undo.name, work_name);
-    if (renamed.outcome == RenameOutcome::NotRenamed)
-        warn_undo_kept_aside(work_name, undo.name, renamed.error);
-    if (renamed.outcome == RenameOutcome::RenamedNotDurable)
-        warn(work_name + " holds the old content, but the system could not confirm that it "
-                         "reached the disk",
-             renamed.error);
 }
 
 // A sorted list or new file from an older version of the tool must not pass for part of this
@@ -342,7 +312,7 @@ static void warn_after_commit(const AreaUpdate& update, Result<RenameOutcome> re
 }
 
 // The commit and what follows it: the new file renamed over the area file, then the old content
-// made the work file.
+// made state 1, the chain moved up to make room for it.
 static void put_new_file_in_place(AreaUpdate& update, FileInProgress& new_file,
                                   const FileInProgress& undo, const std::string& ownership) {
     release_before_rename(update.old_file);
@@ -353,19 +323,24 @@ static void put_new_file_in_place(AreaUpdate& update, FileInProgress& new_file,
     keep_file_in_progress(new_file);
     keep_file_in_progress(undo);
     mark_work_done();
-    put_undo_in_place(update, undo);
+    keep_old_content(history_place(update), undo.name, new_file.plan, update.command);
     warn_after_commit(update, renamed, ownership);
 }
 
-void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
+// The old content takes the new file's salt, which ties the two: see settle_leftovers.
+static void make_tied_undo(AreaUpdate& update, const FileInProgress& new_file,
+                           FileInProgress& undo) {
+    undo.salt_choice = SaltChoice::Given;
+    undo.salt = new_file.salt;
+    make_undo(update, undo);
+}
+
+static void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
     FileInProgress new_file;
     std::string ownership;
     write_new_file(update, layout, new_file, ownership);
     FileInProgress undo;
-    make_undo(update, undo);
-    refuse_if_changed(update);
-    clean_up_leftovers(update, new_file, undo);
-    // Once more, as close to the commit as it goes: the clean-up took a moment.
+    make_tied_undo(update, new_file, undo);
     refuse_if_changed(update);
     put_new_file_in_place(update, new_file, undo, ownership);
     remove_stale_work_files(update);
@@ -374,66 +349,43 @@ void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
 // The summary is made before the commit, as every other step that may run out of memory is:
 // from the sameness check to the undo taking its name, nothing but the commit runs.
 void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview preview,
-                        AreaChanges& changes) {
+                        AreaChanges& changes, HistoryReport& history) {
+    const HistoryPlace place = history_place(update);
+    if (preview == Preview::Off)
+        settle_leftovers(update);
+    else
+        history.left_after_commit = undos_left_after_commit(place);
     describe_changes(*update.kind, update.areas, update.named, layout, changes);
-    if (preview == Preview::On || changes.sameness == Sameness::Same)
+    if (changes.sameness == Sameness::Same) {
+        describe_newest_state(place, history);
+        return;
+    }
+    history.has_undo = true;
+    find_falling_state(place, update.areas, history.falling);
+    if (preview == Preview::On)
         return;
     commit_area_update(update, layout);
 }
 
-void settle_leftovers(const AreaUpdate& update) {
-    clean_up_leftovers(update, FileInProgress{}, FileInProgress{});
+static void refuse_if_state_changed(const AreaUpdate& update, const UndoFile& state) {
+    if (undo_file_changed(update.system_folder, state))
+        refuse(state.name + " was changed by another program while Zelmor worked on it; nothing "
+                            "was changed");
 }
 
-static void refuse_if_work_file_changed(const AreaUpdate& update, const UndoFile& work) {
-    if (undo_file_changed(*update.kind, update.system_folder, work))
-        refuse(std::string(update.kind->work_file_name) +
-               " was changed by another program while Zelmor worked on it; nothing was changed");
-}
-
-// Where the system has no exchange: the work file's content, with its metadata, written beside
-// the area file and put in its place, the old content taking the work file's name after it.
-static void exchange_through_copies(AreaUpdate& update, UndoFile& work) {
+// The state's bytes, as they were judged, with the area file's metadata as it is now: an
+// access taken away since the state was put aside stays away.
+void commit_state(AreaUpdate& update, UndoFile& state) {
     FileInProgress new_file;
+    new_file.plan = state.number;
     std::string ownership;
-    start_new_file(update, {&work.file, &work.identity}, new_file, ownership);
-    write_to_file(new_file, work.areas.bytes.data, work.areas.bytes.size);
+    start_new_file(update, old_area_file(update), new_file, ownership);
+    write_to_file(new_file, state.areas.bytes.data, state.areas.bytes.size);
     flush_and_close(new_file);
     FileInProgress undo;
-    make_undo(update, undo);
+    make_tied_undo(update, new_file, undo);
     refuse_if_changed(update);
-    refuse_if_work_file_changed(update, work);
+    refuse_if_state_changed(update, state);
+    release_before_rename(state.file);
     put_new_file_in_place(update, new_file, undo, ownership);
-}
-
-static void warn_after_exchange(const AreaUpdate& update, Result<ExchangeOutcome> exchanged,
-                                const std::string& spare) {
-    const std::string work_name(update.kind->work_file_name);
-    if (exchanged.outcome == ExchangeOutcome::ExchangedNotDurable)
-        warn(path_in(target_folder(update).path, update.target.name) + " and " + work_name +
-                 " are exchanged, but the system could not confirm that the exchange reached the "
-                 "disk",
-             exchanged.error);
-    if (exchanged.outcome == ExchangeOutcome::ExchangedAside)
-        warn_undo_kept_aside(work_name, spare, exchanged.error);
-    warn_other_links(update);
-}
-
-void commit_exchange(AreaUpdate& update, UndoFile& work) {
-    refuse_if_changed(update);
-    refuse_if_work_file_changed(update, work);
-    const std::string work_name(update.kind->work_file_name);
-    const std::string spare = fresh_private_name(work_name);
-    release_before_rename(update.old_file);
-    release_before_rename(work.file);
-    const Result<ExchangeOutcome> exchanged = exchange_files(
-        target_folder(update), update.target.name, update.system_folder, work_name, spare);
-    if (exchanged.outcome == ExchangeOutcome::Unsupported) {
-        exchange_through_copies(update, work);
-        return;
-    }
-    if (exchanged.outcome == ExchangeOutcome::NotExchanged)
-        fail(update.kind->replace_error_text, exchanged.error);
-    mark_work_done();
-    warn_after_exchange(update, exchanged, spare);
 }

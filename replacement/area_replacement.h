@@ -15,6 +15,7 @@
 
 #include "platform/system.h"
 #include "replacement/area_reader.h"
+#include "replacement/kept_states.h"
 #include "replacement/undo_file.h"
 #include "rules/area_changes.h"
 #include "rules/area_layout.h"
@@ -32,7 +33,12 @@ struct AreaUpdate {
     AreaFileContent areas;
     // Which old areas are named, where the operation learned it: the summary need not read it.
     NamedAreas named;
+    // The command as the history's index names it: "SORT 1 100", "UNDO 3".
+    std::string command;
 };
+
+// Where the update's files stand, for the history.
+HistoryPlace history_place(const AreaUpdate& update);
 
 const SystemFolder& target_folder(const AreaUpdate& update);
 
@@ -41,21 +47,19 @@ const SystemFolder& target_folder(const AreaUpdate& update);
 // a folder where no file can be made) before reading a byte of it, and reads the areas.
 void begin_area_update(const AreaKind& kind, AreaUpdate& update);
 
-// Writes the new area file from the layout and puts it in the old one's place, keeping the old
-// content as the kind's work file.
-void commit_area_update(AreaUpdate& update, const AreaLayout& layout);
-
 // Tells what the layout changes, then commits it; but a preview, or a layout that would change
-// no byte, writes nothing and keeps the work file as it is.
+// no byte, writes nothing and keeps the history as it is. Either way what stopped runs left is
+// settled first, except in a preview, which only tells of it.
 void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview preview,
-                        AreaChanges& changes);
+                        AreaChanges& changes, HistoryReport& history);
 
-// What runs that were stopped left beside the area file and the work file, settled as a commit
-// would: the old content of a run stopped after its commit becomes the work file.
+// What runs that were stopped left beside the area file and the states, settled: the old
+// content of a run stopped after its commit becomes state 1, the chain moved up as that run
+// would have moved it; the files of a run stopped before its commit are removed.
 void settle_leftovers(const AreaUpdate& update);
 
-// UNDO's commit: the area file and the work file exchange names, each file keeping its own
-// owner, mode and access list, so that the area file holds the work file's content and the work
-// file the area file's. Where the system has no exchange of its own, a new file with the work
-// file's content and metadata replaces the area file as commit_area_update would.
-void commit_exchange(AreaUpdate& update, UndoFile& work);
+// UNDO's commit: a new area file with the state's content, read through the handle it was
+// judged by, and the area file's own owner, group, mode and access list, replaces the area
+// file as a SORT's does; the content it replaces becomes state 1, and the state put back
+// leaves the chain.
+void commit_state(AreaUpdate& update, UndoFile& state);

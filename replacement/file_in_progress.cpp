@@ -29,10 +29,32 @@ bool is_private_name(std::string_view name, std::string_view final_name) {
     return salt.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-std::string fresh_private_name(const std::string& final_name) {
+static std::string fresh_salt(std::size_t plan) {
     char salt[salt_digits + 1];
-    std::snprintf(salt, sizeof salt, "%016llx", static_cast<unsigned long long>(name_salt()));
-    return final_name + std::string(private_mark) + salt;
+    std::snprintf(salt, sizeof salt, "%016llx",
+                  static_cast<unsigned long long>(salt_with_plan(name_salt(), plan)));
+    return salt;
+}
+
+std::string private_name(std::string_view final_name, std::string_view salt) {
+    return std::string(final_name) + std::string(private_mark) + std::string(salt);
+}
+
+std::string_view salt_of(std::string_view private_name) {
+    return private_name.size() < salt_digits
+               ? std::string_view()
+               : private_name.substr(private_name.size() - salt_digits);
+}
+
+std::string fresh_private_name(const std::string& final_name) {
+    return private_name(final_name, fresh_salt(kept_state_count));
+}
+
+// A given salt is tried once: a name taken under it is the caller's to report.
+static void name_in_progress(FileInProgress& made) {
+    if (made.salt_choice == SaltChoice::Fresh)
+        made.salt = fresh_salt(made.plan);
+    made.name = private_name(made.final_name, made.salt);
 }
 
 std::string absolute_path(const std::string& path) {
@@ -60,12 +82,14 @@ SystemError try_start_file(const SystemFolder& folder, const std::string& final_
     made.final_name = final_name;
     made.write_error_text = write_error_text;
     for (;;) {
-        made.name = fresh_private_name(final_name);
+        name_in_progress(made);
         const Result<CreateOutcome> created = create_new_file(folder, made.name, made.file);
         if (created.outcome == CreateOutcome::Created)
             break;
         if (created.outcome == CreateOutcome::Failed)
             return created.error;
+        if (made.salt_choice == SaltChoice::Given)
+            return error_of(EEXIST);
     }
     note_name_in_progress(folder, made.name);
     if (const Result<LockOutcome> locked = try_lock(made.file);
@@ -87,11 +111,11 @@ SystemError link_in_progress(const SystemFolder& from_folder, const std::string&
     made.folder = &folder;
     made.final_name = final_name;
     for (;;) {
-        made.name = fresh_private_name(final_name);
+        name_in_progress(made);
         const SystemError error = link_file(from_folder, existing_name, folder, made.name);
         if (!error)
             break;
-        if (error.code != EEXIST)
+        if (error.code != EEXIST || made.salt_choice == SaltChoice::Given)
             return error;
     }
     note_name_in_progress(folder, made.name);

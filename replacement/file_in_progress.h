@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/system.h"
+#include "rules/area_history.h"
 
 #include <cstdint>
 #include <string>
@@ -26,11 +27,24 @@ std::string full_folder_path(const SystemFolder& folder);
 // A private name of the final name that no file has been given yet, as far as anyone can know.
 std::string fresh_private_name(const std::string& final_name);
 
+// The private name of the final name with the given salt, and the salt of a private name.
+std::string private_name(std::string_view final_name, std::string_view salt);
+std::string_view salt_of(std::string_view private_name);
+
+// Whether a file in progress takes a fresh salt, carrying its run's plan (area_history.h), or
+// the salt it is given: the old content takes the new area file's.
+enum class SaltChoice { Fresh, Given };
+
 struct FileInProgress {
     const SystemFolder* folder = nullptr;
     SystemFile file;
     std::string name;
     std::string final_name;
+    SaltChoice salt_choice = SaltChoice::Fresh;
+    // The salt given, or the one taken.
+    std::string salt;
+    // The number the run vacates in the chain of states, which a fresh salt carries.
+    std::size_t plan = kept_state_count;
     std::string_view write_error_text;
     // How much has been written, which is where the next write goes.
     std::uint64_t written = 0;

@@ -1,7 +1,7 @@
-// Finding and judging the work file beside the area file.
+// Finding and judging the kept states beside the area file.
 //
-// Whether the host changed the area file after the command is told by the times the system
-// keeps: the command writes the new area file before it gives the old one the work file's name,
+// Whether the host changed the area file after the last command is told by the times the system
+// keeps: a command writes the new area file before it gives the old one the work file's name,
 // and giving a file a name sets its change time, so an area file modified later than the work
 // file last changed was written after the command, by someone else.
 #include "replacement/undo_file.h"
@@ -10,79 +10,106 @@
 
 #include <string>
 
-// From the identity alone, before a byte is read.
-static UndoFileState judge(const AreaKind& kind, const FileIdentity& work,
-                           const FileIdentity& area_file) {
-    if (work.type != FileType::Regular)
+UndoFileState judge_state(const AreaKind& kind, const FileIdentity& state,
+                          const FileIdentity& area_file) {
+    if (state.type != FileType::Regular)
         return UndoFileState::NotRegular;
-    if (work.size % kind.record_size != 0)
+    if (state.size % kind.record_size != 0)
         return UndoFileState::NotWhole;
-    if (work.size / kind.record_size > most_areas)
+    if (state.size / kind.record_size > most_areas)
         return UndoFileState::TooMany;
-    if (work.owner != running_user() && work.owner != area_file.owner)
+    if (state.owner != running_user() && state.owner != area_file.owner && state.owner != 0)
         return UndoFileState::Foreign;
-    if (same_file(work, area_file))
+    if (same_file(state, area_file))
         return UndoFileState::SecondName;
+    if (state.links > 1)
+        return UndoFileState::MoreNames;
     return UndoFileState::Fit;
 }
 
+void read_chain_standing(const AreaKind& kind, const SystemFolder& system_folder,
+                         const FileIdentity& area_file, ChainStanding& standing) {
+    for (std::size_t number = 1; number <= kept_state_count; ++number) {
+        FileIdentity identity;
+        StateStanding& each = standing[number - 1];
+        if (identify_name(system_folder, state_file_name(kind, number), identity).failed)
+            each = StateStanding::Missing;
+        else if (judge_state(kind, identity, area_file) == UndoFileState::Fit)
+            each = StateStanding::Kept;
+        else
+            each = StateStanding::Foreign;
+    }
+}
+
 // Opened without waiting and never through a link, so that a FIFO or a planted link is judged,
-// not followed.
-void open_undo_file(const AreaKind& kind, const SystemFolder& system_folder,
-                    const FileIdentity& area_file, UndoFile& work) {
-    const std::string name(kind.work_file_name);
-    work.state = UndoFileState::Missing;
-    if (identify_name(system_folder, name, work.identity).failed)
+// not followed; judged again through the handle, which is what is read.
+void open_state_file(const AreaKind& kind, const SystemFolder& system_folder, std::size_t number,
+                     const FileIdentity& area_file, UndoFile& state) {
+    state.number = number;
+    state.name = state_file_name(kind, number);
+    state.state = UndoFileState::Missing;
+    if (identify_name(system_folder, state.name, state.identity).failed)
         return;
-    work.state = judge(kind, work.identity, area_file);
-    if (work.state != UndoFileState::Fit)
+    state.state = judge_state(kind, state.identity, area_file);
+    if (state.state != UndoFileState::Fit)
         return;
-    SystemError error = open_for_reading(system_folder, name, work.file);
+    SystemError error = open_for_reading(system_folder, state.name, state.file);
     if (!error)
-        error = identify_file(work.file, work.identity);
+        error = identify_file(state.file, state.identity);
     if (error)
-        fail("Error opening " + name, error);
-    work.state = judge(kind, work.identity, area_file);
-    if (work.state != UndoFileState::Fit)
+        fail("Error opening " + state.name, error);
+    state.state = judge_state(kind, state.identity, area_file);
+    if (state.state != UndoFileState::Fit)
         return;
-    read_areas(kind, work.file, work.identity.size, work.areas);
+    read_areas(kind, state.file, state.identity.size, state.areas);
 }
 
-bool undo_file_changed(const AreaKind& kind, const SystemFolder& system_folder,
-                       const UndoFile& work) {
+bool undo_file_changed(const SystemFolder& system_folder, const UndoFile& state) {
     FileIdentity named;
-    return identify_name(system_folder, std::string(kind.work_file_name), named).failed ||
-           !same_file(named, work.identity) || named.size != work.identity.size ||
-           named.modified != work.identity.modified;
+    return identify_name(system_folder, state.name, named).failed ||
+           !same_file(named, state.identity) || named.size != state.identity.size ||
+           named.modified != state.identity.modified;
 }
 
-std::string undo_file_problem(const AreaKind& kind, const UndoFile& work,
+std::string undo_file_problem(const AreaKind& kind, const UndoFile& state,
                               const FileIdentity& area_file) {
-    const std::string work_name(kind.work_file_name);
+    const std::string& name = state.name;
     const std::string area_name(kind.area_file_name);
-    switch (work.state) {
+    switch (state.state) {
     case UndoFileState::Missing:
-        return "there is no " + work_name +
-               ", the copy that SORT and MOVE keep of the area file as it was before";
+        return state.number == 1
+                   ? "there is no " + name +
+                         ", the copy that SORT and MOVE keep of the area file as it was before"
+                   : "there is no " + name + ", so there is no state " +
+                         std::to_string(state.number) + " to put back";
     case UndoFileState::NotRegular:
-        return work_name + " is not a regular file";
+        return name + " is not a regular file";
     case UndoFileState::NotWhole:
-        return work_name + " is not a whole number of " + std::to_string(kind.record_size) +
+        return name + " is not a whole number of " + std::to_string(kind.record_size) +
                "-byte records";
     case UndoFileState::TooMany:
-        return work_name + " holds more than " + std::to_string(most_areas) + " areas";
+        return name + " holds more than " + std::to_string(most_areas) + " areas";
     case UndoFileState::Foreign:
-        return work_name + " belongs to " + owner_name(work.identity.owner) + ", neither you nor " +
-               owner_name(area_file.owner) + ", who owns " + area_name;
+        return name + " belongs to " + owner_name(state.identity.owner) + ", neither you nor " +
+               owner_name(area_file.owner) + ", who owns " + area_name +
+               (running_user() != 0 && area_file.owner != 0 ? std::string(", nor root")
+                                                            : std::string());
     case UndoFileState::SecondName:
-        return work_name + " is another name of " + area_name + ", not a copy of it as it was";
+        return name + " is another name of " + area_name + ", not a copy of it as it was";
+    case UndoFileState::MoreNames:
+        return name + " has other names (hard links), so it is no copy that Zelmor kept";
     case UndoFileState::Fit:
         break;
     }
     return {};
 }
 
-// A system that keeps no change time gives 0, and then nothing can be told.
-bool changed_after_command(const FileIdentity& area_file, const UndoFile& work) {
-    return work.identity.changed != 0 && area_file.modified > work.identity.changed;
+// A system that keeps no change time gives 0, and then nothing can be told; without a state 1
+// there is no last command to tell by.
+bool changed_after_command(const AreaKind& kind, const SystemFolder& system_folder,
+                           const FileIdentity& area_file) {
+    FileIdentity newest;
+    if (identify_name(system_folder, state_file_name(kind, 1), newest).failed)
+        return false;
+    return newest.changed != 0 && area_file.modified > newest.changed;
 }

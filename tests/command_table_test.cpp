@@ -5,6 +5,7 @@
 // in the system folder and the working folder, are as they were byte for byte; a run that
 // succeeds leaves exactly the listing or the rebuilt area file that it should, and no more.
 #include "cli/command_line.h"
+#include "rules/area_history.h"
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
 #include "tests/support/change_summary.h"
@@ -178,15 +179,26 @@ void expect_contents(const Contents& now, const Contents& expected, const char* 
 // one kept as the work file; a rebuild that changes nothing writes nothing.
 void expect_system_folder(const CommandRow& row, const TestHost& host, Contents expected) {
     const std::string area_name(host.kind.area_file_name);
+    const std::string work_name(host.kind.work_file_name);
+    const Contents now = contents_of(host.system.path);
+    bool committed = false;
     if (row.rebuilt && row.status == 0 && expected.contains(area_name)) {
         const std::string old_area_file = expected.at(area_name);
         expected[area_name] = row.rebuilt(host.kind, old_area_file);
-        if (expected[area_name] != old_area_file)
-            expected[std::string(host.kind.work_file_name)] = old_area_file;
+        committed = expected[area_name] != old_area_file;
+        if (committed && expected.contains(work_name))
+            expected[state_file_name(host.kind, 2)] = expected.at(work_name);
+        if (committed)
+            expected[work_name] = old_area_file;
     }
+    committed = committed || (row.exchanged == Exchanged::Yes && row.status == 0);
+    // The index names the files by their serial numbers and the time: its bytes are the tool's.
+    const std::string index = history_index_name(host.kind);
+    if (committed && now.contains(index))
+        expected[index] = now.at(index);
     if (row.exchanged == Exchanged::Yes && row.status == 0)
         std::swap(expected[area_name], expected[std::string(host.kind.work_file_name)]);
-    expect_contents(contents_of(host.system.path), expected, "system folder");
+    expect_contents(now, expected, "system folder");
 }
 
 // A rebuild or an exchange tells on standard error what it changed, or for a preview what it
@@ -197,9 +209,12 @@ std::string expected_error(const CommandRow& row, const TestHost& host, const Co
     const auto area_file = before.find(std::string(host.kind.area_file_name));
     if (row.status != 0 || area_file == before.end())
         return error;
+    const UndoBefore undo = before.contains(std::string(host.kind.work_file_name))
+                                ? UndoBefore::Kept
+                                : UndoBefore::None;
     if (row.rebuilt)
         return error + expected_summary(host.kind, area_file->second,
-                                        row.rebuilt(host.kind, area_file->second), preview);
+                                        row.rebuilt(host.kind, area_file->second), preview, undo);
     const auto work_file = before.find(std::string(host.kind.work_file_name));
     if (row.exchanged == Exchanged::Yes && work_file != before.end())
         return error +
@@ -1107,10 +1122,10 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
                                ", and UNDO would lose that change"),
          .prepare = area_file_written_later},
         {.description = "a word after UNDO",
-         .words = words_of(kind, {"undo", "1"}),
+         .words = words_of(kind, {"undo", "1", "2"}),
          .status = 1,
          .output = banner,
-         .error = extra_word("1"),
+         .error = extra_word("2"),
          .prepare = earlier_undo()},
     };
     rows.insert(rows.end(), more.begin(), more.end());
@@ -1139,7 +1154,7 @@ std::vector<CommandRow> check_notes_rows(const AreaKind& kind) {
     const std::string holds = file + " holds 6 areas, 4 of them named\n";
     const std::string fit = "SORT and MOVE can take " + file + "\n";
     const std::string left = " was left by a run of Zelmor that was stopped; the next SORT, MOVE "
-                             "or UNDO settles it\n";
+                             "or UNDO removes it\n";
     const std::string stale =
         " was left by an earlier version of Zelmor; the next SORT or MOVE removes it\n";
     const auto words = words_of(kind, {"check"});
@@ -1335,8 +1350,8 @@ std::vector<CommandRow> word_rows() {
          .words = {"messages"},
          .status = 1,
          .output = banner,
-         .error =
-             "Zelmor: AREAS, SORT, MOVE, CHECK or UNDO must follow the area kind" + usage_hint},
+         .error = "Zelmor: AREAS, SORT, MOVE, CHECK, UNDO or HISTORY must follow the area kind" +
+                  usage_hint},
         {.description = "an unknown operation, quoted as typed",
          .words = {"Files", "LIST"},
          .status = 1,

@@ -10,6 +10,8 @@
 // another program makes to the area file meanwhile must stop the run. The same sweeps run on
 // files of 40,000 areas, which go out in many writes; and memory runs out at each allocation of
 // a large run in turn.
+#include "replacement/file_in_progress.h"
+#include "rules/area_history.h"
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
 #include "tests/support/fault_log.h"
@@ -42,10 +44,19 @@ struct Scenario {
     // The names a clean run leaves, an independent check of the new content.
     std::vector<std::string> names_after;
     // The names of the work file before the run: the earlier command's undo; none for the
-    // usual one.
+    // usual one. For UNDO n, the names of state n.
     std::vector<std::string> work_names = {};
     Exchange exchange = Exchange::Atomic;
+    // How many states the history holds before the run, state 1 among them.
+    std::size_t states_before = 1;
 };
+
+// The state an UNDO puts back, which leaves the chain; a change vacates the last number.
+std::size_t vacated_by(const Scenario& scenario) {
+    if (scenario.words[0] != "undo")
+        return kept_state_count;
+    return scenario.words.size() > 1 ? std::stoul(scenario.words[1]) : 1;
+}
 
 const std::vector<std::string> listed_names = {"General", "", "Local Sales", "zeta", "Alpha"};
 
@@ -96,6 +107,22 @@ const Scenario scenarios[] = {
      unsorted_names,
      unsorted_names,
      Exchange::Missing},
+    // A full history: the oldest state falls off, every other moves up one.
+    {"SortWithAFullHistory",
+     {"sort", "all"},
+     unsorted_names,
+     sorted_names,
+     {},
+     Exchange::Atomic,
+     kept_state_count},
+    // UNDO n: state n comes back and leaves the chain, the states above it move up one.
+    {"UndoOfAnOlderState",
+     {"undo", "4"},
+     sorted_names,
+     unsorted_names,
+     unsorted_names,
+     Exchange::Atomic,
+     kept_state_count},
 };
 
 // Enough areas that the new file goes out in many writes (the writer hands the system a quarter
@@ -141,6 +168,13 @@ std::vector<Scenario> large_scenarios() {
          moved_by_model(unsorted, 101, 30000, 3001)},
         {"LargeUndoOfASort", {"undo"}, sorted, unsorted, unsorted},
         {"LargeUndoWithoutAnExchange", {"undo"}, sorted, unsorted, unsorted, Exchange::Missing},
+        {"LargeUndoOfAnOlderState",
+         {"undo", "10"},
+         sorted,
+         unsorted,
+         unsorted,
+         Exchange::Atomic,
+         kept_state_count},
     };
 }
 
@@ -157,19 +191,28 @@ struct Disturbance {
     long operation = 0;
 };
 
+// The content at each state's name, state 1 first; none where no file stands there.
+using Chain = std::vector<std::optional<std::string>>;
+
 struct DisturbedRun {
     ToolResult result;
     bool area_file_exists = false;
     std::string area_file;
-    // What the run left in the system directory; the work file's content, and the content of
+    // What the run left in the system directory; the states' contents, and the content of
     // the old file under the work file's private name where there is one.
     std::vector<std::string> left_behind;
-    std::string work_file;
+    Chain states;
     std::optional<std::string> private_undo;
     // After a kill that left the old content: the same command run again, undisturbed, in
     // whatever the killed run left behind.
     std::optional<ToolResult> rerun;
     std::string area_file_after_rerun;
+    // After a run that committed and left the old content aside: an UNDO, which must first put
+    // it in place as the newest state, the history moved up, and then take the command back.
+    std::optional<ToolResult> finisher;
+    std::string area_file_after_finisher;
+    Chain states_after_finisher;
+    std::vector<std::string> left_after_finisher;
 };
 
 bool is_private_undo(const AreaKind& kind, const std::string& name) {
@@ -186,31 +229,80 @@ const std::string& built_file(const AreaKind& kind, const std::vector<std::strin
     return entry->second;
 }
 
-// Every run starts with the undo of an earlier command in the work file, and a sorted list
-// that an older version left: neither may be lost to a run that does not commit. An UNDO's
-// scenario names its work file's areas; the work file is written after the area file, as the
-// command that made it would have.
-const std::string& previous_undo_of(const AreaKind& kind, const Scenario& scenario) {
-    if (!scenario.work_names.empty())
-        return built_file(kind, scenario.work_names);
-    return built_file(kind, {"Earlier", "Undo"});
+// Every run starts with a history: state 1 the undo of an earlier command, the older states
+// names of their own, and for an UNDO the state it puts back holding the scenario's work names;
+// and a sorted list that an older version left. None may be lost to a run that does not
+// commit, and a run that commits must move each up as the history says.
+std::vector<std::string> chain_before(const AreaKind& kind, const Scenario& scenario) {
+    std::vector<std::string> chain;
+    const std::size_t put_back = scenario.words[0] == "undo" ? vacated_by(scenario) : 0;
+    for (std::size_t number = 1; number <= scenario.states_before; ++number) {
+        if (number == put_back && !scenario.work_names.empty())
+            chain.push_back(built_file(kind, scenario.work_names));
+        else if (number == 1)
+            chain.push_back(built_file(kind, {"Earlier", "Undo"}));
+        else
+            chain.push_back(built_file(kind, {"State " + std::to_string(number), "Kept"}));
+    }
+    return chain;
+}
+
+// The history after a commit, by the rule: the old content first, then the states below the
+// number vacated (or below the first gap), each one up; the states past it stay.
+std::vector<std::string> chain_after(const std::vector<std::string>& before,
+                                     const std::string& old_content, std::size_t vacated) {
+    const std::size_t gap = before.size() < vacated ? before.size() + 1 : vacated;
+    std::vector<std::string> after = {old_content};
+    for (std::size_t number = 1; number < gap; ++number)
+        after.push_back(before[number - 1]);
+    for (std::size_t number = gap + 1; number <= before.size(); ++number)
+        after.push_back(before[number - 1]);
+    return after;
 }
 
 const std::string stale_sorted_list = "Stale\r\n";
 
 void prepare_earlier_files(const TestHost& host, const Scenario& scenario) {
-    write_file_bytes(host.path(HostFile::UndoFile), previous_undo_of(host.kind, scenario));
+    const std::vector<std::string> chain = chain_before(host.kind, scenario);
+    for (std::size_t number = 1; number <= chain.size(); ++number)
+        write_file_bytes(host.system.path / state_file_name(host.kind, number), chain[number - 1]);
     write_file_bytes(host.path(HostFile::SortedList), stale_sorted_list);
+}
+
+Chain chain_of(const AreaKind& kind, const TestHost& host) {
+    Chain chain;
+    for (std::size_t number = 1; number <= kept_state_count; ++number) {
+        const std::filesystem::path path = host.system.path / state_file_name(kind, number);
+        chain.push_back(std::filesystem::exists(path) ? std::optional(read_file_bytes(path))
+                                                      : std::nullopt);
+    }
+    return chain;
 }
 
 void record_left_behind(const AreaKind& kind, const TestHost& host, DisturbedRun& run) {
     run.left_behind = names_in(host.system.path);
-    run.work_file = read_file_bytes(host.path(HostFile::UndoFile));
+    run.states = chain_of(kind, host);
     run.private_undo.reset();
     for (const std::string& name : run.left_behind) {
         if (is_private_undo(kind, name))
             run.private_undo = read_file_bytes(host.system.path / name);
     }
+}
+
+// The old content left aside after the commit: an UNDO puts it in place first, then takes the
+// command back.
+void run_finisher(const TestHost& host, ToolRun tool_run, std::size_t undisturbed,
+                  DisturbedRun& run) {
+    tool_run.extra_environment.resize(undisturbed);
+    tool_run.words = host.command({"undo"});
+    run.finisher = run_tool(tool_run);
+    run.area_file_after_finisher = host.area_file_bytes();
+    run.states_after_finisher = chain_of(host.kind, host);
+    run.left_after_finisher = names_in(host.system.path);
+}
+
+bool is_private(const std::string& name) {
+    return name.find(".zelmor-") != std::string::npos;
 }
 
 // Runs the scenario's command on a fresh copy of its area file.
@@ -245,6 +337,9 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
         run.rerun = run_tool(tool_run);
         run.area_file_after_rerun = read_file_bytes(area_path);
         record_left_behind(kind, host, run);
+    } else if (run.area_file != before &&
+               std::any_of(run.left_behind.begin(), run.left_behind.end(), is_private)) {
+        run_finisher(host, tool_run, undisturbed, run);
     }
     return run;
 }
@@ -254,34 +349,72 @@ bool has_sanitizer_report(const ToolResult& result) {
            result.error.find("runtime error") != std::string::npos;
 }
 
-// What a finished run may leave in the system directory: the area file and the work file.
-// Until the commit the work file is the earlier undo and the stale sorted list stands; after
-// it the work file holds the old content, or still the earlier undo where the run stopped
-// before it put the old content, kept under its private name, in place.
+testing::AssertionResult same_chain(const AreaKind& kind, const Chain& actual,
+                                    const std::vector<std::string>& expected, std::size_t from) {
+    for (std::size_t number = from; number <= kept_state_count; ++number) {
+        const std::optional<std::string>& there = actual[number - 1];
+        if (number > expected.size() && !there.has_value())
+            continue;
+        if (number > expected.size() || !there.has_value())
+            return testing::AssertionFailure()
+                   << "state " << number << (there.has_value() ? " stands" : " is missing");
+        if (const testing::AssertionResult same =
+                same_area_file(kind, *there, expected[number - 1]);
+            !same)
+            return testing::AssertionFailure() << "state " << number << ": " << same.message();
+    }
+    return testing::AssertionSuccess();
+}
+
+// What a finished run may leave in the system directory: the area file, the states and the
+// index of the history. Until the commit the history is as it was and the stale sorted list
+// stands; after it the history has moved up with the old content as state 1, or, where the run
+// stopped before it had, the old content waits under its private name, which the next run
+// puts in place.
 void expect_nothing_else_left(const AreaKind& kind, const DisturbedRun& run, bool committed,
-                              const std::string& old_content, const std::string& previous_undo) {
+                              const std::string& old_content, const Scenario& scenario) {
+    const std::vector<std::string> before = chain_before(kind, scenario);
     for (const std::string& name : run.left_behind) {
-        const bool expected = name == kind.area_file_name || name == kind.work_file_name ||
+        const bool expected = name == kind.area_file_name || state_number_of(kind, name) != 0 ||
                               name == kind.sorted_list_file_name ||
-                              (committed && is_private_undo(kind, name));
+                              (committed && name == history_index_name(kind)) ||
+                              (committed && is_private_undo(kind, name)) ||
+                              (committed && is_private_name(name, history_index_name(kind)));
         EXPECT_TRUE(expected) << name << " was left behind";
     }
     const bool sorted_list_kept =
         std::find(run.left_behind.begin(), run.left_behind.end(),
                   std::string(kind.sorted_list_file_name)) != run.left_behind.end();
     if (!committed) {
-        EXPECT_TRUE(same_area_file(kind, run.work_file, previous_undo))
-            << "a run that changed nothing lost the earlier undo";
+        EXPECT_TRUE(same_chain(kind, run.states, before, 1))
+            << "a run that changed nothing changed the history";
         EXPECT_TRUE(sorted_list_kept) << "a run that changed nothing removed a file";
         return;
     }
     if (run.private_undo.has_value()) {
         EXPECT_TRUE(same_area_file(kind, *run.private_undo, old_content));
-        EXPECT_TRUE(same_area_file(kind, run.work_file, previous_undo));
-    } else {
-        EXPECT_TRUE(same_area_file(kind, run.work_file, old_content))
-            << "the work file is no copy of the old file";
+        return;
     }
+    EXPECT_TRUE(
+        same_chain(kind, run.states, chain_after(before, old_content, vacated_by(scenario)), 1));
+}
+
+// A run that left the old content aside after its commit is finished by the next: an UNDO
+// puts the old content in place as state 1, with the history moved up, and then takes the
+// command back, its own undo the new content.
+void expect_finished_by_the_next(const AreaKind& kind, const Scenario& scenario,
+                                 const DisturbedRun& run, const std::string& old_content) {
+    if (!run.finisher.has_value())
+        return;
+    EXPECT_EQ(run.finisher->status, 0) << run.finisher->error;
+    for (const std::string& name : run.left_after_finisher)
+        EXPECT_FALSE(is_private(name)) << name << " was left by the run after the killed one";
+    EXPECT_TRUE(same_area_file(kind, run.area_file_after_finisher, old_content));
+    ASSERT_TRUE(run.states_after_finisher[0].has_value());
+    EXPECT_TRUE(same_area_file(kind, *run.states_after_finisher[0], run.area_file));
+    const std::vector<std::string> after =
+        chain_after(chain_before(kind, scenario), old_content, vacated_by(scenario));
+    EXPECT_TRUE(same_chain(kind, run.states_after_finisher, after, 2));
 }
 
 // The promise, checked after any run: old or new content, and a status that tells which.
@@ -297,7 +430,8 @@ void expect_promise(const AreaKind& kind, const Scenario& scenario, const Distur
     const bool rebuilds = old_content != new_content;
     // A rerun after a kill has made the change itself, from the same old content.
     expect_nothing_else_left(kind, run, run.rerun.has_value() ? rebuilds : !kept_old, old_content,
-                             previous_undo_of(kind, scenario));
+                             scenario);
+    expect_finished_by_the_next(kind, scenario, run, old_content);
     if (run.result.killed_by_signal)
         return;
     if (run.result.status != 0) {
@@ -356,11 +490,9 @@ std::optional<long> last_before_renaming(const std::vector<std::string>& operati
     return std::nullopt;
 }
 
-// UNDO commits by the exchange of the two names, or where there is none, by the rename of a new
-// file over the area file, as SORT and MOVE do.
-std::string commit_operation(const AreaKind& kind, const Scenario& scenario) {
-    const bool exchanges = scenario.words[0] == "undo" && scenario.exchange == Exchange::Atomic;
-    return (exchanges ? "exchange " : "rename ") + std::string(kind.area_file_name);
+// Every command, UNDO among them, commits by the rename of a new file over the area file.
+std::string commit_operation(const AreaKind& kind, const Scenario&) {
+    return "rename " + std::string(kind.area_file_name);
 }
 
 // The salt of a private name is fresh in every run; runs are compared without it.
@@ -543,7 +675,7 @@ TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
         EXPECT_EQ(cut.result.error, "Zelmor: another program cut short a file that Zelmor was "
                                     "reading; nothing was changed\n");
         expect_nothing_else_left(*kind, cut, false, make_area_file(*kind, sort_all.names_before),
-                                 previous_undo_of(*kind, sort_all));
+                                 sort_all);
     }
 }
 

@@ -35,9 +35,8 @@ void expect_undo(const TestHost& host, const std::string& area_file, const std::
     EXPECT_EQ(result.error, expected_undo_summary(host.kind, area_file, work_file));
     host.expect_area_file(work_file);
     host.expect_work_file(area_file);
-    EXPECT_EQ(names_in(host.system.path),
-              (std::vector<std::string>{std::string(host.kind.area_file_name),
-                                        std::string(host.kind.work_file_name)}));
+    for (const std::string& name : names_in(host.system.path))
+        EXPECT_EQ(name.find(".zelmor-"), std::string::npos) << name << " was left behind";
 }
 
 TEST(EndToEndUndo, TakesBackSortAndMoveAndItself) {
@@ -111,10 +110,10 @@ Metadata metadata_of(const fs::path& path) {
     return {status.st_mode & 07777, status.st_uid, status.st_gid, access_list_of(path)};
 }
 
-// Each file keeps its own owner, group, mode and access list through the exchange: after a SORT
-// the work file is the old file itself, so UNDO brings back the area file as it was, inode and
-// all; and a work file the operator gave another mode keeps it where it goes.
-TEST(Undo, EachFileKeepsItsOwnerModeAndAccessList) {
+// The content put back takes the area file's owner, group, mode and access list as they are
+// now, so that an access taken away after a command stays away; the content put aside keeps
+// the metadata it had as the area file. After a SORT the work file is the old file itself.
+TEST(Undo, ThePutBackContentTakesTheAreaFilesAccessAsItIsNow) {
     if (!running_as_root())
         GTEST_SKIP() << "only root can give the area file to the host's user";
     const TestHost host(message_areas, host_names);
@@ -128,15 +127,19 @@ TEST(Undo, EachFileKeepsItsOwnerModeAndAccessList) {
     const Metadata before = metadata_of(area);
     ASSERT_EQ(host.run(host.command({"sort", "all"})).status, 0);
     EXPECT_EQ(metadata_of(area), before);
-    ASSERT_EQ(host.run(host.command({"undo"})).status, 0);
-    EXPECT_EQ(metadata_of(area), before);
     EXPECT_EQ(metadata_of(host.path(HostFile::UndoFile)), before);
-    const fs::path work = host.path(HostFile::UndoFile);
-    ASSERT_TRUE(run_command("chmod 0600 '" + work.string() + "'"));
-    const Metadata work_before = metadata_of(work);
-    ASSERT_EQ(host.run(host.command({"undo"})).status, 0);
-    EXPECT_EQ(metadata_of(area), work_before);
-    EXPECT_EQ(metadata_of(work), before);
+    // The operator takes away the access of user 4244 and the group's, after the SORT.
+    ASSERT_TRUE(
+        run_command("setfacl -b '" + area.string() + "' && chmod 0600 '" + area.string() + "'"));
+    const Metadata now = metadata_of(area);
+    // The undo, then the redo: the work file held the old mode and list, the area file the new.
+    for (const char* step : {"undo", "redo"}) {
+        SCOPED_TRACE(step);
+        const Metadata put_aside = metadata_of(area);
+        ASSERT_EQ(host.run(host.command({"undo"})).status, 0);
+        EXPECT_EQ(metadata_of(area), now);
+        EXPECT_EQ(metadata_of(host.path(HostFile::UndoFile)), put_aside);
+    }
 }
 
 // A work file another user put there is never made the area file.

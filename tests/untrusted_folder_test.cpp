@@ -372,7 +372,8 @@ TEST(UntrustedFolder, SuccessRemovesOnlyWhatIsTheTools) {
     const ToolResult result = host.run(host.command({"sort", "all"}));
     EXPECT_EQ(result.status, 0) << result.error;
     std::vector<std::string> expected = look_alikes;
-    expected.insert(expected.end(), {"MESSAGES.RA", "MESSAGES.TMP"});
+    expected.insert(expected.end(),
+                    {"MESSAGES.HIS", "MESSAGES.RA", "MESSAGES.T02", "MESSAGES.TMP"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names_in(host.system.path), expected);
     for (const std::string& name : look_alikes)
@@ -557,9 +558,10 @@ long operation_number_on_twin(const TestHost& host, const std::vector<std::strin
     return number_of(logged_operations(log), operation);
 }
 
-// A run killed after its commit, before the old content took the work file's name, leaves it
-// under its private name; the next run puts it in place before its own work, so that even
-// where that run's own commit fails, the undo is the last command's.
+// A run killed after its commit, before the history moved up to make room for the old content,
+// leaves it under its private name; the next run puts it in place before its own work, the
+// history moved as the killed run would have moved it, so that even where that run's own
+// commit fails, the undo is the last command's and the earlier one is state 2.
 TEST(UntrustedFolder, UndoOfAKilledRunIsPutInPlaceByTheNext) {
     const std::string before = make_area_file(message_areas, host_names);
     const TemporaryDirectory logs;
@@ -569,7 +571,7 @@ TEST(UntrustedFolder, UndoOfAKilledRunIsPutInPlaceByTheNext) {
     watch_operations(killed, host->system.path, logs.path / "killed");
     killed.extra_environment.emplace_back(
         "ZELMOR_KILL_AT", std::to_string(operation_number_on_twin(
-                              *host, sort, "rename MESSAGES.TMP", logs.path / "sort")));
+                              *host, sort, "rename MESSAGES.T02", logs.path / "sort")));
     ASSERT_TRUE(run_tool(killed).killed_by_signal);
     const std::string sorted = host->area_file_bytes();
     ASSERT_NE(sorted, before);
@@ -584,8 +586,10 @@ TEST(UntrustedFolder, UndoOfAKilledRunIsPutInPlaceByTheNext) {
     EXPECT_EQ(run_tool(failed).status, 1);
     host->expect_area_file(sorted);
     EXPECT_EQ(names_in(host->system.path),
-              (std::vector<std::string>{"MESSAGES.RA", "MESSAGES.TMP"}));
+              (std::vector<std::string>{"MESSAGES.RA", "MESSAGES.T02", "MESSAGES.TMP"}));
     host->expect_work_file(before);
+    EXPECT_TRUE(same_area_file(message_areas, read_file_bytes(host->system.path / "MESSAGES.T02"),
+                               make_area_file(message_areas, {"Older"})));
 }
 
 // The listing keeps an earlier listing's owner and mode, is the running user's alone while it

@@ -84,9 +84,12 @@ const std::string preview_end = "Zelmor: this was a preview: nothing was changed
 } // namespace
 
 std::string expected_summary(const AreaKind& kind, const std::string& old_file,
-                             const std::string& new_file, Preview preview) {
+                             const std::string& new_file, Preview preview, UndoBefore undo) {
     const bool on = preview == Preview::On;
     const std::string work(kind.work_file_name);
+    if (old_file == new_file && undo == UndoBefore::None)
+        return on ? "Zelmor: nothing would change, so nothing would be written\n"
+                  : "Zelmor: nothing changed, so nothing was written\n";
     if (old_file == new_file)
         return on ? "Zelmor: nothing would change, so nothing would be written; the undo in " +
                         work + " would be kept\n"

@@ -8,9 +8,14 @@
 
 #include <string>
 
-// The lines of a SORT or MOVE that turned `old_file` into `new_file`.
+// Whether a kept undo stood in the work file's place before the command.
+enum class UndoBefore { None, Kept };
+
+// The lines of a SORT or MOVE that turned `old_file` into `new_file`; one that changed nothing
+// names the undo only where there was one.
 std::string expected_summary(const AreaKind& kind, const std::string& old_file,
-                             const std::string& new_file, Preview preview = Preview::Off);
+                             const std::string& new_file, Preview preview = Preview::Off,
+                             UndoBefore undo = UndoBefore::None);
 
 // The lines of an UNDO that exchanged an area file holding `area_file` with a work file holding
 // `work_file`.

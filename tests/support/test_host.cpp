@@ -1,6 +1,8 @@
 // The test host's folders and files, and the comparison of area files by record.
 #include "tests/support/test_host.h"
 
+#include "rules/area_history.h"
+
 #include "tests/support/area_fixture.h"
 
 #include <algorithm>
@@ -70,9 +72,15 @@ void TestHost::expect_work_file(const std::string& expected) const {
         << kind.work_file_name;
 }
 
+std::vector<std::string> names_after_a_change(const AreaKind& kind) {
+    std::vector<std::string> names = {history_index_name(kind), std::string(kind.area_file_name),
+                                      std::string(kind.work_file_name)};
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void TestHost::expect_undo_of(const std::string& original) const {
-    EXPECT_EQ(names_in(system.path), (std::vector<std::string>{std::string(kind.area_file_name),
-                                                               std::string(kind.work_file_name)}));
+    EXPECT_EQ(names_in(system.path), names_after_a_change(kind));
     expect_work_file(original);
 }
 

@@ -49,6 +49,10 @@ class TestHost {
     void expect_undo_of(const std::string& original) const;
 };
 
+// What the system folder holds after the first change: the index of the history, the area file
+// and the work file, in the order names_in gives them.
+std::vector<std::string> names_after_a_change(const AreaKind& kind);
+
 // Equal, or the first area that differs and a short dump of both records.
 testing::AssertionResult same_area_file(const AreaKind& kind, const std::string& actual,
                                         const std::string& expected);

@@ -1,0 +1,101 @@
+// HISTORY, made of the same reading as CHECK: the system folder, the area file through trusted
+// links only, its size judged before a byte is read, and each state judged as UNDO judges it.
+// Nothing is locked or changed: what a stopped run left is told, with what the next run does.
+#include "commands/list_history.h"
+
+#include "commands/change_report.h"
+#include "platform/report.h"
+#include "replacement/kept_states.h"
+#include "replacement/undo_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace {
+struct Listed {
+    const AreaKind* kind = nullptr;
+    SystemFolder system_folder;
+    FoundFile found;
+    SystemFile file;
+    FileIdentity identity;
+    AreaFileContent areas;
+};
+} // namespace
+
+static void say(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+// Only the areas that have numbers are read, and only whole records.
+static void read_listed_areas(Listed& listed) {
+    const AreaKind& kind = *listed.kind;
+    open_system_folder(kind, listed.system_folder);
+    find_area_file(kind, listed.system_folder, listed.found);
+    open_area_file(kind, folder_of_found(listed.found, listed.system_folder), listed.found.name,
+                   listed.file, listed.identity);
+    const std::uint64_t count =
+        std::min<std::uint64_t>(listed.identity.size / kind.record_size, most_areas);
+    read_areas(kind, listed.file, count * kind.record_size, listed.areas);
+}
+
+static std::string time_text(std::int64_t when) {
+    if (when == 0)
+        return "unknown";
+    const std::time_t time = static_cast<std::time_t>(when);
+    const std::tm* local = std::localtime(&time);
+    char text[32];
+    if (local == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local) == 0)
+        return "unknown";
+    return text;
+}
+
+static std::string padded(std::string text, std::size_t width, bool right) {
+    if (text.size() >= width)
+        return text;
+    const std::string blanks(width - text.size(), ' ');
+    return right ? blanks + text : text + blanks;
+}
+
+static void list_state(const Listed& listed, const HistoryPlace& place, std::size_t number,
+                       const std::vector<StateRecord>& records) {
+    UndoFile state;
+    open_state_file(*listed.kind, listed.system_folder, number, listed.identity, state);
+    if (state.state == UndoFileState::Missing)
+        return;
+    const std::string start =
+        padded(std::to_string(number), 5, true) + "  " + padded(state.name, 13, false) + " ";
+    if (state.state != UndoFileState::Fit) {
+        say(start +
+            "not a state Zelmor kept: " + undo_file_problem(*listed.kind, state, place.area_file));
+        return;
+    }
+    const StateRecord* record = record_of(records, state.identity);
+    say(start + padded(time_text(record != nullptr ? record->put_aside : 0), 19, false) + "  " +
+        padded(std::to_string(state.areas.count), 5, true) + "  " +
+        padded(std::to_string(count_differing_areas(listed.areas, state.areas)), 6, true) + "  " +
+        (record != nullptr ? record->command : std::string("unknown")));
+}
+
+void list_history(const AreaKind& kind) {
+    Listed listed;
+    listed.kind = &kind;
+    read_listed_areas(listed);
+    const HistoryPlace place = {&kind, &listed.system_folder,
+                                &folder_of_found(listed.found, listed.system_folder),
+                                listed.found.name, listed.identity};
+    const std::vector<StateRecord> records = read_state_records(place);
+    say(std::string(kind.area_file_name) + " holds " + count_of_areas(listed.areas.count) +
+        "; the states kept, newest first:");
+    say("state  file          put aside            areas  differ  command");
+    for (std::size_t number = 1; number <= kept_state_count; ++number)
+        list_state(listed, place, number, records);
+    for (const std::string& name : undos_left_after_commit(place))
+        say("note: " + name +
+            " holds the old content of a run stopped after its change; the "
+            "next SORT, MOVE or UNDO puts it in place as " +
+            std::string(kind.work_file_name) + ", each state moving up one");
+    say("zelmor " + std::string(kind.command_name) + " UNDO n puts state n back");
+}

@@ -1,0 +1,74 @@
+// The kept states of an area file: the content each change replaced, newest first. State 1 is
+// the kind's work file, so that a hand-typed rename of it over the area file still takes the
+// last change back; the older ones bear the work file's base name and the numbers 02 to 10 as
+// their extension, names that DOS can hold too. After every commit the chain moves up one:
+// each state takes the next number, the oldest falls off the end, and the content just replaced
+// becomes state 1. No I/O here: the names, the plan of that move and the index's lines.
+#pragma once
+
+#include "rules/area_file.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How many states are kept: state 1 and the nine before it.
+constexpr std::size_t kept_state_count = 10;
+
+// The name of state `number` (1 to kept_state_count): MESSAGES.TMP, MESSAGES.T02 ... T10.
+std::string state_file_name(const AreaKind& kind, std::size_t number);
+
+// The state a name is, or 0 for a name that is no state's.
+std::size_t state_number_of(const AreaKind& kind, std::string_view name);
+
+// What stands at a state's name: nothing, a state the tool kept, or something else, which the
+// chain leaves where it is and never moves nor replaces.
+enum class StateStanding { Missing, Kept, Foreign };
+
+// What stands at each state's name; index 0 is state 1.
+using ChainStanding = std::array<StateStanding, kept_state_count>;
+
+// The renames that move the chain up after a commit: state `highest_moved` to the number above
+// it, then each one below it, down to state 1; then the content just replaced takes state 1.
+// `replaced` is the number whose old content goes with the first rename (0 for none): for a
+// change, the oldest state, which falls off; for UNDO n, state n, which is live now.
+struct ChainShift {
+    std::size_t highest_moved = 0;
+    std::size_t replaced = 0;
+};
+
+// `vacated` is the number that leaves the chain: for UNDO n, n; for a change, the last one.
+// The move stops at the first gap below it, so that a run stopped halfway is continued where
+// it stopped, and below anything that is not the tool's.
+ChainShift plan_chain_shift(const ChainStanding& standing, std::size_t vacated);
+
+// A salt of a private name carries the number its run vacates in its last digit, so that the
+// run that finishes a stopped run's move takes the same plan. Both files of one run, the new
+// area file and the old content, carry the same salt: the old content's name tells the new
+// file's, and whether that one still stands tells whether the commit was made.
+std::uint64_t salt_with_plan(std::uint64_t salt, std::size_t vacated);
+std::size_t plan_of_salt(std::string_view salt_digits);
+
+// One line of the history's index: a state as its file is identified (its serial number, size
+// and modification time, which a rename keeps), when it was put aside and by which command.
+struct StateRecord {
+    std::uint64_t serial = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t put_aside = 0;
+    std::string command;
+};
+
+// The index as text, a line a state, and read back; a line that does not parse is skipped, so
+// that a damaged index only makes its columns unknown.
+std::string format_state_records(const std::vector<StateRecord>& records);
+std::vector<StateRecord> parse_state_records(std::string_view text);
+
+// The index never grows past this; a larger file is not read.
+constexpr std::size_t largest_index_size = 64 * 1024;
+
+// The index's name beside the states: the work file's base name and HIS.
+std::string history_index_name(const AreaKind& kind);
