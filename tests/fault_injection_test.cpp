@@ -679,21 +679,20 @@ TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
     }
 }
 
-// The same fault after the commit, while UNDO counts what differs: the exchange has been made,
-// so the run must say that the command was done and succeed, or the operator would run it again
-// and take the change back a second time.
+// The same fault after the commit, while UNDO counts what differs: the old content has taken
+// the work file's name, so the run must say that the command was done and succeed, or the
+// operator would run it again and take the change back a second time.
 TEST(LostFile, FileCutShortAfterTheCommitIsAWarning) {
     const Scenario& undo = scenarios[6];
     for (const AreaKind* kind : area_kinds()) {
         const TemporaryDirectory logs;
         const DisturbedRun clean = run_disturbed(*kind, undo, {}, logs.path / "clean");
         const std::vector<std::string> operations = logged_operations(logs.path / "clean");
-        const auto exchanged =
-            std::find_if(operations.begin(), operations.end(), [](const std::string& operation) {
-                return operation.starts_with("exchange");
-            });
-        ASSERT_NE(exchanged + 1, operations.end()) << clean.result.error;
-        const long cut_at = static_cast<long>(exchanged - operations.begin()) + 2;
+        const std::string undo_in_place = "rename " + std::string(kind->work_file_name);
+        const auto renamed = std::find(operations.begin(), operations.end(), undo_in_place);
+        ASSERT_NE(renamed, operations.end()) << clean.result.error;
+        ASSERT_NE(renamed + 1, operations.end()) << clean.result.error;
+        const long cut_at = static_cast<long>(renamed - operations.begin()) + 2;
         const DisturbedRun cut =
             run_disturbed(*kind, undo, {{"ZELMOR_CUT_AT", cut_at}}, logs.path / "cut",
                           {{"ZELMOR_CHANGE_FILE", std::string(kind->work_file_name)}});
