@@ -283,10 +283,21 @@ int measure_peak(int argument_count, char** arguments) {
     return 0;
 }
 
+// Every timed run starts with no kept states, as the first change of a host does: the states
+// earlier rounds kept would otherwise pile up to a full history, which the runs would not share.
+void remove_history(const fs::path& area) {
+    fs::remove(fs::path(area).replace_extension(".TMP"));
+    fs::remove(fs::path(area).replace_extension(".HIS"));
+    for (int state = 2; state <= 10; ++state) {
+        const std::string extension = state < 10 ? ".T0" + std::to_string(state) : ".T10";
+        fs::remove(fs::path(area).replace_extension(extension));
+    }
+}
+
 void run_tool_once(const std::string& zelmor, Case& row, bool keep) {
     const fs::path area = area_path(row);
     write_durably(area, row.input);
-    fs::remove(fs::path(area).replace_extension(".TMP"));
+    remove_history(area);
     // The floor writes a new file too, so the listing must not be there already.
     if (lists(row))
         fs::remove(result_path(row));
@@ -304,6 +315,7 @@ void run_tool_once(const std::string& zelmor, Case& row, bool keep) {
     if (!row.peak_watched)
         return;
     write_durably(area, row.input);
+    remove_history(area);
     row.peak_kib = std::max(row.peak_kib, measured_peak(zelmor, row));
 }
 

@@ -257,7 +257,7 @@ static void settle_undo_leftover(const AreaUpdate& update, const std::string& na
         warn_leftover_kept(folder, name, "it is not a state that Zelmor kept");
         return;
     }
-    keep_old_content(place, name, plan_of_salt(salt_of(name)), {});
+    keep_old_content(place, name, plan_of_salt(salt_of(name)), {}, 0);
 }
 
 // Only a run that holds the lock, and has passed every check that can refuse, does this: a
@@ -323,7 +323,8 @@ static void put_new_file_in_place(AreaUpdate& update, FileInProgress& new_file,
     keep_file_in_progress(new_file);
     keep_file_in_progress(undo);
     mark_work_done();
-    keep_old_content(history_place(update), undo.name, new_file.plan, update.command);
+    keep_old_content(history_place(update), undo.name, new_file.plan, update.command,
+                     names_digest(*update.kind, update.areas));
     warn_after_commit(update, renamed, ownership);
 }
 

@@ -138,9 +138,14 @@ static std::vector<StateRecord> records_after_move(const HistoryPlace& place,
     return records;
 }
 
-static StateRecord record_for(const FileIdentity& identity, const std::string& command) {
-    return {identity.serial, identity.size, identity.modified,
-            static_cast<std::int64_t>(std::time(nullptr)), command};
+static StateRecord record_for(const FileIdentity& identity, std::uint64_t digest,
+                              const std::string& command) {
+    return {identity.serial,
+            identity.size,
+            identity.modified,
+            static_cast<std::int64_t>(std::time(nullptr)),
+            digest,
+            command};
 }
 
 // Renaming between two names of one file does nothing, which would leave the private name.
@@ -166,7 +171,7 @@ static void put_newest_in_place(const HistoryPlace& place, const std::string& un
 // The renames come before the index is read or written, and need no memory of their own, so
 // that memory running out once the commit is made cannot leave the old content aside.
 void keep_old_content(const HistoryPlace& place, const std::string& undo_name, std::size_t vacated,
-                      const std::string& command) {
+                      const std::string& command, std::uint64_t digest) {
     ChainStanding standing;
     read_chain_standing(*place.kind, *place.system_folder, place.area_file, standing);
     const ChainShift shift = plan_chain_shift(standing, vacated);
@@ -178,7 +183,7 @@ void keep_old_content(const HistoryPlace& place, const std::string& undo_name, s
     if (!identified || command.empty())
         return;
     const std::vector<StateRecord> before = read_state_records(place);
-    write_index(place, records_after_move(place, before, record_for(undo, command)));
+    write_index(place, records_after_move(place, before, record_for(undo, digest, command)));
 }
 
 LeftUndo judge_left_undo(const HistoryPlace& place, const std::string& undo_name) {
@@ -242,13 +247,25 @@ static void tell_falling(const AreaKind& kind, const UndoFile& oldest,
     }
 }
 
+// Whether the index tells that the state bears the names the area file bears.
+static bool names_all_stand(const HistoryPlace& place, std::size_t number,
+                            const AreaFileContent& areas) {
+    FileIdentity identity;
+    if (identify_name(*place.system_folder, state_file_name(*place.kind, number), identity).failed)
+        return false;
+    const std::vector<StateRecord> records = read_state_records(place);
+    const StateRecord* record = record_of(records, identity);
+    return record != nullptr && record->names_digest != 0 &&
+           record->names_digest == names_digest(*place.kind, areas);
+}
+
 void find_falling_state(const HistoryPlace& place, const AreaFileContent& areas,
                         FallingState& falling) {
     const AreaKind& kind = *place.kind;
     ChainStanding standing;
     read_chain_standing(kind, *place.system_folder, place.area_file, standing);
     const ChainShift shift = plan_chain_shift(standing, kept_state_count);
-    if (shift.replaced == 0)
+    if (shift.replaced == 0 || names_all_stand(place, shift.replaced, areas))
         return;
     UndoFile oldest;
     open_state_file(kind, *place.system_folder, shift.replaced, place.area_file, oldest);
@@ -276,6 +293,7 @@ void describe_newest_state(const HistoryPlace& place, HistoryReport& report) {
         judge_state(*place.kind, newest, place.area_file) == UndoFileState::Fit;
     if (!report.has_undo)
         return;
-    if (const StateRecord* record = record_of(read_state_records(place), newest))
+    const std::vector<StateRecord> records = read_state_records(place);
+    if (const StateRecord* record = record_of(records, newest))
         report.undo_of = record->command;
 }

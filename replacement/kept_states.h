@@ -30,7 +30,7 @@ struct HistoryPlace {
 // the old content of a stopped run: unknown). The last rename is synced, which makes every
 // rename before it durable too.
 void keep_old_content(const HistoryPlace& place, const std::string& undo_name, std::size_t vacated,
-                      const std::string& command);
+                      const std::string& command, std::uint64_t digest);
 
 // What a run finds under the old content's private pattern, by whether the new file of the same
 // salt still stands: the run stopped before its commit, or after it.

@@ -63,7 +63,7 @@ std::string format_state_records(const std::vector<StateRecord>& records) {
     for (const StateRecord& record : records) {
         text += std::to_string(record.serial) + " " + std::to_string(record.size) + " " +
                 std::to_string(record.modified) + " " + std::to_string(record.put_aside) + " " +
-                record.command + "\n";
+                std::to_string(record.names_digest) + " " + record.command + "\n";
     }
     return text;
 }
@@ -79,7 +79,8 @@ template <typename Number> static bool read_field(std::string_view& line, Number
 
 static bool parse_record(std::string_view line, StateRecord& record) {
     if (!read_field(line, record.serial) || !read_field(line, record.size) ||
-        !read_field(line, record.modified) || !read_field(line, record.put_aside))
+        !read_field(line, record.modified) || !read_field(line, record.put_aside) ||
+        !read_field(line, record.names_digest))
         return false;
     for (const char letter : line) {
         if (static_cast<unsigned char>(letter) < 32)
@@ -106,4 +107,29 @@ std::vector<StateRecord> parse_state_records(std::string_view text) {
 std::string history_index_name(const AreaKind& kind) {
     const std::string_view work = kind.work_file_name;
     return std::string(work.substr(0, work.find('.'))) + ".HIS";
+}
+
+// Each name's hash is spread over the whole word before the hashes are added up, so that the
+// sum, which ignores the order, still tells sets of names apart.
+static std::uint64_t name_hash(std::string_view name) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char letter : name) {
+        hash ^= static_cast<unsigned char>(letter);
+        hash *= 0x100000001b3u;
+    }
+    hash ^= hash >> 30;
+    hash *= 0xbf58476d1ce4e5b9u;
+    hash ^= hash >> 27;
+    hash *= 0x94d049bb133111ebu;
+    return hash ^ (hash >> 31);
+}
+
+std::uint64_t names_digest(const AreaKind& kind, const AreaFileContent& areas) {
+    std::uint64_t digest = 0;
+    for (std::size_t index = 0; index < areas.count; ++index) {
+        const AreaRecord record = record_at(areas, index);
+        if (!is_empty_area(record))
+            digest += name_hash(area_name(kind, record));
+    }
+    return digest == 0 ? 1 : digest;
 }

@@ -59,6 +59,8 @@ struct StateRecord {
     std::uint64_t size = 0;
     std::int64_t modified = 0;
     std::int64_t put_aside = 0;
+    // The state's names_digest, 0 where it is not known.
+    std::uint64_t names_digest = 0;
     std::string command;
 };
 
@@ -66,6 +68,11 @@ struct StateRecord {
 // that a damaged index only makes its columns unknown.
 std::string format_state_records(const std::vector<StateRecord>& records);
 std::vector<StateRecord> parse_state_records(std::string_view text);
+
+// A digest of the names an area file's named areas bear, repeats counted, whatever their order:
+// where the oldest state's digest is the area file's, every name it holds stands in the area
+// file too, and the state need not be read before it falls off the end. Never 0.
+std::uint64_t names_digest(const AreaKind& kind, const AreaFileContent& areas);
 
 // The index never grows past this; a larger file is not read.
 constexpr std::size_t largest_index_size = 64 * 1024;

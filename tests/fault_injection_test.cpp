@@ -604,8 +604,11 @@ void expect_failure_kept_promise(const Sweep& sweep, long number) {
                 << "a failure after the commit went unsaid";
         }
         // A file that was only read has given all it had; its close may fail unheeded. Where no
-        // second link can be made, the work file is a copy instead.
-    } else if (!operation.starts_with("close-read-only ") && !operation.starts_with("link ")) {
+        // second link can be made, the work file is a copy instead. The history's index only
+        // spares the run a read of the oldest state, which it reads itself where the index
+        // cannot be read.
+    } else if (!operation.starts_with("close-read-only ") && !operation.starts_with("link ") &&
+               !operation.ends_with(".HIS")) {
         EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
         EXPECT_NE(failed.result.error, "");
     }
