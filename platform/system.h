@@ -232,29 +232,6 @@ enum class RenameOutcome { Renamed, NotRenamed, RenamedNotDurable };
 Result<RenameOutcome> rename_over(const SystemFolder& folder, const std::string& from_name,
                                   const std::string& to_name);
 
-// Exchanged: each name now holds the file the other held, each of the two folders synced.
-// ExchangedNotDurable: exchanged, but a folder could not be synced. ExchangedAside: the first
-// name holds the second file, and the first file waits under the spare name beside the second,
-// which it could not take. NotExchanged: both names hold what they held. These three give the
-// cause. Unsupported: the same, where the system or its file system has no exchange of its
-// own; only a system that keeps its files open through the exchange says so.
-enum class ExchangeOutcome {
-    Exchanged,
-    ExchangedNotDurable,
-    ExchangedAside,
-    NotExchanged,
-    Unsupported
-};
-
-// Exchanges the files at two names, without following a link at either, so that each name holds
-// the old file or the new one at every instant: in one step where the system has it, else
-// through `spare_name`, a free name in the second folder.
-Result<ExchangeOutcome> exchange_files(const SystemFolder& first_folder,
-                                       const std::string& first_name,
-                                       const SystemFolder& second_folder,
-                                       const std::string& second_name,
-                                       const std::string& spare_name);
-
 // Removes a name; a link is removed, never what it leads to.
 SystemError remove_file(const SystemFolder& folder, const std::string& name);
 

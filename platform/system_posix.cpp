@@ -725,27 +725,6 @@ Result<RenameOutcome> rename_over(const SystemFolder& folder, const std::string&
     return {RenameOutcome::Renamed, no_error};
 }
 
-// Linux exchanges two names in one step; a file system without it, or two names on different
-// file systems, leave the exchange to the caller's own sequence.
-Result<ExchangeOutcome> exchange_files(const SystemFolder& first_folder,
-                                       const std::string& first_name,
-                                       const SystemFolder& second_folder,
-                                       const std::string& second_name, const std::string&) {
-    if (::renameat2(descriptor_of(first_folder), first_name.c_str(), descriptor_of(second_folder),
-                    second_name.c_str(), RENAME_EXCHANGE) != 0) {
-        const bool unsupported =
-            errno == EINVAL || errno == ENOSYS || errno == EXDEV || errno == EOPNOTSUPP;
-        return {unsupported ? ExchangeOutcome::Unsupported : ExchangeOutcome::NotExchanged,
-                last_error()};
-    }
-    SystemError error = flush_folder_to_disk(first_folder);
-    if (!error)
-        error = flush_folder_to_disk(second_folder);
-    if (error)
-        return {ExchangeOutcome::ExchangedNotDurable, error};
-    return {ExchangeOutcome::Exchanged, no_error};
-}
-
 SystemError remove_file(const SystemFolder& folder, const std::string& name) {
     return checked(::unlinkat(descriptor_of(folder), name.c_str(), 0) == 0);
 }

@@ -616,44 +616,6 @@ Result<RenameOutcome> rename_over(const SystemFolder& folder, const std::string&
     return {RenameOutcome::Renamed, no_error};
 }
 
-// ReplaceFileW may stop halfway, the first file under the spare name and the second still under
-// its own: a move finishes the exchange's first half, or the first file goes back to its name.
-static SystemError finish_interrupted_replace(const std::wstring& first, const std::wstring& second,
-                                              const std::wstring& spare) {
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
-        return error_of(error_code_of(error));
-    if (::MoveFileExW(second.c_str(), first.c_str(), MOVEFILE_WRITE_THROUGH) != 0)
-        return no_error;
-    const SystemError moved = last_error();
-    ::MoveFileExW(spare.c_str(), first.c_str(), MOVEFILE_WRITE_THROUGH);
-    return moved;
-}
-
-// Windows has no exchange of two names: the second file replaces the first, which keeps its
-// attributes and security and steps aside under the spare name, and then takes the second name.
-// A run stopped in between leaves the first file under the spare name, a file of the caller's
-// own pattern, which the next run puts in place.
-Result<ExchangeOutcome> exchange_files(const SystemFolder& first_folder,
-                                       const std::string& first_name,
-                                       const SystemFolder& second_folder,
-                                       const std::string& second_name,
-                                       const std::string& spare_name) {
-    const std::wstring first = wide_path(path_of(first_folder, first_name));
-    const std::wstring second = wide_path(path_of(second_folder, second_name));
-    const std::wstring spare = wide_path(path_of(second_folder, spare_name));
-    if (first.empty() || second.empty() || spare.empty())
-        return {ExchangeOutcome::NotExchanged, error_of(EINVAL)};
-    if (::ReplaceFileW(first.c_str(), second.c_str(), spare.c_str(),
-                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0) {
-        if (const SystemError error = finish_interrupted_replace(first, second, spare))
-            return {ExchangeOutcome::NotExchanged, error};
-    }
-    if (::MoveFileExW(spare.c_str(), second.c_str(), MOVEFILE_WRITE_THROUGH) == 0)
-        return {ExchangeOutcome::ExchangedAside, last_error()};
-    return {ExchangeOutcome::Exchanged, no_error};
-}
-
 SystemError remove_file(const SystemFolder& folder, const std::string& name) {
     return checked(::DeleteFileW(wide_path(path_of(folder, name)).c_str()) != 0);
 }
