@@ -6,6 +6,7 @@
 #include "commands/check_areas.h"
 
 #include "platform/report.h"
+#include "replacement/area_judge.h"
 #include "replacement/area_reader.h"
 #include "replacement/file_in_progress.h"
 #include "replacement/kept_states.h"
@@ -102,6 +103,12 @@ static void check_access(const Checked& checked, Findings& findings) {
                 ")");
             unfit_for_both(findings);
         }
+    }
+    AreaProblems problems;
+    judge_ownership(*checked.kind, checked.identity, problems);
+    for (const AreaProblem& problem : problems) {
+        say(problem.check_line);
+        unfit_for_both(findings);
     }
 }
 

@@ -202,12 +202,24 @@ enum class MetadataOutcome { Given, Failed, AccessListNotCarried, NotCarried };
 Result<MetadataOutcome> give_metadata(SystemFile& file, const SystemFile& old_file,
                                       const FileIdentity& old, Ownership& ownership);
 
+// Whether the running user may give a new file the owner and group of the file `identity`
+// tells of, asked before any file is made. Only the superuser gives a file to another user;
+// any other user gives a file its own owner only, and only a group it is in. NotCarried where
+// the system keeps no owner of this kind (Windows): a new file is the running user's like every
+// file made there, which gives nothing away, and give_metadata leaves `ownership` Kept.
+enum class OwnershipGrant { Givable, OwnerNotGivable, GroupNotGivable, NeitherGivable, NotCarried };
+
+OwnershipGrant may_give_ownership(const FileIdentity& identity);
+
 // Gives a new file with no file before it the permissions a new file of the user's has by
 // default: the user's usual settings, or where they are the folder's, those it already has.
 SystemError give_usual_mode(SystemFile& file);
 
 // The user name of an owner, or its number where it has none.
 std::string owner_name(unsigned owner);
+
+// The name of a group, or its number where it has none.
+std::string group_name(unsigned group);
 
 // Returns once the file's content has reached the disk.
 SystemError flush_file_to_disk(SystemFile& file);

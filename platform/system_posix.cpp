@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sstream>
@@ -667,6 +668,29 @@ Result<MetadataOutcome> give_metadata(SystemFile& file, const SystemFile& old_fi
     return metadata_given();
 }
 
+static bool running_user_in_group(gid_t group) {
+    if (::getegid() == group)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.end();
+}
+
+OwnershipGrant may_give_ownership(const FileIdentity& identity) {
+    if (::geteuid() == 0)
+        return OwnershipGrant::Givable;
+    const bool owner = identity.owner == ::geteuid();
+    const bool group = running_user_in_group(identity.group);
+    if (owner && group)
+        return OwnershipGrant::Givable;
+    if (owner)
+        return OwnershipGrant::GroupNotGivable;
+    return group ? OwnershipGrant::OwnerNotGivable : OwnershipGrant::NeitherGivable;
+}
+
 SystemError give_usual_mode(SystemFile& file) {
     // The mask can only be read by setting it; nothing else runs in between.
     const mode_t mask = ::umask(0);
@@ -679,6 +703,13 @@ std::string owner_name(unsigned owner) {
     if (entry == nullptr || entry->pw_name == nullptr)
         return "user " + std::to_string(owner);
     return entry->pw_name;
+}
+
+std::string group_name(unsigned group) {
+    const struct group* entry = ::getgrgid(group);
+    if (entry == nullptr || entry->gr_name == nullptr)
+        return std::to_string(group);
+    return entry->gr_name;
 }
 
 SystemError flush_file_to_disk(SystemFile& file) {

@@ -577,6 +577,16 @@ std::string owner_name(unsigned owner) {
     return "user " + std::to_string(owner);
 }
 
+std::string group_name(unsigned group) {
+    return std::to_string(group);
+}
+
+// The new file is the running user's, as every file it makes, and inherits its folder's
+// permissions: no owner is given, so none can be refused.
+OwnershipGrant may_give_ownership(const FileIdentity&) {
+    return OwnershipGrant::NotCarried;
+}
+
 SystemError flush_file_to_disk(SystemFile& file) {
     return checked(::FlushFileBuffers(handle_of(file)) != 0);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/layout_writer.h"
 #include "platform/report.h"
+#include "replacement/area_judge.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -107,6 +108,15 @@ static void start_beside(const SystemFolder& folder, const std::string& final_na
         refuse_unwritable_folder(folder, error);
 }
 
+// A new file that the runner could not give the area file's owner and group would take the
+// file from its owner: refused before anything is made.
+static void refuse_ungivable_ownership(const AreaKind& kind, const FileIdentity& identity) {
+    AreaProblems problems;
+    judge_ownership(kind, identity, problems);
+    if (!problems.empty())
+        report_problem(problems.front());
+}
+
 void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
     update.kind = &kind;
     open_system_folder(kind, update.system_folder);
@@ -117,6 +127,7 @@ void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
     refuse_own_name(kind, update);
     refuse_folder_at_work_file(kind, update);
     refuse_unwritable_folders(update);
+    refuse_ungivable_ownership(kind, update.old_identity);
     refuse_unfit_size(kind, update.old_identity.size);
     read_areas(kind, update.old_file, update.old_identity.size, update.areas);
 }
@@ -137,8 +148,10 @@ static MetadataSource old_area_file(const AreaUpdate& update) {
     return {&update.old_file, &update.old_identity};
 }
 
-static Ownership give_old_metadata(const AreaUpdate& update, MetadataSource source,
-                                   FileInProgress& made) {
+// The ownership was judged givable beforehand; a system that still says no (a superuser
+// without the right on a network file system) refuses here, before a byte is written.
+static void give_old_metadata(const AreaUpdate& update, MetadataSource source,
+                              FileInProgress& made) {
     Ownership ownership = Ownership::Kept;
     const Result<MetadataOutcome> given =
         give_metadata(made.file, *source.file, *source.identity, ownership);
@@ -149,22 +162,10 @@ static Ownership give_old_metadata(const AreaUpdate& update, MetadataSource sour
     // NotCarried is taken as it is: where the system has no such copy, the new file has the
     // permissions its folder gives every file made there, so it is open to nobody the folder
     // does not admit.
-    return ownership;
-}
-
-// The warning for a new file that the running user could not give to the old owner.
-static std::string ownership_warning(const AreaKind& kind, const FileInProgress& made,
-                                     const FileIdentity& old, Ownership ownership) {
-    FileIdentity now;
-    if (ownership == Ownership::Kept || identify_file(made.file, now).failed)
-        return {};
-    std::string warning = "warning: " + std::string(kind.area_file_name) + " now belongs to " +
-                          owner_name(now.owner) + ", not to " + owner_name(old.owner);
-    warning += ownership == Ownership::GroupKept
-                   ? "; its group and mode are kept"
-                   : "; its group could not be kept either, so the group's permissions are "
-                     "no wider than everyone's";
-    return warning;
+    if (ownership != Ownership::Kept)
+        refuse_area_file(*update.kind, "belongs to " + owner_name(source.identity->owner) +
+                                           ", and the system did not let Zelmor give a new "
+                                           "file that owner and group");
 }
 
 static void flush_and_close(FileInProgress& made) {
@@ -175,16 +176,13 @@ static void flush_and_close(FileInProgress& made) {
 
 // The new file has the old one's metadata before a byte is written, so that an access list it
 // cannot carry stops the run before anything is written.
-static void start_new_file(AreaUpdate& update, MetadataSource source, FileInProgress& made,
-                           std::string& warning) {
+static void start_new_file(AreaUpdate& update, MetadataSource source, FileInProgress& made) {
     start_beside(target_folder(update), update.target.name, made);
-    const Ownership ownership = give_old_metadata(update, source, made);
-    warning = ownership_warning(*update.kind, made, *source.identity, ownership);
+    give_old_metadata(update, source, made);
 }
 
-static void write_new_file(AreaUpdate& update, const AreaLayout& layout, FileInProgress& made,
-                           std::string& warning) {
-    start_new_file(update, old_area_file(update), made, warning);
+static void write_new_file(AreaUpdate& update, const AreaLayout& layout, FileInProgress& made) {
+    start_new_file(update, old_area_file(update), made);
     if (const int code = write_layout(made.file, made.written, update.areas, layout); code != 0)
         fail_write(made, code);
     flush_and_close(made);
@@ -298,8 +296,7 @@ static void remove_stale_work_files(const AreaUpdate& update) {
     }
 }
 
-static void warn_after_commit(const AreaUpdate& update, Result<RenameOutcome> renamed,
-                              const std::string& ownership) {
+static void warn_after_commit(const AreaUpdate& update, Result<RenameOutcome> renamed) {
     // The new content is in place: a failure report would have the operator run the command a
     // second time, which for a move would move the block again.
     if (renamed.outcome == RenameOutcome::RenamedNotDurable)
@@ -307,14 +304,12 @@ static void warn_after_commit(const AreaUpdate& update, Result<RenameOutcome> re
                  " is replaced, but the system could not confirm that it reached the disk",
              renamed.error);
     warn_other_links(update);
-    if (!ownership.empty())
-        warn(ownership);
 }
 
 // The commit and what follows it: the new file renamed over the area file, then the old content
 // made state 1, the chain moved up to make room for it.
 static void put_new_file_in_place(AreaUpdate& update, FileInProgress& new_file,
-                                  const FileInProgress& undo, const std::string& ownership) {
+                                  const FileInProgress& undo) {
     release_before_rename(update.old_file);
     const Result<RenameOutcome> renamed =
         rename_over(target_folder(update), new_file.name, update.target.name);
@@ -325,7 +320,7 @@ static void put_new_file_in_place(AreaUpdate& update, FileInProgress& new_file,
     mark_work_done();
     keep_old_content(history_place(update), undo.name, new_file.plan, update.command,
                      names_digest(*update.kind, update.areas));
-    warn_after_commit(update, renamed, ownership);
+    warn_after_commit(update, renamed);
 }
 
 // The old content takes the new file's salt, which ties the two: see settle_leftovers.
@@ -338,12 +333,11 @@ static void make_tied_undo(AreaUpdate& update, const FileInProgress& new_file,
 
 static void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {
     FileInProgress new_file;
-    std::string ownership;
-    write_new_file(update, layout, new_file, ownership);
+    write_new_file(update, layout, new_file);
     FileInProgress undo;
     make_tied_undo(update, new_file, undo);
     refuse_if_changed(update);
-    put_new_file_in_place(update, new_file, undo, ownership);
+    put_new_file_in_place(update, new_file, undo);
     remove_stale_work_files(update);
 }
 
@@ -379,8 +373,7 @@ static void refuse_if_state_changed(const AreaUpdate& update, const UndoFile& st
 void commit_state(AreaUpdate& update, UndoFile& state) {
     FileInProgress new_file;
     new_file.plan = state.number;
-    std::string ownership;
-    start_new_file(update, old_area_file(update), new_file, ownership);
+    start_new_file(update, old_area_file(update), new_file);
     write_to_file(new_file, state.areas.bytes.data, state.areas.bytes.size);
     flush_and_close(new_file);
     FileInProgress undo;
@@ -388,5 +381,5 @@ void commit_state(AreaUpdate& update, UndoFile& state) {
     refuse_if_changed(update);
     refuse_if_state_changed(update, state);
     release_before_rename(state.file);
-    put_new_file_in_place(update, new_file, undo, ownership);
+    put_new_file_in_place(update, new_file, undo);
 }

@@ -346,8 +346,8 @@ TEST(EndToEndSafeReplacement, OtherNamesOfTheAreaFileKeepTheOldContentWithAWarni
     }
 }
 
-// Owner, group and mode as the host set them, and who may have them when the tool cannot give
-// the file away.
+// Owner, group and mode as the host set them, and the refusal of a runner who could not give
+// them to the new file.
 struct MetadataCase {
     const char* description;
     Ownership old;
@@ -355,8 +355,35 @@ struct MetadataCase {
     // The folder's own ownership, so that the user who runs the tool may make files there.
     Ownership folder;
     Ownership expected;
-    std::string warning;
+    std::string refusal;
 };
+
+ToolResult run_metadata_command(const TestHost& host, const MetadataCase& row, const ToolCopy& tool,
+                                std::vector<std::string> words) {
+    ToolRun run = host.run_of(std::move(words));
+    run.run_as = row.run_as;
+    if (row.run_as.has_value())
+        run.tool = tool.path;
+    return run_tool(run);
+}
+
+// The command and its preview refuse alike, before anything is made.
+void expect_metadata_refused(const TestHost& host, const MetadataCase& row, const ToolCopy& tool,
+                             const CommandCase& command) {
+    const std::string before = host.area_file_bytes();
+    const std::vector<std::string> names = names_in(host.system.path);
+    std::vector<std::string> preview = host.command(command.words);
+    preview.insert(preview.begin(), "-n");
+    for (const std::vector<std::string>& words : {host.command(command.words), preview}) {
+        const ToolResult result = run_metadata_command(host, row, tool, words);
+        SCOPED_TRACE(words[0]);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.error, row.refusal);
+        host.expect_area_file(before);
+        EXPECT_EQ(ownership_of(host.path(HostFile::AreaFile)), row.old);
+        EXPECT_EQ(names_in(host.system.path), names);
+    }
+}
 
 void run_metadata_case(const MetadataCase& row, const ToolCopy& tool) {
     for (const CommandCase& command : command_cases) {
@@ -366,16 +393,16 @@ void run_metadata_case(const MetadataCase& row, const ToolCopy& tool) {
         make_private(host);
         give(host.path(HostFile::AreaFile), row.old);
         give(host.system.path, row.folder);
-        ToolRun run = host.run_of(host.command(command.words));
-        run.run_as = row.run_as;
-        if (row.run_as.has_value())
-            run.tool = tool.path;
         give(host.working.path, {0777, 0, 0});
-        const ToolResult result = run_tool(run);
         SCOPED_TRACE(std::string(row.description) + ", command " + command.words[0]);
+        if (!row.refusal.empty()) {
+            expect_metadata_refused(host, row, tool, command);
+            continue;
+        }
+        const ToolResult result =
+            run_metadata_command(host, row, tool, host.command(command.words));
         EXPECT_EQ(result.status, 0) << result.error;
-        EXPECT_EQ(result.error,
-                  row.warning + expected_summary(message_areas, old_content_of(host.kind),
+        EXPECT_EQ(result.error, expected_summary(message_areas, old_content_of(host.kind),
                                                  host.area_file_bytes()));
         EXPECT_EQ(ownership_of(host.path(HostFile::AreaFile)), row.expected);
         // The work file is the old file itself under a second name.
@@ -400,20 +427,33 @@ TEST(SafeReplacement, NewAreaFileKeepsOwnerGroupAndMode) {
          {0755, 0, 0},
          {0600, host_user, host_user},
          ""},
-        {"an operator in the file's group keeps group and mode",
+        {"the owner in the file's group keeps everything",
+         {0660, host_user, host_group},
+         RunAs{host_user, host_user, {host_group}},
+         {0770, 0, host_group},
+         {0660, host_user, host_group},
+         ""},
+        {"an operator in the file's group cannot give it to its owner",
          {0660, host_user, host_group},
          RunAs{operator_user, operator_user, {host_group}},
          {0770, 0, host_group},
-         {0660, operator_user, host_group},
-         "Zelmor: warning: MESSAGES.RA now belongs to user 5000, not to user 4242; its group and "
-         "mode are kept\n"},
-        {"an operator outside the group grants the group no more than everyone",
+         {0660, host_user, host_group},
+         "Zelmor: MESSAGES.RA belongs to user 4242; run as user 4242 or as root; nothing was "
+         "changed\n"},
+        {"an operator outside the group can give it neither owner nor group",
          {0676, host_user, host_group},
          RunAs{operator_user, operator_user, {}},
          {0777, 0, 0},
-         {0666, operator_user, operator_user},
-         "Zelmor: warning: MESSAGES.RA now belongs to user 5000, not to user 4242; its group "
-         "could not be kept either, so the group's permissions are no wider than everyone's\n"},
+         {0676, host_user, host_group},
+         "Zelmor: MESSAGES.RA belongs to user 4242 and its group 4243, which you are not in; run "
+         "as user 4242 or as root; nothing was changed\n"},
+        {"the owner outside the file's group cannot give it the group",
+         {0666, host_user, host_group},
+         RunAs{host_user, host_user, {}},
+         {0777, 0, 0},
+         {0666, host_user, host_group},
+         "Zelmor: MESSAGES.RA belongs to you and its group 4243, which you are not in; run as "
+         "root; nothing was changed\n"},
     };
     // Every operator in the table may start the copy if one outside every group can.
     const ToolCopy tool({operator_user, operator_user, {}});
