@@ -1,6 +1,7 @@
-// CHECK, made of the same reading as the other commands: the system folder, the area file
-// through trusted links only, its size judged before a byte of it is read, and at most as many
-// areas read as there are area numbers, so that a file of any size is checked in little memory.
+// CHECK, made of the same reading as the other commands and judged by their judge: the system
+// folder, the area file through trusted links only, its size judged before a byte of it is read,
+// and at most as many areas read as there are area numbers, so that a file of any size is
+// checked in little memory.
 // Every line goes to standard output, the command's own report, which can be read through a
 // pipe; refusals to look at all (RA, an untrusted link, no regular file) are the usual ones.
 #include "commands/check_areas.h"
@@ -76,40 +77,25 @@ static void check_record(const AreaKind& kind, const AreaFileContent& areas, std
     findings.sort = Fitness::Unfit;
 }
 
-static void check_size(const Checked& checked, Findings& findings) {
-    const std::string file(checked.kind->area_file_name);
-    for (const std::string& problem : size_problems(*checked.kind, checked.identity.size)) {
-        say(file + " " + problem);
-        unfit_for_both(findings);
-    }
-    if (checked.identity.size / checked.kind->record_size > most_areas)
-        say("only the first " + std::to_string(most_areas) + " areas of " + file + " are checked");
+static HistoryPlace place_of(const Checked& checked) {
+    return {checked.kind, &checked.system_folder,
+            &folder_of_found(checked.found, checked.system_folder), checked.found.name,
+            checked.identity};
 }
 
-// A file SORT and MOVE would open to write in place, or make new files beside.
-static void check_access(const Checked& checked, Findings& findings) {
-    const SystemFolder& folder = folder_of_found(checked.found, checked.system_folder);
-    const std::string file(checked.kind->area_file_name);
-    if (may_write(folder, checked.found.name, checked.identity).failed) {
-        say(file + " is read-only for you, so SORT and MOVE would refuse it");
-        unfit_for_both(findings);
-    }
-    // A folder whose writability the system cannot tell beforehand is not held against them.
-    for (const SystemFolder* each : {&folder, &checked.system_folder}) {
-        const Result<FolderAccess> access = may_write_folder(*each);
-        if (access.outcome == FolderAccess::NotWritable) {
-            say("no file can be made in " + full_folder_path(*each) +
-                ", where SORT and MOVE need to write (" + describe_error_code(access.error.code) +
-                ")");
-            unfit_for_both(findings);
-        }
-    }
+// What would make SORT and MOVE refuse, told by the judge they refuse by: the lock, tried and
+// let go at once, then the file and the folders around it.
+static void check_replacement(const Checked& checked, Findings& findings) {
     AreaProblems problems;
-    judge_ownership(*checked.kind, checked.identity, problems);
+    judge_lock(place_of(checked), problems);
+    judge_area_file(place_of(checked), problems);
     for (const AreaProblem& problem : problems) {
         say(problem.check_line);
         unfit_for_both(findings);
     }
+    if (checked.identity.size / checked.kind->record_size > most_areas)
+        say("only the first " + std::to_string(most_areas) + " areas of " +
+            std::string(checked.kind->area_file_name) + " are checked");
 }
 
 // The named areas in the order of their folded names, equal names by number.
@@ -159,12 +145,6 @@ static void note_repeated_names(const AreaKind& kind, const AreaFileContent& are
     }
     if (groups > repeats_shown)
         say("note: and " + std::to_string(groups - repeats_shown) + " more names repeat");
-}
-
-static HistoryPlace place_of(const Checked& checked) {
-    return {checked.kind, &checked.system_folder,
-            &folder_of_found(checked.found, checked.system_folder), checked.found.name,
-            checked.identity};
 }
 
 // What the next run does with it: the old content of a run stopped after its change is put in
@@ -271,10 +251,9 @@ ExitStatus check_areas(const AreaKind& kind) {
                    checked.file, checked.identity);
     Findings findings;
     read_checked_areas(checked);
-    check_size(checked, findings);
+    check_replacement(checked, findings);
     for (std::size_t index = 0; index < checked.areas.count; ++index)
         check_record(kind, checked.areas, index, findings);
-    check_access(checked, findings);
     note_repeated_names(kind, checked.areas);
     note_leftovers(checked);
     note_work_file(checked);

@@ -2,6 +2,11 @@
 #include "replacement/area_judge.h"
 
 #include "platform/report.h"
+#include "replacement/file_in_progress.h"
+#include "rules/area_fitness.h"
+
+#include <cerrno>
+#include <string_view>
 
 void report_problem(const AreaProblem& problem) {
     if (problem.verb == ProblemVerb::Refuse)
@@ -9,6 +14,39 @@ void report_problem(const AreaProblem& problem) {
     if (problem.note.empty())
         fail(problem.text, problem.cause);
     fail(problem.text, problem.cause, {problem.note});
+}
+
+// A refusal for what the area file is, and CHECK's line for the same.
+static void add_area_problem(const AreaKind& kind, const std::string& problem,
+                             AreaProblems& problems) {
+    const std::string file(kind.area_file_name);
+    AreaProblem added;
+    added.text = file + " " + problem + "; nothing was changed";
+    added.check_line = file + " " + problem + ", so SORT and MOVE would refuse it";
+    problems.push_back(added);
+}
+
+AreaProblem locked_problem(const AreaKind& kind, const FileIdentity& identity) {
+    const std::string holder = lock_holder(identity);
+    AreaProblems problems;
+    add_area_problem(kind,
+                     "is locked by another program or another run of Zelmor" +
+                         (holder.empty() ? std::string() : " (" + holder + ")"),
+                     problems);
+    return problems.front();
+}
+
+// The probe is a handle of its own: its lock goes when it is dropped, while the handle the
+// run reads through stays open.
+void judge_lock(const HistoryPlace& place, AreaProblems& problems) {
+    SystemFile probe;
+    FileIdentity identity;
+    if (open_for_reading(*place.target_folder, place.target_name, probe).failed ||
+        identify_file(probe, identity).failed || !same_file(identity, place.area_file))
+        return;
+    const Result<LockOutcome> lock = try_lock(probe);
+    if (lock.outcome == LockOutcome::Busy || lock.outcome == LockOutcome::BusyNotWaitedFor)
+        problems.push_back(locked_problem(*place.kind, identity));
 }
 
 // "MESSAGES.RA belongs to ...": what the file is, then the way out.
@@ -37,4 +75,110 @@ void judge_ownership(const AreaKind& kind, const FileIdentity& identity, AreaPro
                               problems);
     if (grant == OwnershipGrant::GroupNotGivable)
         add_ownership_problem(kind, "you and " + not_in, "run as root", problems);
+}
+
+// SORT and MOVE write the file whole; one the runner may not write is refused as an open that
+// the system refused, as it always was.
+static void judge_writable(const HistoryPlace& place, AreaProblems& problems) {
+    if (const SystemError error =
+            may_write(*place.target_folder, place.target_name, place.area_file)) {
+        AreaProblem problem;
+        problem.verb = ProblemVerb::Fail;
+        problem.text = place.kind->open_error_text;
+        problem.cause = error;
+        problem.note = "the path tried was " + full_path(*place.target_folder, place.target_name);
+        problem.check_line = std::string(place.kind->area_file_name) +
+                             " is read-only for you, so SORT and MOVE "
+                             "would refuse it";
+        problems.push_back(problem);
+    }
+}
+
+static bool same_folder(const SystemFolder& first, const SystemFolder& second) {
+    FileIdentity one;
+    FileIdentity other;
+    return !identify_name(first, ".", one).failed && !identify_name(second, ".", other).failed &&
+           same_file(one, other);
+}
+
+// The work file, sorted list and new file names are the tool's own: an area file that is one
+// of them would be overwritten by its own undo.
+static void judge_own_name(const HistoryPlace& place, AreaProblems& problems) {
+    if (!same_folder(*place.system_folder, *place.target_folder))
+        return;
+    const AreaKind& kind = *place.kind;
+    for (const std::string_view own :
+         {kind.work_file_name, kind.sorted_list_file_name, kind.new_file_name}) {
+        if (place.target_name == own)
+            add_area_problem(kind, "leads to " + std::string(own) + ", a file of Zelmor's own",
+                             problems);
+    }
+}
+
+// The old content must be able to take the work file's name once the new file is in place;
+// a folder there would leave the command without its undo.
+static void judge_work_file_name(const HistoryPlace& place, AreaProblems& problems) {
+    FileIdentity identity;
+    const std::string work_name(place.kind->work_file_name);
+    if (identify_name(*place.system_folder, work_name, identity).failed ||
+        identity.type != FileType::Directory)
+        return;
+    const std::string what = work_name + " is a folder, where Zelmor keeps the old content for an "
+                                         "undo";
+    AreaProblem problem;
+    problem.text = what + "; nothing was changed";
+    problem.check_line = what + ", so SORT and MOVE would refuse";
+    problems.push_back(problem);
+}
+
+std::string unwritable_folder_text(const SystemFolder& folder, SystemError cause) {
+    return "cannot create a file in " + full_folder_path(folder) + " (" +
+           describe_error_code(cause.code) +
+           "); SORT, MOVE and UNDO need to write there; nothing was changed";
+}
+
+// The new file is made beside the area file, and the old content beside the work file. A
+// folder whose writability the system cannot tell beforehand is not held against the command:
+// the making of the new file then refuses as a folder that says no here would.
+static void judge_folders(const HistoryPlace& place, AreaProblems& problems) {
+    for (const SystemFolder* folder : {place.target_folder, place.system_folder}) {
+        const Result<FolderAccess> access = may_write_folder(*folder);
+        if (access.outcome != FolderAccess::NotWritable)
+            continue;
+        AreaProblem problem;
+        problem.text = unwritable_folder_text(*folder, access.error);
+        problem.check_line = "no file can be made in " + full_folder_path(*folder) +
+                             ", where SORT and MOVE need to write (" +
+                             describe_error_code(access.error.code) + ")";
+        problems.push_back(problem);
+        if (same_folder(*place.target_folder, *place.system_folder))
+            return;
+    }
+}
+
+// SORT and MOVE take only whole records, and only as many areas as there are numbers; CHECK
+// tells how far the file is from that.
+static void judge_size(const AreaKind& kind, std::uint64_t size, AreaProblems& problems) {
+    const std::vector<std::string> told = size_problems(kind, size);
+    std::size_t index = 0;
+    const std::string file(kind.area_file_name);
+    const auto add = [&](const std::string& problem) {
+        AreaProblem added;
+        added.text = file + " " + problem + "; nothing was changed";
+        added.check_line = file + " " + told[index++];
+        problems.push_back(added);
+    };
+    if (size % kind.record_size != 0)
+        add("is not a whole number of " + std::to_string(kind.record_size) + "-byte records");
+    if (size / kind.record_size > most_areas)
+        add("holds more than " + std::to_string(most_areas) + " areas");
+}
+
+void judge_area_file(const HistoryPlace& place, AreaProblems& problems) {
+    judge_writable(place, problems);
+    judge_own_name(place, problems);
+    judge_work_file_name(place, problems);
+    judge_folders(place, problems);
+    judge_ownership(*place.kind, place.area_file, problems);
+    judge_size(*place.kind, place.area_file.size, problems);
 }

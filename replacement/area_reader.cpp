@@ -83,14 +83,6 @@ void open_area_file(const AreaKind& kind, const SystemFolder& folder, const std:
         refuse_area_file(kind, "is not a regular file");
 }
 
-void refuse_unfit_size(const AreaKind& kind, std::uint64_t size) {
-    if (size % kind.record_size != 0)
-        refuse_area_file(kind, "is not a whole number of " + std::to_string(kind.record_size) +
-                                   "-byte records");
-    if (size / kind.record_size > most_areas)
-        refuse_area_file(kind, "holds more than " + std::to_string(most_areas) + " areas");
-}
-
 void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size,
                 AreaFileContent& areas) {
     if (size > SIZE_MAX)

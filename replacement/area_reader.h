@@ -31,10 +31,6 @@ const SystemFolder& folder_of_found(const FoundFile& found, const SystemFolder& 
 void open_area_file(const AreaKind& kind, const SystemFolder& folder, const std::string& name,
                     SystemFile& file, FileIdentity& identity);
 
-// Refuses an area file that SORT and MOVE cannot take whole, from its size alone: a last
-// record cut short, or more areas than there are numbers.
-void refuse_unfit_size(const AreaKind& kind, std::uint64_t size);
-
 // Warns, for a command that goes on, of what keeps SORT and MOVE from taking a file of this size.
 void warn_unfit_size(const AreaKind& kind, std::uint64_t size);
 

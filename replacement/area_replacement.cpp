@@ -23,12 +23,6 @@ const SystemFolder& target_folder(const AreaUpdate& update) {
     return folder_of_found(update.target, update.system_folder);
 }
 
-[[noreturn]] static void refuse_locked(const AreaKind& kind, const FileIdentity& identity) {
-    const std::string holder = lock_holder(identity);
-    refuse_area_file(kind, "is locked by another program or another run of Zelmor" +
-                               (holder.empty() ? std::string() : " (" + holder + ")"));
-}
-
 // Locks the file the area file's name leads to. A run that replaced the file between our open
 // and our lock has left us holding its old one: the name is followed again.
 static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
@@ -40,7 +34,7 @@ static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
         const Result<LockOutcome> lock = lock_for_update(file);
         // Held by others, whether or not the system let the run wait for it.
         if (lock.outcome == LockOutcome::Busy || lock.outcome == LockOutcome::BusyNotWaitedFor)
-            refuse_locked(kind, update.old_identity);
+            report_problem(locked_problem(kind, update.old_identity));
         if (lock.outcome == LockOutcome::Failed)
             fail(kind.open_error_text, lock.error);
         FileIdentity named;
@@ -53,82 +47,21 @@ static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
     refuse_area_file(kind, "keeps changing under Zelmor; another program is replacing it");
 }
 
-static bool same_folder(const SystemFolder& first, const SystemFolder& second) {
-    FileIdentity one;
-    FileIdentity other;
-    return !identify_name(first, ".", one).failed && !identify_name(second, ".", other).failed &&
-           same_file(one, other);
-}
-
-// The work file, sorted list and new file names are the tool's own: an area file that is one
-// of them would be overwritten by its own undo.
-static void refuse_own_name(const AreaKind& kind, const AreaUpdate& update) {
-    if (!same_folder(update.system_folder, target_folder(update)))
-        return;
-    for (const std::string_view own :
-         {kind.work_file_name, kind.sorted_list_file_name, kind.new_file_name}) {
-        if (update.target.name == own)
-            refuse_area_file(kind, "leads to " + std::string(own) + ", a file of Zelmor's own");
-    }
-}
-
-// The old content must be able to take the work file's name once the new file is in place;
-// a folder there would leave the command without its undo.
-static void refuse_folder_at_work_file(const AreaKind& kind, const AreaUpdate& update) {
-    FileIdentity identity;
-    const std::string work_name(kind.work_file_name);
-    if (!identify_name(update.system_folder, work_name, identity).failed &&
-        identity.type == FileType::Directory)
-        refuse(work_name + " is a folder, where Zelmor keeps the old content for an "
-                           "undo; nothing was changed");
-}
-
-// The new file is made beside the area file, and the old content beside the work file; a folder
-// that takes no new name is named, since the file names alone would not tell where it is.
-[[noreturn]] static void refuse_unwritable_folder(const SystemFolder& folder, SystemError cause) {
-    refuse("cannot create a file in " + full_folder_path(folder) + " (" +
-           describe_error_code(cause.code) +
-           "); SORT, MOVE and UNDO need to write there; nothing was changed");
-}
-
-// A folder whose writability the system cannot tell beforehand is tried: the making of the
-// new file then refuses as a folder that says no here would.
-static void refuse_unwritable_folders(const AreaUpdate& update) {
-    for (const SystemFolder* folder : {&target_folder(update), &update.system_folder}) {
-        const Result<FolderAccess> access = may_write_folder(*folder);
-        if (access.outcome == FolderAccess::NotWritable)
-            refuse_unwritable_folder(*folder, access.error);
-    }
-}
-
 static void start_beside(const SystemFolder& folder, const std::string& final_name,
                          FileInProgress& made) {
     if (const SystemError error =
             try_start_file(folder, final_name, work_file_write_error_text, made))
-        refuse_unwritable_folder(folder, error);
-}
-
-// A new file that the runner could not give the area file's owner and group would take the
-// file from its owner: refused before anything is made.
-static void refuse_ungivable_ownership(const AreaKind& kind, const FileIdentity& identity) {
-    AreaProblems problems;
-    judge_ownership(kind, identity, problems);
-    if (!problems.empty())
-        report_problem(problems.front());
+        refuse(unwritable_folder_text(folder, error));
 }
 
 void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
     update.kind = &kind;
     open_system_folder(kind, update.system_folder);
     hold_area_file(kind, update);
-    const SystemFolder& folder = target_folder(update);
-    if (const SystemError error = may_write(folder, update.target.name, update.old_identity))
-        report_open_failure(kind.open_error_text, error, folder, update.target.name);
-    refuse_own_name(kind, update);
-    refuse_folder_at_work_file(kind, update);
-    refuse_unwritable_folders(update);
-    refuse_ungivable_ownership(kind, update.old_identity);
-    refuse_unfit_size(kind, update.old_identity.size);
+    AreaProblems problems;
+    judge_area_file(history_place(update), problems);
+    if (!problems.empty())
+        report_problem(problems.front());
     read_areas(kind, update.old_file, update.old_identity.size, update.areas);
 }
 

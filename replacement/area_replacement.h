@@ -43,8 +43,8 @@ HistoryPlace history_place(const AreaUpdate& update);
 const SystemFolder& target_folder(const AreaUpdate& update);
 
 // Opens and locks the area file, refuses one that cannot be replaced (not a regular file,
-// read-only, held by another program, not a whole number of areas, more areas than numbers, in
-// a folder where no file can be made) before reading a byte of it, and reads the areas.
+// held by another program, or anything judge_area_file finds: replacement/area_judge.h) on the
+// first problem, before reading a byte of it, and reads the areas.
 void begin_area_update(const AreaKind& kind, AreaUpdate& update);
 
 // Tells what the layout changes, then commits it; but a preview, or a layout that would change

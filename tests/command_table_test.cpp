@@ -1300,8 +1300,7 @@ std::vector<CommandRow> check_rows(const AreaKind& kind) {
          .output = check_report(kind,
                                 file + " holds 6 areas, 4 of them named\nno file can be made in "
                                        "{system}, where SORT and MOVE need to write (Permission "
-                                       "denied)\nno file can be made in {system}, where SORT and "
-                                       "MOVE need to write (Permission denied)\n",
+                                       "denied)\n",
                                 cannot),
          .prepare =
              [](TestHost& host, ToolRun&) {
