@@ -7,6 +7,7 @@
 #include "tests/support/area_fixture.h"
 #include "tests/support/change_summary.h"
 #include "tests/support/fault_log.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_copy.h"
 #include "tests/support/tool_texts.h"
@@ -44,35 +45,6 @@ void give(const fs::path& path, unsigned mode, unsigned owner, unsigned group) {
     if (::lchown(path.c_str(), owner, group) != 0 ||
         (!fs::is_symlink(path) && ::chmod(path.c_str(), mode) != 0))
         std::abort();
-}
-
-// What a folder holds, to the last byte, mode and owner, links not followed.
-struct Entry {
-    fs::file_type type = fs::file_type::none;
-    std::string content;
-    unsigned mode = 0;
-    unsigned owner = 0;
-    bool operator==(const Entry&) const = default;
-};
-
-using Snapshot = std::map<std::string, Entry>;
-
-Snapshot snapshot_of(const fs::path& root) {
-    Snapshot snapshot;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        struct stat status {};
-        if (::lstat(entry.path().c_str(), &status) != 0)
-            std::abort();
-        Entry& taken = snapshot[fs::relative(entry.path(), root).string()];
-        taken.type = entry.symlink_status().type();
-        taken.mode = status.st_mode & 07777;
-        taken.owner = status.st_uid;
-        if (taken.type == fs::file_type::symlink)
-            taken.content = fs::read_symlink(entry.path()).string();
-        else if (taken.type == fs::file_type::regular)
-            taken.content = read_file_bytes(entry.path());
-    }
-    return snapshot;
 }
 
 void watch_operations(ToolRun& run, const fs::path& folder, const fs::path& log) {
