@@ -52,6 +52,9 @@ enum class Needs { Nothing, Root };
 
 enum class Verdict { Fit, Unfit };
 
+// FIFOs, owners, modes and links made on Linux are not what a Windows program meets on Windows.
+enum class Portability { Portable, PosixOnly };
+
 struct JudgeRow {
     std::string description;
     Runner runner = Runner::Tester;
@@ -63,6 +66,7 @@ struct JudgeRow {
     // for the system folder.
     std::string refusal;
     std::string check_line;
+    Portability portability = Portability::Portable;
 };
 
 std::string expanded(const TestHost& host, std::string text) {
@@ -100,7 +104,8 @@ std::vector<JudgeRow> judge_rows() {
                      std::abort();
              },
          .verdict = Verdict::Fit,
-         .check_line = "SORT and MOVE can take " + area},
+         .check_line = "SORT and MOVE can take " + area,
+         .portability = Portability::PosixOnly},
         // What the next run finishes is told by CHECK and the preview, and blocks nothing.
         {.description = "the old content of a run stopped after its commit",
          .prepare =
@@ -110,7 +115,8 @@ std::vector<JudgeRow> judge_rows() {
              },
          .verdict = Verdict::Fit,
          .check_line = "note: {system}/MESSAGES.TMP.zelmor-0123456789abcdef holds the old content "
-                       "of a run stopped after its change"},
+                       "of a run stopped after its change",
+         .portability = Portability::PosixOnly},
         {.description = "an area file cut short",
          .prepare =
              [](TestHost& host) {
@@ -132,14 +138,16 @@ std::vector<JudgeRow> judge_rows() {
          .prepare = [](TestHost& host) { give_to_host_user(host, 0755, 0444); },
          .refusal = "Error opening MESSAGES.RA: Permission denied\nZelmor: the path tried was "
                     "{system}/MESSAGES.RA\n",
-         .check_line = "MESSAGES.RA is read-only for you, so SORT and MOVE would refuse it\n"},
+         .check_line = "MESSAGES.RA is read-only for you, so SORT and MOVE would refuse it\n",
+         .portability = Portability::PosixOnly},
         {.description = "a system folder without write permission",
          .runner = Runner::HostUser,
          .prepare = [](TestHost& host) { give_to_host_user(host, 0555, 0644); },
          .refusal = "Zelmor: cannot create a file in {system} (Permission denied); SORT, MOVE "
                     "and UNDO need to write there; nothing was changed\n",
          .check_line = "no file can be made in {system}, where SORT and MOVE need to write "
-                       "(Permission denied)\n"},
+                       "(Permission denied)\n",
+         .portability = Portability::PosixOnly},
         {.description = "an owner and group the runner cannot give",
          .runner = Runner::Operator,
          .needs = Needs::Root,
@@ -154,7 +162,8 @@ std::vector<JudgeRow> judge_rows() {
          .check_line = "MESSAGES.RA belongs to " + user_name(host_user) +
                        " and its group 4243, which you are not in, so SORT and MOVE would "
                        "refuse it; run as " +
-                       user_name(host_user) + " or as root\n"},
+                       user_name(host_user) + " or as root\n",
+         .portability = Portability::PosixOnly},
         {.description = "another user's link at the area file's name",
          .needs = Needs::Root,
          .prepare =
@@ -169,7 +178,8 @@ std::vector<JudgeRow> judge_rows() {
                     "belongs to " +
                     user_name(other_user) +
                     ", neither you nor the owner of the folder it stands in; nothing was "
-                    "changed\n"},
+                    "changed\n",
+         .portability = Portability::PosixOnly},
     };
 }
 
@@ -238,9 +248,10 @@ void run_judge_row(const JudgeRow& row, const Runners& runners, std::optional<He
     EXPECT_EQ(snapshot_of(host.system.path), before) << "the refused command changed the folder";
 }
 
-// Rows that run as the host's users need root and a copy of the tool that they can start.
+// Rows that run as the host's users need root and a copy of the tool that they can start; they
+// are POSIX rows, which a Windows build does not run.
 std::string prepare_runners(Runners& runners) {
-    if (!running_as_root())
+    if (!running_as_root() || tool_runs_on_windows())
         return {};
     runners.host_user_tool = std::make_unique<ToolCopy>(host_user_run);
     runners.operator_tool = std::make_unique<ToolCopy>(operator_run);
@@ -249,13 +260,12 @@ std::string prepare_runners(Runners& runners) {
     return runners.operator_tool->failure;
 }
 
-TEST(OneJudge, CheckThePreviewAndTheCommandAgreeOnEveryHostileFolder) {
-    if (tool_runs_on_windows())
-        GTEST_SKIP() << "owners, modes, FIFOs and flock are POSIX rows";
+TEST(EndToEndOneJudge, CheckThePreviewAndTheCommandAgreeOnEveryHostileFolder) {
     Runners runners;
     const std::string failure = prepare_runners(runners);
     for (const JudgeRow& row : judge_rows()) {
-        if (row.needs == Needs::Root && !running_as_root())
+        if ((row.needs == Needs::Root && !running_as_root()) ||
+            (row.portability == Portability::PosixOnly && tool_runs_on_windows()))
             continue;
         if (row.runner != Runner::Tester && !failure.empty())
             continue;
@@ -269,15 +279,18 @@ TEST(OneJudge, CheckThePreviewAndTheCommandAgreeOnEveryHostileFolder) {
 
 // The area file locked by another program: CHECK tries the lock at once and lets it go, the
 // command waits a moment and refuses, and both name the holder alike.
-TEST(OneJudge, AreaFileLockedByAnotherProgramIsUnfitForCheckAsForTheCommand) {
+TEST(EndToEndOneJudge, AreaFileLockedByAnotherProgramIsUnfitForCheckAsForTheCommand) {
     if (tool_runs_on_windows())
         GTEST_SKIP() << "flock is POSIX";
     std::optional<HeldLock> lock;
+    const std::string locked = "MESSAGES.RA is locked by another program or another run of "
+                               "Zelmor (process " +
+                               std::to_string(::getpid()) + " ";
     const JudgeRow row = {
         .description = "the area file locked by another program",
         .prepare = [&lock](TestHost& host) { lock.emplace(host.path(HostFile::AreaFile)); },
-        .refusal = "Zelmor: MESSAGES.RA is locked by another program or another run of Zelmor (",
-        .check_line = "MESSAGES.RA is locked by another program or another run of Zelmor ("};
+        .refusal = "Zelmor: " + locked,
+        .check_line = locked};
     run_judge_row(row, Runners(), lock);
 }
 

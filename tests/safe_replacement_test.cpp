@@ -367,14 +367,15 @@ ToolResult run_metadata_command(const TestHost& host, const MetadataCase& row, c
     return run_tool(run);
 }
 
-// The command and its preview refuse alike, before anything is made.
+// The command, its preview and an UNDO refuse alike, before anything is made.
 void expect_metadata_refused(const TestHost& host, const MetadataCase& row, const ToolCopy& tool,
                              const CommandCase& command) {
     const std::string before = host.area_file_bytes();
     const std::vector<std::string> names = names_in(host.system.path);
     std::vector<std::string> preview = host.command(command.words);
     preview.insert(preview.begin(), "-n");
-    for (const std::vector<std::string>& words : {host.command(command.words), preview}) {
+    for (const std::vector<std::string>& words :
+         {host.command(command.words), preview, host.command({"undo"})}) {
         const ToolResult result = run_metadata_command(host, row, tool, words);
         SCOPED_TRACE(words[0]);
         EXPECT_EQ(result.status, 1);
@@ -383,6 +384,13 @@ void expect_metadata_refused(const TestHost& host, const MetadataCase& row, cons
         EXPECT_EQ(ownership_of(host.path(HostFile::AreaFile)), row.old);
         EXPECT_EQ(names_in(host.system.path), names);
     }
+    // CHECK tells the same problem: "MESSAGES.RA belongs to ..., so SORT and MOVE would ...".
+    const ToolResult check = run_metadata_command(host, row, tool, host.command({"check"}));
+    const std::string problem = row.refusal.substr(8, row.refusal.find(';') - 8);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.output.find(problem + ", so SORT and MOVE would refuse it; run as "),
+              std::string::npos)
+        << check.output;
 }
 
 void run_metadata_case(const MetadataCase& row, const ToolCopy& tool) {
