@@ -193,8 +193,9 @@ enum class MetadataOutcome { Given, Failed, AccessListNotCarried, NotCarried };
 
 // Gives a new file the owner, group, permission bits, access control list and the other
 // extended attributes of the old one, in an order that never lets more users at it than the old
-// file did. Where the running user may not give away the file, the group (or failing that, the
-// owner) stays as it can and `ownership` says so; an attribute the user may not set is left
+// file did. Where the running user may not give away the file (which a caller asks first, with
+// may_give_ownership), the group (or failing that, the owner) stays as it can and `ownership`
+// says so; an attribute the user may not set is left
 // out, but an access control list that cannot be carried over is AccessListNotCarried (with
 // the cause), since without it the file would be open to others than before. NotCarried where
 // the system has no such copy: the new file keeps the permissions its folder gave it, as every
