@@ -604,11 +604,29 @@ SystemError link_file(const SystemFolder& from_folder, const std::string& existi
                                      nullptr) != 0);
 }
 
+// Another run that opens the area file to find it locked holds it open for a moment, and
+// Windows moves no file over one that is held open: the move is tried again for a short while
+// before its refusal counts.
+static bool move_over(const std::wstring& from, const std::wstring& to, DWORD flags) {
+    constexpr int attempts = 100;
+    constexpr DWORD pause_milliseconds = 10;
+    for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(from.c_str(), to.c_str(), flags) != 0)
+            return true;
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            attempt == attempts) {
+            ::SetLastError(error);
+            return false;
+        }
+        ::Sleep(pause_milliseconds);
+    }
+}
+
 SystemError rename_file(const SystemFolder& folder, const std::string& from_name,
                         const std::string& to_name) {
-    return checked(::MoveFileExW(wide_path(path_of(folder, from_name)).c_str(),
-                                 wide_path(path_of(folder, to_name)).c_str(),
-                                 MOVEFILE_REPLACE_EXISTING) != 0);
+    return checked(move_over(wide_path(path_of(folder, from_name)),
+                             wide_path(path_of(folder, to_name)), MOVEFILE_REPLACE_EXISTING));
 }
 
 // The move with write-through returns only once the rename has reached the disk, which is the
@@ -620,8 +638,7 @@ Result<RenameOutcome> rename_over(const SystemFolder& folder, const std::string&
     const std::wstring to = wide_path(path_of(folder, to_name));
     if (from.empty() || to.empty())
         return {RenameOutcome::NotRenamed, error_of(EINVAL)};
-    if (::MoveFileExW(from.c_str(), to.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
+    if (!move_over(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {RenameOutcome::NotRenamed, last_error()};
     return {RenameOutcome::Renamed, no_error};
 }
