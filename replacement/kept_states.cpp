@@ -168,6 +168,18 @@ static void put_newest_in_place(const HistoryPlace& place, const std::string& un
              renamed.error);
 }
 
+// What stands at a state's name and is not the tool's stays where it is; the operator is told,
+// since the states beyond it no longer move and the one below it falls off in its place.
+static void warn_foreign_states(const HistoryPlace& place, const ChainStanding& standing,
+                                std::size_t vacated) {
+    for (std::size_t number = 2; number <= std::min(vacated, kept_state_count); ++number) {
+        if (standing[number - 1] == StateStanding::Foreign)
+            warn_leftover_kept(*place.system_folder, state_file_name(*place.kind, number),
+                               "it is not a state that Zelmor kept, so the history moves no "
+                               "state onto it");
+    }
+}
+
 // The renames come before the index is read or written, and need no memory of their own, so
 // that memory running out once the commit is made cannot leave the old content aside.
 void keep_old_content(const HistoryPlace& place, const std::string& undo_name, std::size_t vacated,
@@ -180,6 +192,7 @@ void keep_old_content(const HistoryPlace& place, const std::string& undo_name, s
     if (!move_chain_up(place, shift, undo_name))
         return;
     put_newest_in_place(place, undo_name);
+    warn_foreign_states(place, standing, vacated);
     if (!identified || command.empty())
         return;
     const std::vector<StateRecord> before = read_state_records(place);

@@ -186,7 +186,14 @@ TEST(History, WhatIsNotTheToolsIsLeftWhereItIsAndRefusedByUndo) {
     fs::create_directory(host.system.path / "MESSAGES.T03");
     write_area_file(host.system.path / "MESSAGES.T04", message_areas, {"Four"});
     const std::string four = read_file_bytes(host.system.path / "MESSAGES.T04");
-    ASSERT_EQ(host.run(host.command({"sort", "all"})).status, 0);
+    const ToolResult sorted_run = host.run(host.command({"sort", "all"}));
+    ASSERT_EQ(sorted_run.status, 0);
+    EXPECT_NE(
+        sorted_run.error.find("Zelmor: warning: " + (host.system.path / "MESSAGES.T03").string() +
+                              " is left where it is: it is not a state that Zelmor kept, "
+                              "so the history moves no state onto it\n"),
+        std::string::npos)
+        << sorted_run.error;
     host.expect_work_file(original);
     EXPECT_TRUE(same_area_file(message_areas, read_file_bytes(host.system.path / "MESSAGES.T02"),
                                make_area_file(message_areas, {"Undo"})));
