@@ -33,14 +33,7 @@ struct Findings {
 };
 
 // The file being checked, and where.
-struct Checked {
-    const AreaKind* kind = nullptr;
-    SystemFolder system_folder;
-    FoundFile found;
-    SystemFile file;
-    FileIdentity identity;
-    AreaFileContent areas;
-};
+using Checked = LookedAtAreaFile;
 } // namespace
 
 static void say(const std::string& line) {
@@ -220,12 +213,8 @@ static std::size_t named_count(const AreaFileContent& areas) {
     return named;
 }
 
-// Only the areas that have numbers are read, and only whole records.
-static void read_checked_areas(Checked& checked) {
+static void say_count(const Checked& checked) {
     const std::size_t record_size = checked.kind->record_size;
-    const std::uint64_t count =
-        std::min<std::uint64_t>(checked.identity.size / record_size, most_areas);
-    read_areas(*checked.kind, checked.file, count * record_size, checked.areas);
     say(std::string(checked.kind->area_file_name) + " holds " +
         count_of_areas(static_cast<std::size_t>(checked.identity.size / record_size)) + ", " +
         std::to_string(named_count(checked.areas)) + " of them named");
@@ -244,13 +233,9 @@ static ExitStatus give_verdict(const AreaKind& kind, const Findings& findings) {
 
 ExitStatus check_areas(const AreaKind& kind) {
     Checked checked;
-    checked.kind = &kind;
-    open_system_folder(kind, checked.system_folder);
-    find_area_file(kind, checked.system_folder, checked.found);
-    open_area_file(kind, folder_of_found(checked.found, checked.system_folder), checked.found.name,
-                   checked.file, checked.identity);
+    look_at_area_file(kind, checked);
     Findings findings;
-    read_checked_areas(checked);
+    say_count(checked);
     check_replacement(checked, findings);
     for (std::size_t index = 0; index < checked.areas.count; ++index)
         check_record(kind, checked.areas, index, findings);

@@ -13,32 +13,9 @@
 #include <ctime>
 #include <string>
 
-namespace {
-struct Listed {
-    const AreaKind* kind = nullptr;
-    SystemFolder system_folder;
-    FoundFile found;
-    SystemFile file;
-    FileIdentity identity;
-    AreaFileContent areas;
-};
-} // namespace
-
 static void say(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-}
-
-// Only the areas that have numbers are read, and only whole records.
-static void read_listed_areas(Listed& listed) {
-    const AreaKind& kind = *listed.kind;
-    open_system_folder(kind, listed.system_folder);
-    find_area_file(kind, listed.system_folder, listed.found);
-    open_area_file(kind, folder_of_found(listed.found, listed.system_folder), listed.found.name,
-                   listed.file, listed.identity);
-    const std::uint64_t count =
-        std::min<std::uint64_t>(listed.identity.size / kind.record_size, most_areas);
-    read_areas(kind, listed.file, count * kind.record_size, listed.areas);
 }
 
 static std::string time_text(std::int64_t when) {
@@ -59,8 +36,8 @@ static std::string padded(std::string text, std::size_t width, bool right) {
     return right ? blanks + text : text + blanks;
 }
 
-static void list_state(const Listed& listed, const HistoryPlace& place, std::size_t number,
-                       const std::vector<StateRecord>& records) {
+static void list_state(const LookedAtAreaFile& listed, const HistoryPlace& place,
+                       std::size_t number, const std::vector<StateRecord>& records) {
     UndoFile state;
     open_state_file(*listed.kind, listed.system_folder, number, listed.identity, state);
     if (state.state == UndoFileState::Missing)
@@ -80,9 +57,8 @@ static void list_state(const Listed& listed, const HistoryPlace& place, std::siz
 }
 
 void list_history(const AreaKind& kind) {
-    Listed listed;
-    listed.kind = &kind;
-    read_listed_areas(listed);
+    LookedAtAreaFile listed;
+    look_at_area_file(kind, listed);
     const HistoryPlace place = {&kind, &listed.system_folder,
                                 &folder_of_found(listed.found, listed.system_folder),
                                 listed.found.name, listed.identity};

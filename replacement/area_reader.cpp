@@ -5,6 +5,7 @@
 #include "platform/report.h"
 #include "replacement/file_in_progress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -100,4 +101,15 @@ void warn_unfit_size(const AreaKind& kind, std::uint64_t size) {
     for (const std::string& problem : size_problems(kind, size))
         warn("warning: " + std::string(kind.area_file_name) + " " + problem +
              "; SORT and MOVE refuse such a file");
+}
+
+void look_at_area_file(const AreaKind& kind, LookedAtAreaFile& looked) {
+    looked.kind = &kind;
+    open_system_folder(kind, looked.system_folder);
+    find_area_file(kind, looked.system_folder, looked.found);
+    open_area_file(kind, folder_of_found(looked.found, looked.system_folder), looked.found.name,
+                   looked.file, looked.identity);
+    const std::uint64_t count =
+        std::min<std::uint64_t>(looked.identity.size / kind.record_size, most_areas);
+    read_areas(kind, looked.file, count * kind.record_size, looked.areas);
 }

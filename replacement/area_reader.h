@@ -36,3 +36,19 @@ void warn_unfit_size(const AreaKind& kind, std::uint64_t size);
 
 // Reads the areas of an open area file of the given size into memory.
 void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size, AreaFileContent& areas);
+
+// An area file opened to be looked at, never replaced, as CHECK and HISTORY do.
+struct LookedAtAreaFile {
+    const AreaKind* kind = nullptr;
+    SystemFolder system_folder;
+    FoundFile found;
+    SystemFile file;
+    FileIdentity identity;
+    // At most as many whole records as there are area numbers, so that a file of any size is
+    // looked at in little memory.
+    AreaFileContent areas;
+};
+
+// Reaches the area file as every command does (RA, trusted links only, a regular file) and reads
+// its areas.
+void look_at_area_file(const AreaKind& kind, LookedAtAreaFile& looked);

@@ -5,6 +5,7 @@
 #include "tests/support/area_fixture.h"
 #include "tests/support/folder_snapshot.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_users.h"
 #include "tests/support/tool_copy.h"
 #include "tests/support/tool_texts.h"
 
@@ -24,24 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> host_names = {"General", "", "Local Sales", "zeta", "Alpha"};
-
-// The host's user and group, an operator in no group of the host's, and another user of the
-// machine who may write into a shared folder.
-constexpr unsigned host_user = 4242;
-constexpr unsigned host_group = 4243;
-constexpr unsigned operator_user = 5000;
-constexpr unsigned other_user = 65534;
-
-std::string user_name(unsigned user) {
-    const passwd* entry = ::getpwuid(user);
-    return entry != nullptr ? entry->pw_name : "user " + std::to_string(user);
-}
-
-void give(const fs::path& path, unsigned mode, unsigned owner, unsigned group) {
-    if (::lchown(path.c_str(), owner, group) != 0 ||
-        (!fs::is_symlink(path) && ::chmod(path.c_str(), mode) != 0))
-        std::abort();
-}
 
 // Who runs the three commands: the test's own user, or (where the test runs as root, which
 // permission bits do not stop) the host's user or an operator, with a copy of the tool.

@@ -9,6 +9,7 @@
 #include "tests/support/area_fixture.h"
 #include "tests/support/change_summary.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_users.h"
 #include "tests/support/tool_copy.h"
 #include "tests/support/tool_texts.h"
 
@@ -25,11 +26,6 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> host_names = {"General", "", "Local Sales", "zeta", "Alpha"};
 
-// Users of the host that the tests run the tool as, or give files to, when they run as root.
-constexpr unsigned host_user = 4242;
-constexpr unsigned host_group = 4243;
-constexpr unsigned operator_user = 5000;
-
 struct Ownership {
     unsigned mode;
     unsigned owner;
@@ -45,9 +41,7 @@ Ownership ownership_of(const fs::path& path) {
 }
 
 void give(const fs::path& path, Ownership ownership) {
-    if (::lchown(path.c_str(), ownership.owner, ownership.group) != 0 ||
-        ::chmod(path.c_str(), ownership.mode) != 0)
-        std::abort();
+    ::give(path, ownership.mode, ownership.owner, ownership.group);
 }
 
 // The host's area file is private to its owner, so that a replacement that gave the new file a

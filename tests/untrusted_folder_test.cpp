@@ -9,6 +9,7 @@
 #include "tests/support/fault_log.h"
 #include "tests/support/folder_snapshot.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_users.h"
 #include "tests/support/tool_copy.h"
 #include "tests/support/tool_texts.h"
 
@@ -30,22 +31,8 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> host_names = {"General", "", "Local Sales", "zeta", "Alpha"};
 
-// Another user of the machine, who may write into the system folder; and the host's users.
-constexpr unsigned other_user = 65534;
-constexpr unsigned host_user = 4242;
-constexpr unsigned host_group = 4243;
+// A user who is neither the host's nor the tester's, for links and files planted in the folder.
 constexpr unsigned intruder = 4244;
-
-std::string user_name(unsigned user) {
-    const passwd* entry = ::getpwuid(user);
-    return entry != nullptr ? entry->pw_name : "user " + std::to_string(user);
-}
-
-void give(const fs::path& path, unsigned mode, unsigned owner, unsigned group) {
-    if (::lchown(path.c_str(), owner, group) != 0 ||
-        (!fs::is_symlink(path) && ::chmod(path.c_str(), mode) != 0))
-        std::abort();
-}
 
 void watch_operations(ToolRun& run, const fs::path& folder, const fs::path& log) {
     const auto preloading = preloading_the_injector();
