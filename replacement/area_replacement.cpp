@@ -6,7 +6,6 @@
 #include "platform/report.h"
 #include "replacement/area_judge.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -197,7 +196,6 @@ static void settle_undo_leftover(const AreaUpdate& update, const std::string& na
 void settle_leftovers(const AreaUpdate& update) {
     std::vector<std::string> names;
     list_folder(update.system_folder, names);
-    std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (is_private_name(name, update.kind->work_file_name))
             settle_undo_leftover(update, name);

@@ -4,6 +4,7 @@
 
 #include "platform/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -159,9 +160,12 @@ Leftover judge_leftover(const SystemFolder& folder, const std::string& name, uns
     return try_lock(file).outcome == LockOutcome::Locked ? Leftover::Left : Leftover::InUse;
 }
 
+// In the order of the names, not the file system's, so that the same folder gives the same
+// clean-up, the same file operations in the same order, run after run.
 void list_folder(const SystemFolder& folder, std::vector<std::string>& names) {
     if (const SystemError error = list_names(folder, names))
         fail("Error reading the folder " + folder.path, error);
+    std::sort(names.begin(), names.end());
 }
 
 void warn_leftover_kept(const SystemFolder& folder, const std::string& name,

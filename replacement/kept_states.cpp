@@ -211,6 +211,7 @@ std::vector<std::string> undos_left_after_commit(const HistoryPlace& place) {
     std::vector<std::string> left;
     if (list_names(*place.system_folder, names).failed)
         return left;
+    std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         FileIdentity identity;
         if (!is_private_name(name, place.kind->work_file_name) ||
