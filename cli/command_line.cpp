@@ -40,13 +40,6 @@ struct RangeNumbers {
 };
 } // namespace
 
-std::vector<std::string> read_command_line(int argument_count, const char* const* arguments) {
-    std::vector<std::string> words;
-    for (int index = 1; index < argument_count; ++index)
-        words.emplace_back(arguments[index]);
-    return words;
-}
-
 static std::size_t skip_blanks(std::string_view word, std::size_t position) {
     while (position < word.size() && (word[position] == ' ' || word[position] == '\t'))
         ++position;

@@ -15,9 +15,6 @@
 #include <string_view>
 #include <vector>
 
-// The words after the program name, exactly as given.
-std::vector<std::string> read_command_line(int argument_count, const char* const* arguments);
-
 // An area number is blanks or tabs, an optional sign, one or more decimal digits, blanks or
 // tabs, and nothing else, from 0 to 65535; "-1" stands for the last area and reads as 65535,
 // and "-0" is 0. Anything else is no area number: a typo must never become another area.

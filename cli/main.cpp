@@ -54,7 +54,7 @@ static ExitStatus run_command(const CommandLine& command) {
 int main(int argument_count, char** arguments) {
     prepare_standard_streams();
     handle_failed_allocations();
-    const ParsedCommand parsed = parse_command(read_command_line(argument_count, arguments));
+    const ParsedCommand parsed = parse_command(read_command_words(argument_count, arguments));
     print_banner(parsed.banner);
     flush_standard_output();
     if (parsed.outcome != ParseOutcome::Run)

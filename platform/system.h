@@ -22,6 +22,19 @@
 // and a console that has gone away is a failed write, not the end of the program.
 void prepare_standard_streams();
 
+// The words after the program name, in UTF-8: as given where the system hands them over as
+// bytes, and converted from the system's own UTF-16 on Windows, exactly, so that no code page
+// turns a word into another. A Windows word that is no Unicode text has U+FFFD in place of what
+// cannot be read, which no command word or number holds.
+std::vector<std::string> read_command_words(int argument_count, const char* const* arguments);
+
+// Unreadable: set, but to no Unicode text (a Windows value with half a surrogate pair), which
+// would name another path if it were converted.
+enum class VariableOutcome { Set, Unset, Unreadable };
+
+// An environment variable's value, in UTF-8 as the rest of the tool holds paths.
+VariableOutcome read_environment(const char* name, std::string& value);
+
 // Formed paths use the backslash as separator; this gives the path to hand to the system.
 std::string native_path(std::string_view formed_path);
 

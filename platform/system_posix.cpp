@@ -40,6 +40,21 @@ void prepare_standard_streams() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+std::vector<std::string> read_command_words(int argument_count, const char* const* arguments) {
+    std::vector<std::string> words;
+    for (int index = 1; index < argument_count; ++index)
+        words.emplace_back(arguments[index]);
+    return words;
+}
+
+VariableOutcome read_environment(const char* name, std::string& value) {
+    const char* found = std::getenv(name);
+    if (found == nullptr)
+        return VariableOutcome::Unset;
+    value = found;
+    return VariableOutcome::Set;
+}
+
 std::string native_path(std::string_view formed_path) {
     std::string path(formed_path);
     std::replace(path.begin(), path.end(), '\\', '/');

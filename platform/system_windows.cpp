@@ -9,6 +9,8 @@
 // by the stop with a failure status alone.
 #include "platform/system.h"
 
+#include "platform/report.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -22,6 +24,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <shellapi.h>
 
 namespace {
 
@@ -110,15 +113,37 @@ SystemError checked(bool succeeded) {
     return succeeded ? no_error : last_error();
 }
 
-// Paths are in the same code page in which the C library opens them.
+// The tool holds paths and words in UTF-8 and the system in UTF-16; they are converted here
+// alone, and exactly: a code page's best fit would open another file than the one named.
+// Text that is not valid UTF-8 gives no path at all, which the system opens as no file.
 std::wstring wide_path(const std::string& path) {
-    const int size = ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    const int length = static_cast<int>(path.size());
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
     if (size <= 0)
         return {};
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), size);
-    wide.resize(static_cast<std::size_t>(size - 1));
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, wide.data(), size);
     return wide;
+}
+
+// Refused: half a surrogate pair gives nothing (false), since no UTF-8 names the same file.
+// Replaced: it becomes U+FFFD, for a word that is only compared with words of the tool's own.
+enum class InvalidText { Refused, Replaced };
+
+bool utf8_of(std::wstring_view wide, InvalidText invalid, std::string& text) {
+    text.clear();
+    if (wide.empty())
+        return true;
+    const DWORD flags = invalid == InvalidText::Refused ? WC_ERR_INVALID_CHARS : 0;
+    const int length = static_cast<int>(wide.size());
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, flags, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return false;
+    text.resize(static_cast<std::size_t>(size));
+    ::WideCharToMultiByte(CP_UTF8, flags, wide.data(), length, text.data(), size, nullptr, nullptr);
+    return true;
 }
 
 HANDLE handle_of(const SystemFile& file) {
@@ -195,6 +220,43 @@ HANDLE open_name(const std::string& path, DWORD flags) {
 void prepare_standard_streams() {
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+// The C library's words went through the code page, whose best fit reads a fullwidth digit as
+// a digit; the system's own command line is read instead.
+std::vector<std::string> read_command_words(int, const char* const*) {
+    int count = 0;
+    LPWSTR* const wide_words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide_words == nullptr)
+        refuse_for_memory();
+    std::vector<std::string> words;
+    for (int index = 1; index < count; ++index) {
+        std::string word;
+        utf8_of(wide_words[index], InvalidText::Replaced, word);
+        words.push_back(std::move(word));
+    }
+    ::LocalFree(wide_words);
+    return words;
+}
+
+// The C library's copy of the environment is in the code page; the system's is read instead.
+VariableOutcome read_environment(const char* name, std::string& value) {
+    const std::wstring wide_name = wide_path(name);
+    std::wstring wide(64, L'\0');
+    for (;;) {
+        ::SetLastError(ERROR_SUCCESS);
+        const DWORD size = ::GetEnvironmentVariableW(wide_name.c_str(), wide.data(),
+                                                     static_cast<DWORD>(wide.size()));
+        if (size == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            return VariableOutcome::Unset;
+        if (size < wide.size()) {
+            wide.resize(size);
+            break;
+        }
+        wide.resize(size);
+    }
+    return utf8_of(wide, InvalidText::Refused, value) ? VariableOutcome::Set
+                                                      : VariableOutcome::Unreadable;
 }
 
 std::string native_path(std::string_view formed_path) {
@@ -295,13 +357,9 @@ static SystemError resolve_path(const std::string& path, std::string& resolved) 
     std::wstring wide(final_path, length);
     if (wide.starts_with(L"\\\\?\\") && wide.size() > 6 && wide[5] == L':')
         wide.erase(0, 4);
-    const int size =
-        ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1 || wide.starts_with(L"\\\\"))
+    std::string narrow;
+    if (wide.empty() || wide.starts_with(L"\\\\") || !utf8_of(wide, InvalidText::Refused, narrow))
         return no_error;
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, narrow.data(), size, nullptr, nullptr);
-    narrow.resize(static_cast<std::size_t>(size - 1));
     resolved = narrow;
     return no_error;
 }
@@ -375,13 +433,10 @@ SystemError list_names(const SystemFolder& folder, std::vector<std::string>& nam
         const std::wstring wide = entry.cFileName;
         if (wide == L"." || wide == L"..")
             continue;
-        const int size =
-            ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-        if (size <= 1)
+        // A name that is no Unicode text cannot be named back, so it is left where it is.
+        std::string narrow;
+        if (!utf8_of(wide, InvalidText::Refused, narrow))
             continue;
-        std::string narrow(static_cast<std::size_t>(size), '\0');
-        ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, narrow.data(), size, nullptr, nullptr);
-        narrow.resize(static_cast<std::size_t>(size - 1));
         names.push_back(narrow);
     } while (::FindNextFileW(search, &entry) != 0);
     ::FindClose(search);

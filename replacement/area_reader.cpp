@@ -2,22 +2,27 @@
 // calls for.
 #include "replacement/area_reader.h"
 
+#include "platform/library_path.h"
 #include "platform/report.h"
+#include "platform/system.h"
 #include "replacement/file_in_progress.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <system_error>
 
 // The system directory as RA gives it. An unset or empty RA is reported and stops.
 static std::string system_directory() {
-    const char* directory = std::getenv("RA");
-    if (directory == nullptr)
+    std::string directory;
+    const VariableOutcome outcome = read_environment("RA", directory);
+    if (outcome == VariableOutcome::Unset)
         refuse("RA is not set; set RA to the host's system directory");
-    if (*directory == '\0')
+    if (outcome == VariableOutcome::Unreadable)
+        refuse("RA holds a character that is not Unicode text; set RA to the host's system "
+               "directory");
+    if (directory.empty())
         refuse("RA is empty; set RA to the host's system directory");
     return directory;
 }
@@ -30,7 +35,8 @@ void refuse_area_file(const AreaKind& kind, std::string_view problem) {
 // area file read alike otherwise.
 static std::string system_folder_problem(const std::string& folder) {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    const std::filesystem::file_status status =
+        std::filesystem::status(library_path(folder), error);
     if (status.type() == std::filesystem::file_type::not_found)
         return "RA names " + folder + ", which does not exist";
     if (!error && status.type() != std::filesystem::file_type::directory)

@@ -2,12 +2,12 @@
 // removes, and the removal of what runs that were stopped left behind.
 #include "replacement/file_in_progress.h"
 
+#include "platform/library_path.h"
 #include "platform/report.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -60,8 +60,8 @@ static void name_in_progress(FileInProgress& made) {
 
 std::string absolute_path(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.string();
+    const std::filesystem::path absolute = std::filesystem::absolute(library_path(path), error);
+    return error ? path : text_of_path(absolute);
 }
 
 std::string full_path(const SystemFolder& folder, const std::string& name) {

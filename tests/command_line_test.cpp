@@ -2,6 +2,7 @@
 // every way the words end the run before any operation, with what the console shows and the
 // exit status, and one for the commands they name.
 #include "cli/command_line.h"
+#include "platform/system.h"
 #include "tests/support/tool_texts.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,11 @@ TEST(ReadAreaNumber, ReadsWholeNumbersAndNothingElse) {
         {" ", none},
         {"5\n", none},
         {"\v5", none},
+        // Digits of other scripts look like ours but are not ours.
+        {"\uFF15", none},
+        {"2\uFF15", none},
+        {"\u0665", none},
+        {"\u00B2", none},
     };
     for (const NumberCase& row : cases)
         EXPECT_EQ(read_area_number(row.word), row.expected) << "word \"" << row.word << '"';
@@ -66,11 +72,11 @@ TEST(FoldToLowerCase, FoldsOnlyAsciiCapitals) {
     EXPECT_EQ(fold_to_lower_case("\xC4\xD6"), "\xC4\xD6");
 }
 
-TEST(ReadCommandLine, TakesTheWordsAfterTheProgramNameAsGiven) {
+TEST(ReadCommandWords, TakesTheWordsAfterTheProgramNameAsGiven) {
     const char* const arguments[] = {"zelmor", "FILES", "Sort", "", "UPPER"};
-    EXPECT_EQ(read_command_line(5, arguments),
+    EXPECT_EQ(read_command_words(5, arguments),
               (std::vector<std::string>{"FILES", "Sort", "", "UPPER"}));
-    EXPECT_EQ(read_command_line(1, arguments), std::vector<std::string>{});
+    EXPECT_EQ(read_command_words(1, arguments), std::vector<std::string>{});
 }
 
 struct StopCase {

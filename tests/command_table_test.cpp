@@ -1422,6 +1422,33 @@ std::vector<CommandRow> word_rows() {
          .status = 1,
          .output = banner,
          .error = unknown_option("-v")},
+        // Read as typed on every system: a code page's best fit would take the fullwidth forms
+        // for the digit and the letters they look like, and the CJK digit for a question mark.
+        {.description = "an upper that is a fullwidth digit",
+         .words = {"files", "sort", "2", "\uFF15"},
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("\uFF15")},
+        {.description = "a lower with a fullwidth digit after a digit",
+         .words = {"messages", "move", "1\uFF12", "3", "5"},
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("1\uFF12")},
+        {.description = "a kind in fullwidth letters",
+         .words = {"\uFF26\uFF29\uFF2C\uFF25\uFF33", "sort", "all"},
+         .status = 1,
+         .output = banner,
+         .error = "Zelmor: unknown area kind \"\uFF26\uFF29\uFF2C\uFF25\uFF33\"" + usage_hint},
+        {.description = "an upper that is a CJK digit",
+         .words = {"messages", "sort", "1", "\u4E94"},
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("\u4E94")},
+        {.description = "a Greek word as the upper",
+         .words = {"messages", "sort", "1", "\u03A9\u03BC\u03AD\u03B3\u03B1"},
+         .status = 1,
+         .output = banner,
+         .error = not_a_number("\u03A9\u03BC\u03AD\u03B3\u03B1")},
     };
     return rows;
 }
@@ -1435,10 +1462,36 @@ std::vector<CommandRow> listing_and_ra_rows() {
     const auto directory_at_listing = [](TestHost& host, ToolRun&) {
         fs::create_directory(host.path(file_areas, HostFile::Listing));
     };
+    // A folder whose name no single-byte code page holds, Greek and CJK letters together.
+    const std::string wide_folder = "\u03A9\u03BC\u03AD\u03B3\u03B1-\u7CFB\u7EDF";
+    const auto area_files_in_wide_folder = [wide_folder](TestHost& host, ToolRun& run) {
+        const fs::path folder = host.system.path / wide_folder;
+        fs::create_directory(folder);
+        for (const AreaKind* kind : area_kinds())
+            fs::copy_file(host.path(*kind, HostFile::AreaFile), folder / kind->area_file_name);
+        run.system_directory = folder;
+    };
+    const auto missing_wide_folder = [wide_folder](TestHost& host, ToolRun& run) {
+        run.system_directory = host.system.path / wide_folder;
+    };
     // Windows refuses to open a directory as a file with access denied, not "is a directory".
     const std::string directory_failure =
         tool_runs_on_windows() ? "Permission denied" : "Is a directory";
     return {
+        {.description = "RA names a folder with Greek and CJK letters",
+         .words = {"messages", "areas"},
+         .status = 0,
+         .output = banner,
+         .prepare = area_files_in_wide_folder,
+         .listing = host_listing},
+        {.description = "RA names a missing folder with Greek and CJK letters",
+         .words = {"files", "sort", "all"},
+         .status = 1,
+         .output = banner,
+         .error = "Error opening FILES.RA: No such file or directory\n" +
+                  tried("{system}/" + wide_folder + "/FILES.RA") + "Zelmor: RA names {system}/" +
+                  wide_folder + ", which does not exist\n",
+         .prepare = missing_wide_folder},
         {.description = "an earlier listing is kept when the area file is missing",
          .words = {"messages", "areas"},
          .status = 1,

@@ -115,6 +115,28 @@ TEST(EndToEndSort, SortsAFullFileOfUniqueNames) {
     host.expect_undo_of(original);
 }
 
+// Every name the run makes and renames in the folder is reached through the folder's own name,
+// which no single-byte code page holds: the new file, the work file and the history's index.
+TEST(EndToEndSort, SortsInAFolderWhoseNameHasGreekAndCjkLetters) {
+    const TestHost host(message_areas, {});
+    const std::filesystem::path folder =
+        host.system.path / "\u03A9\u03BC\u03AD\u03B3\u03B1-\u7CFB\u7EDF";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path area_file = folder / message_areas.area_file_name;
+    write_area_file(area_file, message_areas, {"Zeta", "alpha", "", "Beta"});
+    const std::string original = read_file_bytes(area_file);
+    ToolRun run = host.run_of(host.command({"sort", "all"}));
+    run.system_directory = folder;
+    const ToolResult result = run_tool(run);
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.output, banner + "Sorting areas 1 to 4\n" +
+                                 sort_steps(message_areas.area_file_name) + "done\n");
+    const std::string expected = records_at(message_areas, original, {2, 4, 1, 3});
+    EXPECT_TRUE(same_area_file(message_areas, read_file_bytes(area_file), expected));
+    EXPECT_EQ(read_file_bytes(folder / message_areas.work_file_name), original);
+    EXPECT_EQ(names_in(folder), names_after_a_change(message_areas));
+}
+
 // The sort reads the names where they lie, and the sorter's blocks for a thousand of them take
 // about 33 KB, so this budget stops the sorter and nothing before it.
 TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
