@@ -154,8 +154,8 @@ static void refuse_if_changed(const AreaUpdate& update) {
 }
 
 HistoryPlace history_place(const AreaUpdate& update) {
-    return {update.kind, &update.system_folder, &target_folder(update), update.target.name,
-            update.old_identity};
+    return {update.kind,        &update.system_folder, &target_folder(update),
+            update.target.name, update.old_identity,   update.state_put_back};
 }
 
 // A run stopped after its commit left the old content under a private name, and no new file of

@@ -23,6 +23,8 @@ struct HistoryPlace {
     std::string target_name;
     // The area file as the run holds it, by which states are judged.
     FileIdentity area_file;
+    // For UNDO n, n: the state the run puts back, which it judges itself; 0 for other runs.
+    std::size_t state_put_back = 0;
 };
 
 // After the commit: the chain moved up as the plan for `vacated` says, the old content under
