@@ -186,9 +186,19 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
     return range;
 }
 
+// The history names the command as the operator would type it again: ALL and the last area
+// stay what they were, however many areas the file held.
+static std::string history_command(std::uint16_t lower, std::uint16_t upper) {
+    if (lower == 1 && upper == last_area_marker)
+        return "SORT ALL";
+    const std::string last = upper == last_area_marker ? "-1" : std::to_string(upper);
+    return "SORT " + std::to_string(lower) + " " + last;
+}
+
 void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, Preview preview) {
     AreaUpdate update;
     begin_area_update(kind, update);
+    update.command = history_command(lower, upper);
     const AreaFileContent& records = update.areas;
     LineKeys keys;
     const AreaSpan range = checked_range(kind, records, lower, upper, keys);
@@ -200,7 +210,6 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, 
     note_named_areas(records, range, keys, empty_count, update.named);
     AreaChanges changes;
     HistoryReport history;
-    update.command = "SORT " + std::to_string(lower) + " " + std::to_string(upper);
     finish_area_update(update, layout, preview, changes, history);
     std::printf("done\n");
     report_changes(kind, changes, history, preview);

@@ -66,6 +66,7 @@ static void report_undo(const AreaKind& kind, const AreaUpdate& update, const Un
 
 void undo_areas(const AreaKind& kind, std::size_t number, Preview preview) {
     AreaUpdate update;
+    update.state_put_back = number;
     begin_area_update(kind, update);
     update.command = "UNDO " + std::to_string(number);
     // A run stopped after its commit has its old content waiting under a private name: that,

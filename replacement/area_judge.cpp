@@ -3,6 +3,7 @@
 
 #include "platform/report.h"
 #include "replacement/file_in_progress.h"
+#include "replacement/undo_file.h"
 #include "rules/area_fitness.h"
 
 #include <cerrno>
@@ -115,19 +116,34 @@ static void judge_own_name(const HistoryPlace& place, AreaProblems& problems) {
     }
 }
 
-// The old content must be able to take the work file's name once the new file is in place;
-// a folder there would leave the command without its undo.
+// The old content takes the work file's name once the new file is in place. What stands there
+// and is not the tool's would be lost under it: a folder would leave the command without its
+// undo, and a FIFO, a link or a file of another's is not the tool's to remove. Another name of
+// the area file, or a file with other names, loses only that name. UNDO of state 1 says itself
+// why it cannot take what stands there.
+static bool work_file_name_is_taken(const HistoryPlace& place, const FileIdentity& identity) {
+    if (identity.type != FileType::Regular)
+        return true;
+    const UndoFileState state = judge_state(*place.kind, identity, place.area_file);
+    return state != UndoFileState::Fit && state != UndoFileState::SecondName &&
+           state != UndoFileState::MoreNames && identity.links <= 1;
+}
+
 static void judge_work_file_name(const HistoryPlace& place, AreaProblems& problems) {
-    FileIdentity identity;
-    const std::string work_name(place.kind->work_file_name);
-    if (identify_name(*place.system_folder, work_name, identity).failed ||
-        identity.type != FileType::Directory)
+    UndoFile there;
+    there.name = place.kind->work_file_name;
+    if (place.state_put_back == 1 ||
+        identify_name(*place.system_folder, there.name, there.identity).failed ||
+        !work_file_name_is_taken(place, there.identity))
         return;
-    const std::string what = work_name + " is a folder, where Zelmor keeps the old content for an "
-                                         "undo";
+    there.state = judge_state(*place.kind, there.identity, place.area_file);
+    const std::string what = there.identity.type == FileType::Directory
+                                 ? there.name + " is a folder"
+                                 : undo_file_problem(*place.kind, there, place.area_file);
+    const std::string why = ", and Zelmor keeps the old content under that name for UNDO";
     AreaProblem problem;
-    problem.text = what + "; nothing was changed";
-    problem.check_line = what + ", so SORT and MOVE would refuse";
+    problem.text = what + why + "; move it away, then run the command again; nothing was changed";
+    problem.check_line = what + why + ", so SORT and MOVE would refuse";
     problems.push_back(problem);
 }
 

@@ -154,8 +154,8 @@ static void refuse_if_changed(const AreaUpdate& update) {
 }
 
 HistoryPlace history_place(const AreaUpdate& update) {
-    return {update.kind, &update.system_folder, &target_folder(update), update.target.name,
-            update.old_identity};
+    return {update.kind,        &update.system_folder, &target_folder(update),
+            update.target.name, update.old_identity,   update.state_put_back};
 }
 
 // A run stopped after its commit left the old content under a private name, and no new file of
@@ -187,7 +187,7 @@ static void settle_undo_leftover(const AreaUpdate& update, const std::string& na
         warn_leftover_kept(folder, name, "it is not a state that Zelmor kept");
         return;
     }
-    keep_old_content(place, name, plan_of_salt(salt_of(name)), {}, 0);
+    keep_old_content(place, name, plan_of_salt(salt_of(name)));
 }
 
 // Only a run that holds the lock, and has passed every check that can refuse, does this: a
@@ -249,17 +249,21 @@ static void put_new_file_in_place(AreaUpdate& update, FileInProgress& new_file,
     keep_file_in_progress(new_file);
     keep_file_in_progress(undo);
     mark_work_done();
-    keep_old_content(history_place(update), undo.name, new_file.plan, update.command,
-                     names_digest(*update.kind, update.areas));
+    keep_old_content(history_place(update), undo.name, new_file.plan);
     warn_after_commit(update, renamed);
 }
 
 // The old content takes the new file's salt, which ties the two: see settle_leftovers.
+// The index names the old content before the last checks, which must come right before the
+// commit, so that a run stopped after the commit leaves no state of unknown origin. A run that
+// then refuses leaves a line that no state's file matches.
 static void make_tied_undo(AreaUpdate& update, const FileInProgress& new_file,
                            FileInProgress& undo) {
     undo.salt_choice = SaltChoice::Given;
     undo.salt = new_file.salt;
     make_undo(update, undo);
+    record_old_content(history_place(update), undo.name, update.command,
+                       names_digest(*update.kind, update.areas));
 }
 
 static void commit_area_update(AreaUpdate& update, const AreaLayout& layout) {

@@ -35,6 +35,8 @@ struct AreaUpdate {
     NamedAreas named;
     // The command as the history's index names it: "SORT 1 100", "UNDO 3".
     std::string command;
+    // For UNDO n, n, set before the update begins; 0 for SORT and MOVE.
+    std::size_t state_put_back = 0;
 };
 
 // Where the update's files stand, for the history.

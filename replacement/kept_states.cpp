@@ -122,12 +122,13 @@ static void write_index(const HistoryPlace& place, const std::vector<StateRecord
              error);
 }
 
-// The records of the states as they stand once the chain has moved, the newest one added.
-static std::vector<StateRecord> records_after_move(const HistoryPlace& place,
-                                                   const std::vector<StateRecord>& before,
-                                                   const StateRecord& newest) {
+// The records of the states as they stand, the newest one first. The one that falls off the end
+// keeps its line until the next index is written, and no state's file matches it meanwhile.
+static std::vector<StateRecord> records_with_newest(const HistoryPlace& place,
+                                                    const std::vector<StateRecord>& before,
+                                                    const StateRecord& newest) {
     std::vector<StateRecord> records = {newest};
-    for (std::size_t number = 2; number <= kept_state_count; ++number) {
+    for (std::size_t number = 1; number <= kept_state_count; ++number) {
         FileIdentity identity;
         if (identify_name(*place.system_folder, state_file_name(*place.kind, number), identity)
                 .failed)
@@ -180,23 +181,26 @@ static void warn_foreign_states(const HistoryPlace& place, const ChainStanding& 
     }
 }
 
-// The renames come before the index is read or written, and need no memory of their own, so
-// that memory running out once the commit is made cannot leave the old content aside.
-void keep_old_content(const HistoryPlace& place, const std::string& undo_name, std::size_t vacated,
-                      const std::string& command, std::uint64_t digest) {
+void record_old_content(const HistoryPlace& place, const std::string& undo_name,
+                        const std::string& command, std::uint64_t digest) {
+    FileIdentity undo;
+    if (identify_name(*place.system_folder, undo_name, undo).failed)
+        return;
+    const std::vector<StateRecord> before = read_state_records(place);
+    write_index(place, records_with_newest(place, before, record_for(undo, digest, command)));
+}
+
+// The renames need no memory of their own, so that memory running out once the commit is made
+// cannot leave the old content aside.
+void keep_old_content(const HistoryPlace& place, const std::string& undo_name,
+                      std::size_t vacated) {
     ChainStanding standing;
     read_chain_standing(*place.kind, *place.system_folder, place.area_file, standing);
     const ChainShift shift = plan_chain_shift(standing, vacated);
-    FileIdentity undo;
-    const bool identified = !identify_name(*place.system_folder, undo_name, undo).failed;
     if (!move_chain_up(place, shift, undo_name))
         return;
     put_newest_in_place(place, undo_name);
     warn_foreign_states(place, standing, vacated);
-    if (!identified || command.empty())
-        return;
-    const std::vector<StateRecord> before = read_state_records(place);
-    write_index(place, records_after_move(place, before, record_for(undo, digest, command)));
 }
 
 LeftUndo judge_left_undo(const HistoryPlace& place, const std::string& undo_name) {

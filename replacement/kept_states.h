@@ -23,14 +23,20 @@ struct HistoryPlace {
     std::string target_name;
     // The area file as the run holds it, by which states are judged.
     FileIdentity area_file;
+    // For UNDO n, n: the state the run puts back, which it judges itself; 0 for other runs.
+    std::size_t state_put_back = 0;
 };
 
-// After the commit: the chain moved up as the plan for `vacated` says, the old content under
-// its private name made state 1, and the index told when and by which command (none given for
-// the old content of a stopped run: unknown). The last rename is synced, which makes every
-// rename before it durable too.
-void keep_old_content(const HistoryPlace& place, const std::string& undo_name, std::size_t vacated,
-                      const std::string& command, std::uint64_t digest);
+// Before the commit: the index tells that the old content, under its private name, is put aside
+// now by `command`. Its identity is what it keeps through the renames to come, so a run stopped
+// after its commit is finished with its history known. What cannot be written is a warning.
+void record_old_content(const HistoryPlace& place, const std::string& undo_name,
+                        const std::string& command, std::uint64_t digest);
+
+// After the commit: the chain moved up as the plan for `vacated` says, and the old content under
+// its private name made state 1. The last rename is synced, which makes every rename before it
+// durable too.
+void keep_old_content(const HistoryPlace& place, const std::string& undo_name, std::size_t vacated);
 
 // What a run finds under the old content's private pattern, by whether the new file of the same
 // salt still stands: the run stopped before its commit, or after it.

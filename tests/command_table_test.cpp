@@ -1078,8 +1078,7 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .words = words,
          .status = 1,
          .output = banner,
-         .error = undo_refused(work + " is a folder, where Zelmor keeps the old content for an "
-                                      "undo"),
+         .error = undo_refused(work + " is not a regular file"),
          .prepare = [](TestHost& host,
                        ToolRun&) { fs::create_directory(host.path(HostFile::UndoFile)); }},
         {.description = "a link at the work file's name",
@@ -1167,12 +1166,15 @@ std::vector<CommandRow> check_notes_rows(const AreaKind& kind) {
                    " in 5 areas; zelmor " + std::string(kind.command_name) +
                    " UNDO would exchange them\n" + fit,
          .prepare = earlier_undo()},
-        {.description = "a work file that UNDO would refuse",
+        {.description = "a work file that UNDO would refuse and SORT would not replace",
          .words = words,
-         .status = 0,
-         .output = banner + holds + "note: UNDO would refuse: " + work +
-                   " is not a whole number of " + std::to_string(kind.record_size) +
-                   "-byte records\n" + fit,
+         .status = 1,
+         .output = banner + holds + work + " is not a whole number of " +
+                   std::to_string(kind.record_size) +
+                   "-byte records, and Zelmor keeps the old content under that name for UNDO, "
+                   "so SORT and MOVE would refuse\nnote: UNDO would refuse: " +
+                   work + " is not a whole number of " + std::to_string(kind.record_size) +
+                   "-byte records\nSORT and MOVE would refuse " + file + "\n",
          .prepare = work_file_of([](const AreaKind&) { return std::string("x"); })},
         {.description = "an area file written after the work file was made",
          .words = words,

@@ -377,9 +377,9 @@ void expect_nothing_else_left(const AreaKind& kind, const DisturbedRun& run, boo
     for (const std::string& name : run.left_behind) {
         const bool expected = name == kind.area_file_name || state_number_of(kind, name) != 0 ||
                               name == kind.sorted_list_file_name ||
-                              (committed && name == history_index_name(kind)) ||
+                              name == history_index_name(kind) ||
                               (committed && is_private_undo(kind, name)) ||
-                              (committed && is_private_name(name, history_index_name(kind)));
+                              is_private_name(name, history_index_name(kind));
         EXPECT_TRUE(expected) << name << " was left behind";
     }
     const bool sorted_list_kept =
@@ -608,7 +608,7 @@ void expect_failure_kept_promise(const Sweep& sweep, long number) {
         // spares the run a read of the oldest state, which it reads itself where the index
         // cannot be read.
     } else if (!operation.starts_with("close-read-only ") && !operation.starts_with("link ") &&
-               !operation.ends_with(".HIS")) {
+               operation.find(".HIS") == std::string::npos) {
         EXPECT_EQ(failed.result.status, 1) << "a failure went unnoticed";
         EXPECT_NE(failed.result.error, "");
     }

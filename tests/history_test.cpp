@@ -164,7 +164,7 @@ TEST(History, ListsTheStatesNewestFirst) {
         "state  file          put aside            areas  differ  command\n"
         "    1  FILES.TMP     \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d      4       2  MOVE 1 1 "
         "3\n"
-        "    2  FILES.T02     \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d      4       4  SORT 1 4\n"
+        "    2  FILES.T02     \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d      4       4  SORT ALL\n"
         "zelmor FILES UNDO n puts state n back\n");
     EXPECT_TRUE(std::regex_match(result.output, expected)) << result.output;
     // Without its index, HISTORY still lists the states; only when and by what is unknown.

@@ -74,20 +74,23 @@ std::vector<JudgeRow> judge_rows() {
          .check_line = "SORT and MOVE can take " + area},
         {.description = "a folder at MESSAGES.TMP",
          .prepare = [](TestHost& host) { fs::create_directory(host.path(HostFile::UndoFile)); },
-         .refusal = "Zelmor: MESSAGES.TMP is a folder, where Zelmor keeps the old content for an "
-                    "undo; nothing was changed\n",
-         .check_line = "MESSAGES.TMP is a folder, where Zelmor keeps the old content for an "
-                       "undo, so SORT and MOVE would refuse\n"},
-        // Nothing of the host's is in a FIFO: the old content takes its name, as the work
-        // file's name always could be taken.
+         .refusal = "Zelmor: MESSAGES.TMP is a folder, and Zelmor keeps the old content under "
+                    "that name for UNDO; move it away, then run the command again; nothing was "
+                    "changed\n",
+         .check_line = "MESSAGES.TMP is a folder, and Zelmor keeps the old content under that "
+                       "name for UNDO, so SORT and MOVE would refuse\n"},
+        // What stands at a state's name and is not the tool's is never removed for it.
         {.description = "a FIFO at MESSAGES.TMP",
          .prepare =
              [](TestHost& host) {
                  if (::mkfifo(host.path(HostFile::UndoFile).c_str(), 0644) != 0)
                      std::abort();
              },
-         .verdict = Verdict::Fit,
-         .check_line = "SORT and MOVE can take " + area,
+         .refusal = "Zelmor: MESSAGES.TMP is not a regular file, and Zelmor keeps the old "
+                    "content under that name for UNDO; move it away, then run the command "
+                    "again; nothing was changed\n",
+         .check_line = "MESSAGES.TMP is not a regular file, and Zelmor keeps the old content "
+                       "under that name for UNDO, so SORT and MOVE would refuse\n",
          .portability = Portability::PosixOnly},
         // What the next run finishes is told by CHECK and the preview, and blocks nothing.
         {.description = "the old content of a run stopped after its commit",

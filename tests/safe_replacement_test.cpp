@@ -186,6 +186,16 @@ void expect_prepared_name_handled(const TestHost& host, Target target, Prepared 
         host.expect_work_file(old_content_of(host.kind));
 }
 
+// The old content becomes the work file, so whatever stands at that name would be lost under
+// it: only another name of the area file may go. A folder at the listing's name stays too.
+bool blocked(Target target, Prepared prepared, const CommandCase& command) {
+    if (!makes(target, command))
+        return false;
+    if (target == Target::UndoFile)
+        return prepared != Prepared::HardLink;
+    return target == Target::Listing && prepared == Prepared::Directory;
+}
+
 // Links and FIFOs made on Linux are not what a Windows program meets on Windows.
 bool posix_only(Prepared prepared) {
     return prepared != Prepared::HardLink && prepared != Prepared::Directory &&
@@ -208,10 +218,7 @@ void run_prepared_case(Target target, const PreparedCase& row, const CommandCase
     const ToolResult result = host.run(host.command(command.words));
     SCOPED_TRACE(path.filename().string() + " " + row.description + ", command " +
                  command.words[0] + " " + (command.words.size() > 1 ? command.words[1] : ""));
-    const bool blocked = row.prepared == Prepared::Directory &&
-                         (target == Target::UndoFile || target == Target::Listing) &&
-                         makes(target, command);
-    EXPECT_EQ(result.status, blocked ? 1 : 0) << result.error;
+    EXPECT_EQ(result.status, blocked(target, row.prepared, command) ? 1 : 0) << result.error;
     EXPECT_FALSE(result.killed_by_signal);
     ASSERT_EQ(fs::symlink_status(host.path(HostFile::AreaFile)).type(), fs::file_type::regular);
     const bool changed = result.status == 0 && command.rebuilds;
@@ -226,6 +233,8 @@ void run_prepared_case(Target target, const PreparedCase& row, const CommandCase
     EXPECT_FALSE(fs::exists(elsewhere.path / "nothing")) << "a link was followed";
     if (result.status == 0)
         expect_prepared_name_handled(host, target, row.prepared, command, expected, before);
+    else
+        EXPECT_EQ(fs::symlink_status(path).type(), before) << "a refusal changed the name";
     for (const std::string& name : names_in(host.system.path))
         EXPECT_EQ(name.find(".zelmor-"), std::string::npos) << name;
 }

@@ -534,7 +534,8 @@ TEST(UntrustedFolder, UndoOfAKilledRunIsPutInPlaceByTheNext) {
     ASSERT_TRUE(run_tool(killed).killed_by_signal);
     const std::string sorted = host->area_file_bytes();
     ASSERT_NE(sorted, before);
-    ASSERT_EQ(names_in(host->system.path).size(), 3u) << "no undo under a private name";
+    // The area file, the earlier undo, the index and the old content under its private name.
+    ASSERT_EQ(names_in(host->system.path).size(), 4u) << "no undo under a private name";
 
     const std::vector<std::string> move = {"move", "1", "1", "3"};
     ToolRun failed = host->run_of(host->command(move));
@@ -544,11 +545,15 @@ TEST(UntrustedFolder, UndoOfAKilledRunIsPutInPlaceByTheNext) {
                                *host, move, "rename MESSAGES.RA", logs.path / "move")));
     EXPECT_EQ(run_tool(failed).status, 1);
     host->expect_area_file(sorted);
-    EXPECT_EQ(names_in(host->system.path),
-              (std::vector<std::string>{"MESSAGES.RA", "MESSAGES.T02", "MESSAGES.TMP"}));
+    EXPECT_EQ(
+        names_in(host->system.path),
+        (std::vector<std::string>{"MESSAGES.HIS", "MESSAGES.RA", "MESSAGES.T02", "MESSAGES.TMP"}));
     host->expect_work_file(before);
     EXPECT_TRUE(same_area_file(message_areas, read_file_bytes(host->system.path / "MESSAGES.T02"),
                                make_area_file(message_areas, {"Older"})));
+    // The killed run named its old content before its commit, so the history knows its command.
+    const ToolResult history = host->run(host->command({"history"}));
+    EXPECT_NE(history.output.find("SORT ALL\n"), std::string::npos) << history.output;
 }
 
 // The listing keeps an earlier listing's owner and mode, is the running user's alone while it
