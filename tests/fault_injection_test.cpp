@@ -32,9 +32,9 @@
 
 namespace {
 
-// Whether the system's exchange of two names is there for UNDO, or fails as on a file system
-// that has none, so that UNDO takes the replacement's sequence instead.
-enum class Exchange { Atomic, Missing };
+// Whether the file system gives a file a second name, or refuses as one without hard links
+// does, so that the old content is kept as a copy of the area file instead.
+enum class HardLinks { Made, Missing };
 
 struct Scenario {
     std::string name;
@@ -46,7 +46,7 @@ struct Scenario {
     // The names of the work file before the run: the earlier command's undo; none for the
     // usual one. For UNDO n, the names of state n.
     std::vector<std::string> work_names = {};
-    Exchange exchange = Exchange::Atomic;
+    HardLinks links = HardLinks::Made;
     // How many states the history holds before the run, state 1 among them.
     std::size_t states_before = 1;
 };
@@ -101,19 +101,20 @@ const Scenario scenarios[] = {
     // UNDO after a SORT and after a MOVE that grew the file; a second UNDO is the same exchange.
     {"UndoOfASort", {"undo"}, sorted_names, unsorted_names, unsorted_names},
     {"UndoOfAMove", {"undo"}, moved_past_the_end, ten_areas, ten_areas},
-    {"UndoWithoutAnExchange",
+    {"SortWithoutHardLinks", {"sort", "all"}, unsorted_names, sorted_names, {}, HardLinks::Missing},
+    {"UndoWithoutHardLinks",
      {"undo"},
      sorted_names,
      unsorted_names,
      unsorted_names,
-     Exchange::Missing},
+     HardLinks::Missing},
     // A full history: the oldest state falls off, every other moves up one.
     {"SortWithAFullHistory",
      {"sort", "all"},
      unsorted_names,
      sorted_names,
      {},
-     Exchange::Atomic,
+     HardLinks::Made,
      kept_state_count},
     // UNDO n: state n comes back and leaves the chain, the states above it move up one.
     {"UndoOfAnOlderState",
@@ -121,7 +122,7 @@ const Scenario scenarios[] = {
      sorted_names,
      unsorted_names,
      unsorted_names,
-     Exchange::Atomic,
+     HardLinks::Made,
      kept_state_count},
 };
 
@@ -167,13 +168,13 @@ std::vector<Scenario> large_scenarios() {
          unsorted,
          moved_by_model(unsorted, 101, 30000, 3001)},
         {"LargeUndoOfASort", {"undo"}, sorted, unsorted, unsorted},
-        {"LargeUndoWithoutAnExchange", {"undo"}, sorted, unsorted, unsorted, Exchange::Missing},
+        {"LargeUndoWithoutHardLinks", {"undo"}, sorted, unsorted, unsorted, HardLinks::Missing},
         {"LargeUndoOfAnOlderState",
          {"undo", "10"},
          sorted,
          unsorted,
          unsorted,
-         Exchange::Atomic,
+         HardLinks::Made,
          kept_state_count},
     };
 }
@@ -320,8 +321,8 @@ DisturbedRun run_disturbed(const AreaKind& kind, const Scenario& scenario,
         tool_run.extra_environment.end(),
         {{"ZELMOR_FAULT_DIRECTORY", system.string()}, {"ZELMOR_FAULT_LOG", log.string()}});
     const std::size_t undisturbed = tool_run.extra_environment.size();
-    if (scenario.exchange == Exchange::Missing)
-        tool_run.extra_environment.emplace_back("ZELMOR_NO_EXCHANGE", "1");
+    if (scenario.links == HardLinks::Missing)
+        tool_run.extra_environment.emplace_back("ZELMOR_NO_LINKS", "1");
     for (const Disturbance& disturbance : disturbances)
         tool_run.extra_environment.emplace_back(disturbance.variable,
                                                 std::to_string(disturbance.operation));

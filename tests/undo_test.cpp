@@ -8,6 +8,7 @@
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
 #include "tests/support/change_summary.h"
+#include "tests/support/fault_log.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_copy.h"
 #include "tests/support/tool_texts.h"
@@ -110,12 +111,27 @@ Metadata metadata_of(const fs::path& path) {
     return {status.st_mode & 07777, status.st_uid, status.st_gid, access_list_of(path)};
 }
 
+// Where the file system has no hard links, the old content is kept as a copy, which must carry
+// the same metadata as the old file itself would.
+enum class HardLinks { Made, Missing };
+
+ToolResult run_with(const TestHost& host, const std::vector<std::string>& words, HardLinks links) {
+    ToolRun run = host.run_of(host.command(words));
+    if (links == HardLinks::Missing) {
+        run.extra_environment = preloading_the_injector();
+        run.extra_environment.insert(run.extra_environment.end(),
+                                     {{"ZELMOR_FAULT_DIRECTORY", host.system.path.string()},
+                                      {"ZELMOR_FAULT_LOG", "/dev/null"},
+                                      {"ZELMOR_NO_LINKS", "1"}});
+    }
+    return run_tool(run);
+}
+
 // The content put back takes the area file's owner, group, mode and access list as they are
 // now, so that an access taken away after a command stays away; the content put aside keeps
-// the metadata it had as the area file. After a SORT the work file is the old file itself.
-TEST(Undo, ThePutBackContentTakesTheAreaFilesAccessAsItIsNow) {
-    if (!running_as_root())
-        GTEST_SKIP() << "only root can give the area file to the host's user";
+// the metadata it had as the area file. After a SORT the work file is the old file itself, or
+// a copy of it where the file system has no hard links.
+void expect_access_as_it_is_now(HardLinks links) {
     const TestHost host(message_areas, host_names);
     const fs::path area = host.path(HostFile::AreaFile);
     if (!run_command("chown 4242:4243 '" + area.string() + "' && chmod 0640 '" + area.string() +
@@ -125,7 +141,7 @@ TEST(Undo, ThePutBackContentTakesTheAreaFilesAccessAsItIsNow) {
         GTEST_SKIP() << "setfacl is not installed, or the file system has no access lists";
     }
     const Metadata before = metadata_of(area);
-    ASSERT_EQ(host.run(host.command({"sort", "all"})).status, 0);
+    ASSERT_EQ(run_with(host, {"sort", "all"}, links).status, 0);
     EXPECT_EQ(metadata_of(area), before);
     EXPECT_EQ(metadata_of(host.path(HostFile::UndoFile)), before);
     // The operator takes away the access of user 4244 and the group's, after the SORT.
@@ -136,9 +152,18 @@ TEST(Undo, ThePutBackContentTakesTheAreaFilesAccessAsItIsNow) {
     for (const char* step : {"undo", "redo"}) {
         SCOPED_TRACE(step);
         const Metadata put_aside = metadata_of(area);
-        ASSERT_EQ(host.run(host.command({"undo"})).status, 0);
+        ASSERT_EQ(run_with(host, {"undo"}, links).status, 0);
         EXPECT_EQ(metadata_of(area), now);
         EXPECT_EQ(metadata_of(host.path(HostFile::UndoFile)), put_aside);
+    }
+}
+
+TEST(Undo, ThePutBackContentTakesTheAreaFilesAccessAsItIsNow) {
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can give the area file to the host's user";
+    for (const HardLinks links : {HardLinks::Made, HardLinks::Missing}) {
+        SCOPED_TRACE(links == HardLinks::Made ? "with hard links" : "without hard links");
+        expect_access_as_it_is_now(links);
     }
 }
 

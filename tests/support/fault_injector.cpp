@@ -12,7 +12,7 @@
 // program writes the named file of the directory in place (its first byte, unchanged), as a
 // host would; with ZELMOR_CUT_AT it cuts the named file to nothing instead; with
 // ZELMOR_SWITCH_AT it points the link ZELMOR_SWITCH_LINK at ZELMOR_SWITCH_TO; and
-// ZELMOR_NO_EXCHANGE makes an exchange of two names fail as on a file system without one.
+// ZELMOR_NO_LINKS makes every hard link fail as on a file system without them.
 // Operations on other paths, and on the console, pass through uncounted.
 //
 // Memory is counted apart from the files, from the start of main: every malloc, calloc, realloc
@@ -560,6 +560,11 @@ int linkat(int from_directory, const char* from, int to_directory, const char* t
         errno = EIO;
         return -1;
     }
+    // After it is counted, as on a file system without hard links.
+    if (name != nullptr && std::getenv("ZELMOR_NO_LINKS") != nullptr) {
+        errno = EPERM;
+        return -1;
+    }
     return next_definition<Function>("linkat")(from_directory, from, to_directory, to, flags);
 }
 
@@ -611,8 +616,7 @@ int renameat(int from_folder, const char* from, int to_folder, const char* to) {
     return result;
 }
 
-// An exchange of two names is logged by the first, the area file's. ZELMOR_NO_EXCHANGE makes
-// every exchange fail as on a file system that has none, after it is counted.
+// An exchange of two names is logged by the first, the area file's.
 int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
     using Function = int (*)(int, const char*, int, const char*, unsigned);
     const char* to_name = watched_name_at(to_folder, to);
@@ -623,10 +627,6 @@ int renameat2(int from_folder, const char* from, int to_folder, const char* to, 
                                                         : from_name;
     if (name != nullptr && operation(exchange ? "exchange" : "rename", name)) {
         errno = EIO;
-        return -1;
-    }
-    if (name != nullptr && exchange && std::getenv("ZELMOR_NO_EXCHANGE") != nullptr) {
-        errno = EINVAL;
         return -1;
     }
     return next_definition<Function>("renameat2")(from_folder, from, to_folder, to, flags);
