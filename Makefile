@@ -9,11 +9,13 @@ CMAKE_FLAGS ?=
 BUILD_TYPE ?= RelWithDebInfo
 PACKAGE_BUILD ?= build-package
 WINDOWS_BUILD ?= build-windows
+# The MS-DOS build (dos/build.sh): ZELMOR.EXE and the launcher its tests run it through.
+DOS_BUILD ?= build-dos
 # The tests run side by side, one per processor.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all configure build demo test bench format format-check clean
-.PHONY: build-windows test-windows package package-linux package-windows
+.PHONY: build-windows test-windows package package-linux package-windows dos test-dos
 
 all: build
 
@@ -74,5 +76,10 @@ package-linux:
 package-windows: build-windows
 	cd "$(WINDOWS_BUILD)" && cpack
 
+# clang and ld.lld alone make it, with a script of its own: the host build's cache is not
+# touched.
+dos:
+	bash dos/build.sh "$(DOS_BUILD)"
+
 clean:
-	rm -rf "$(BUILD)" "$(PACKAGE_BUILD)" "$(WINDOWS_BUILD)"
+	rm -rf "$(BUILD)" "$(PACKAGE_BUILD)" "$(WINDOWS_BUILD)" "$(DOS_BUILD)"

@@ -1,0 +1,26 @@
+// Writing to standard output and standard error through DOS handles 1 and 2, gathered so that
+// a listing costs one DOS call for many lines. A line feed in the texts given goes out as CR LF.
+#pragma once
+
+#include "platform/dos/dos_calls.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct ConsoleBuffer {
+    DosHandle handle;
+    uint16_t filled = 0;
+    char bytes[2048];
+};
+
+extern ConsoleBuffer console_output;
+extern ConsoleBuffer console_error;
+
+// Bytes as they are, with no line end changed.
+void put_bytes(ConsoleBuffer& console, const char* data, size_t size);
+// A text ended by a zero byte, each line feed in it written as CR LF.
+void put_text(ConsoleBuffer& console, const char* text);
+void put_number(ConsoleBuffer& console, uint32_t number);
+// Sends what the buffer holds; a console that cannot take it ends the program with the failure
+// status, since what it was told is lost.
+void flush_console(ConsoleBuffer& console);
