@@ -81,5 +81,10 @@ package-windows: build-windows
 dos:
 	bash dos/build.sh "$(DOS_BUILD)"
 
+# The DOS build's end-to-end tests in DOSBox, from the test build (which makes its own DOS build
+# in $(BUILD)/dos); `make test` runs them too, or skips them saying why.
+test-dos: build
+	ctest --test-dir "$(BUILD)" --output-on-failure -R '^DosBuild\.' -j$(JOBS)
+
 clean:
 	rm -rf "$(BUILD)" "$(PACKAGE_BUILD)" "$(WINDOWS_BUILD)" "$(DOS_BUILD)"

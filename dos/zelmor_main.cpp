@@ -157,19 +157,21 @@ int dos_main() {
         flush_console(console_output);
         return static_cast<int>(ExitStatus::Success);
     }
-    const bool on_console = words.count >= 3 && same_word(words.words[1], "AREAS") &&
-                            same_word(words.words[2], "-");
+    // As in the host build, the banner goes to standard error only before a listing on standard
+    // output; a refusal of the words follows it on standard output.
+    const DosAreaKind* kind = find_kind(words.words[0]);
+    const bool on_console = kind != nullptr && words.count == 3 &&
+                            same_word(words.words[1], "AREAS") && same_word(words.words[2], "-");
     put_text(on_console ? console_error : console_output, banner_line);
     flush_console(on_console ? console_error : console_output);
-    const DosAreaKind* kind = find_kind(words.words[0]);
     if (kind == nullptr)
         refuse_word("unknown area kind", words.words[0]);
     if (words.count < 2 || !same_word(words.words[1], "AREAS"))
         refuse("this build lists areas only: ZELMOR MESSAGES AREAS - or ZELMOR FILES AREAS -");
-    if (!on_console)
-        refuse("this build lists areas on standard output only: AREAS -");
     if (words.count > 3)
         refuse_word("extra word", words.words[3]);
+    if (!on_console)
+        refuse("this build lists areas on standard output only: AREAS -");
     list_areas(*kind);
     return static_cast<int>(ExitStatus::Success);
 }

@@ -130,13 +130,14 @@ static void run_job(DosHandle saved_output, DosHandle saved_error) {
     environment[job.environment_size + 1] = '\0';
     if (job.folder[0] != '\0') {
         const auto drive = static_cast<uint8_t>((job.folder[0] | 0x20) - 'a');
-        if (dos_set_drive(drive) != DosError::None || dos_change_folder(job.folder) != DosError::None)
+        if (dos_set_drive(drive) != DosError::None ||
+            dos_change_folder(job.folder) != DosError::None)
             stop("cannot enter the working folder");
     }
     point_handle(standard_output, job.output);
     point_handle(standard_error, job.error);
-    const uint16_t segment = static_cast<uint16_t>(
-        own_segment() + reinterpret_cast<uintptr_t>(environment) / 16);
+    const uint16_t segment =
+        static_cast<uint16_t>(own_segment() + reinterpret_cast<uintptr_t>(environment) / 16);
     const DosError error = dos_execute(job.program, {segment, job.tail});
     (void)dos_force_duplicate(saved_output, standard_output);
     (void)dos_force_duplicate(saved_error, standard_error);

@@ -59,8 +59,8 @@ static uint16_t function(uint8_t number, uint8_t low = 0) {
 
 DosError dos_open(const char* path, OpenAccess access, OpenSharing sharing, DosHandle& handle) {
     Registers registers;
-    registers.ax = function(0x3D, static_cast<uint8_t>(static_cast<uint8_t>(access) |
-                                                      static_cast<uint8_t>(sharing)));
+    registers.ax = function(
+        0x3D, static_cast<uint8_t>(static_cast<uint8_t>(access) | static_cast<uint8_t>(sharing)));
     registers.dx = offset_of(path);
     const bool failed = call_dos(registers);
     handle = registers.ax;

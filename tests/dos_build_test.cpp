@@ -1,0 +1,276 @@
+// The DOS build run in DOSBox: each table is one DOSBox session of many runs through the
+// launcher. Where the DOS build must behave as the host build does, the host build is run on the
+// same files and words and the bytes are compared, DOS's CR LF line ends aside; where DOS says
+// it otherwise (its error words, its paths), the row says what it expects. No run may change an
+// area file or leave a file behind.
+#include "tests/support/area_fixture.h"
+#include "tests/support/dos_runner.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/support/tool_texts.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+// What RA holds for a run.
+enum class RaSetting {
+    SystemFolder,
+    // The system folder with a backslash after it.
+    TrailingBackslash,
+    // SYS, inside the working folder.
+    Relative,
+    MissingFolder,
+    Unset,
+    Empty,
+};
+
+// What a run must give: the host build's bytes for the same words (with CR LF for its line
+// feeds), or the row's own.
+struct Expected {
+    int status = 0;
+    std::string output;
+    std::string error;
+};
+
+struct DosRow {
+    std::string description;
+    std::vector<std::string> words;
+    // The command tail exactly, where the words alone cannot say it (tabs, quotes inside a word).
+    std::optional<std::string> tail;
+    RaSetting ra = RaSetting::SystemFolder;
+    // Makes the files of the run; `system` is the folder RA names.
+    std::function<void(const fs::path& system)> prepare;
+    // Nothing: as the host build does. "{system}" stands for the system folder's DOS path.
+    std::optional<Expected> expected;
+};
+
+// The folders of one row, on the host and as DOS sees them.
+struct RowFolders {
+    fs::path work;
+    fs::path system;
+    std::string dos_work;
+    std::string dos_system;
+};
+
+constexpr char work_drive = 'W';
+constexpr char system_drive = 'R';
+} // namespace
+
+// The host build's console lines with DOS's line ends; a listing has them already.
+static std::string with_crlf(const std::string& text) {
+    std::string converted;
+    for (const char letter : text) {
+        if (letter == '\n' && (converted.empty() || converted.back() != '\r'))
+            converted += '\r';
+        converted += letter;
+    }
+    return converted;
+}
+
+static std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+        text.replace(at, from.size(), to), at += to.size();
+    return text;
+}
+
+static void write_areas(const fs::path& system, const AreaKind& kind,
+                        const std::vector<std::string>& names) {
+    write_area_file(system / std::string(kind.area_file_name), kind, names);
+}
+
+static std::function<void(const fs::path&)> areas_of(const AreaKind& kind,
+                                                     std::vector<std::string> names) {
+    return [&kind, names](const fs::path& system) { write_areas(system, kind, names); };
+}
+
+static std::vector<std::string> ra_environment(const DosRow& row, const RowFolders& folders) {
+    switch (row.ra) {
+    case RaSetting::SystemFolder:
+        return {"RA=" + folders.dos_system};
+    case RaSetting::TrailingBackslash:
+        return {"RA=" + folders.dos_system + "\\"};
+    case RaSetting::Relative:
+        return {"RA=SYS"};
+    case RaSetting::MissingFolder:
+        return {"RA=" + folders.dos_system + "\\NOTHERE"};
+    case RaSetting::Unset:
+        return {"OTHER=1"};
+    case RaSetting::Empty:
+        return {"RA="};
+    }
+    return {};
+}
+
+// The host build's run of the same words on the same folders.
+static ToolResult host_run(const DosRow& row, const RowFolders& folders) {
+    ToolRun run = {.words = row.words, .working_directory = folders.work};
+    if (row.ra == RaSetting::SystemFolder || row.ra == RaSetting::TrailingBackslash)
+        run.system_directory = folders.system;
+    if (row.ra == RaSetting::Relative)
+        run.raw_system_directory = "SYS";
+    if (row.ra == RaSetting::MissingFolder)
+        run.system_directory = folders.system / "NOTHERE";
+    if (row.ra == RaSetting::Empty)
+        run.raw_system_directory = "";
+    return run_tool(run);
+}
+
+static std::string file_bytes_in(const fs::path& folder) {
+    std::string all;
+    for (const std::string& name : names_in(folder))
+        all += name + ":" + (fs::is_regular_file(folder / name) ? read_file_bytes(folder / name) : "") +
+               "\n";
+    return all;
+}
+
+// Runs the rows in one DOSBox session and checks each against its expectation.
+static void run_rows(const std::vector<DosRow>& rows) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory system_root;
+    std::vector<RowFolders> folders;
+    std::vector<DosJob> jobs;
+    std::vector<std::string> before;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const std::string name = "J" + std::to_string(100 + index);
+        RowFolders row = {work_root.path / name, system_root.path / name,
+                          std::string(1, work_drive) + ":\\" + name,
+                          std::string(1, system_drive) + ":\\" + name};
+        fs::create_directories(row.work / "SYS");
+        fs::create_directories(row.system);
+        if (rows[index].prepare)
+            rows[index].prepare(rows[index].ra == RaSetting::Relative ? row.work / "SYS"
+                                                                       : row.system);
+        before.push_back(file_bytes_in(row.system) + file_bytes_in(row.work / "SYS"));
+        jobs.push_back({.folder = row.dos_work,
+                        .tail = rows[index].tail.value_or(dos_command_tail(rows[index].words)),
+                        .environment = ra_environment(rows[index], row)});
+        folders.push_back(row);
+    }
+    const DosSession session =
+        run_dos_session({{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const DosRow& row = rows[index];
+        const DosResult& result = session.results[index];
+        SCOPED_TRACE(row.description + " " + described(row.words));
+        EXPECT_EQ(result.problem, "");
+        // Nothing the runs left behind counts, in the working folder or beside the area file.
+        EXPECT_EQ(file_bytes_in(folders[index].system) + file_bytes_in(folders[index].work / "SYS"),
+                  before[index]);
+        EXPECT_EQ(names_in(folders[index].work), std::vector<std::string>{"SYS"});
+        Expected expected;
+        if (row.expected.has_value()) {
+            expected = *row.expected;
+            expected.error = replaced(expected.error, "{system}", folders[index].dos_system);
+        } else {
+            const ToolResult host = host_run(row, folders[index]);
+            expected = {host.status, with_crlf(host.output), with_crlf(host.error)};
+        }
+        EXPECT_EQ(result.status, expected.status);
+        EXPECT_EQ(result.output, expected.output);
+        EXPECT_EQ(result.error, expected.error);
+    }
+}
+
+static const std::string dos_banner = with_crlf(banner);
+
+// A name whose length byte claims more than the record holds, so that the listing shows the
+// record up to its end, host bytes and all.
+static std::function<void(const fs::path&)> overlong_name(const AreaKind& kind) {
+    return [&kind](const fs::path& system) {
+        const std::string bytes = make_area_record(kind, "Before", HostBytes::Patterned, 1) +
+                                  make_area_record_with_length(kind, "Claims 255", 255,
+                                                               HostBytes::Patterned, 2) +
+                                  make_area_record(kind, "After", HostBytes::Patterned, 3);
+        write_file_bytes(system / std::string(kind.area_file_name), bytes);
+    };
+}
+
+TEST(DosBuild, ListsAreasAsTheHostBuildDoes) {
+    const std::vector<std::string> names = {"Zeta Net", "", "announcements", "C Programming",
+                                            "", "Pascal"};
+    std::vector<DosRow> rows;
+    for (const AreaKind* kind : area_kinds()) {
+        const std::string word(kind->command_word);
+        const std::vector<std::string> words = {word, "areas", "-"};
+        rows.push_back({.description = "a small file", .words = words,
+                        .prepare = areas_of(*kind, names)});
+        rows.push_back({.description = "words in capitals",
+                        .words = {std::string(kind->command_name), "AREAS", "-"},
+                        .prepare = areas_of(*kind, names)});
+        rows.push_back({.description = "an empty file", .words = words,
+                        .prepare = areas_of(*kind, {})});
+        rows.push_back({.description = "only empty areas", .words = words,
+                        .prepare = areas_of(*kind, {"", "", ""})});
+        rows.push_back({.description = "a line feed in a name", .words = words,
+                        .prepare = areas_of(*kind, {"one\ntwo", "three"})});
+        rows.push_back({.description = "a length byte past the record", .words = words,
+                        .prepare = overlong_name(*kind)});
+        // 3,000 areas cross many of the 32 KiB pieces the file is read in, and the console's
+        // buffer many times.
+        rows.push_back({.description = "many pieces", .words = words,
+                        .prepare = areas_of(*kind, numbered_names(3000))});
+        rows.push_back({.description = "RA with a backslash at its end", .words = words,
+                        .ra = RaSetting::TrailingBackslash, .prepare = areas_of(*kind, names)});
+        rows.push_back({.description = "RA relative to the working folder", .words = words,
+                        .ra = RaSetting::Relative, .prepare = areas_of(*kind, names)});
+    }
+    run_rows(rows);
+}
+
+TEST(DosBuild, WordsReachTheProgramAsTyped) {
+    const auto messages = areas_of(message_areas, {"General", "", "Local Sales"});
+    run_rows({
+        // The usage comes with the commands; for now the banner alone.
+        {.description = "no words: the banner",
+         .words = {},
+         .expected = Expected{.status = 0, .output = dos_banner, .error = ""}},
+        {.description = "a quoted word with a blank", .words = {"a b", "areas", "-"}},
+        {.description = "an empty quoted word", .words = {"", "areas", "-"}},
+        {.description = "two blanks inside quotes",
+         .words = {"messages", "areas", "-", "x  y"},
+         .prepare = messages},
+        {.description = "words split by tabs",
+         .words = {"messages", "areas", "-"},
+         .tail = "\tmessages\tareas\t-\t",
+         .prepare = messages},
+        {.description = "quotes inside a word",
+         .words = {"messages", "areas", "-"},
+         .tail = " mess\"ages\" areas -",
+         .prepare = messages},
+        {.description = "three words in one pair of quotes",
+         .words = {"messages areas -"},
+         .tail = " \"messages areas -\""},
+        {.description = "a quote left open", .words = {"a b"}, .tail = " \"a b"},
+    });
+}
+
+TEST(DosBuild, RefusesWithNothingChanged) {
+    const auto messages = areas_of(message_areas, {"General", "", "Local Sales"});
+    const std::vector<std::string> words = {"messages", "areas", "-"};
+    const auto refusal = [](const std::string& error) {
+        return Expected{.status = 1, .output = "", .error = dos_banner + error};
+    };
+    run_rows({
+        {.description = "RA unset", .words = words, .ra = RaSetting::Unset, .prepare = messages},
+        {.description = "RA empty", .words = words, .ra = RaSetting::Empty, .prepare = messages},
+        {.description = "area file missing",
+         .words = words,
+         .prepare = areas_of(file_areas, {"Files only"}),
+         .expected = refusal("Error opening MESSAGES.RA: File not found\r\n"
+                             "Zelmor: the path tried was {system}\\MESSAGES.RA\r\n")},
+        {.description = "RA names a missing folder",
+         .words = {"files", "areas", "-"},
+         .ra = RaSetting::MissingFolder,
+         .expected = refusal("Error opening FILES.RA: Path not found\r\n"
+                             "Zelmor: the path tried was {system}\\NOTHERE\\FILES.RA\r\n")},
+    });
+}
