@@ -27,6 +27,8 @@ base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/dos_
     platform/dos/program_context.cpp)
 zelmor=(dos/zelmor_main.cpp)
 launcher=(dos/launcher/launcher.cpp)
+# The tests' check of the platform layer.
+check=(platform/dos/xms.cpp dos/checks/dos_check.cpp)
 
 object_of() {
     local name=${1//\//_}
@@ -42,7 +44,7 @@ compile() {
 }
 
 pids=()
-for source in "${base[@]}" "${zelmor[@]}" "${launcher[@]}"; do
+for source in "${base[@]}" "${zelmor[@]}" "${launcher[@]}" "${check[@]}"; do
     compile "$source" &
     pids+=($!)
 done
@@ -62,4 +64,6 @@ link() {
 }
 link ZELMOR "${base[@]}" "${zelmor[@]}"
 link LAUNCH "${base[@]}" "${launcher[@]}"
-echo "dos: built $build/ZELMOR.EXE ($(stat -c %s "$build/ZELMOR.EXE") bytes) and LAUNCH.EXE"
+link DOSCHECK "${base[@]}" "${check[@]}"
+echo "dos: built $build/ZELMOR.EXE ($(stat -c %s "$build/ZELMOR.EXE") bytes), LAUNCH.EXE and" \
+    "DOSCHECK.EXE"

@@ -124,8 +124,8 @@ static ToolResult host_run(const DosRow& row, const RowFolders& folders) {
 static std::string file_bytes_in(const fs::path& folder) {
     std::string all;
     for (const std::string& name : names_in(folder))
-        all += name + ":" + (fs::is_regular_file(folder / name) ? read_file_bytes(folder / name) : "") +
-               "\n";
+        all += name + ":" +
+               (fs::is_regular_file(folder / name) ? read_file_bytes(folder / name) : "") + "\n";
     return all;
 }
 
@@ -147,7 +147,7 @@ static void run_rows(const std::vector<DosRow>& rows) {
         fs::create_directories(row.system);
         if (rows[index].prepare)
             rows[index].prepare(rows[index].ra == RaSetting::Relative ? row.work / "SYS"
-                                                                       : row.system);
+                                                                      : row.system);
         before.push_back(file_bytes_in(row.system) + file_bytes_in(row.work / "SYS"));
         jobs.push_back({.folder = row.dos_work,
                         .tail = rows[index].tail.value_or(dos_command_tail(rows[index].words)),
@@ -186,42 +186,50 @@ static const std::string dos_banner = with_crlf(banner);
 // record up to its end, host bytes and all.
 static std::function<void(const fs::path&)> overlong_name(const AreaKind& kind) {
     return [&kind](const fs::path& system) {
-        const std::string bytes = make_area_record(kind, "Before", HostBytes::Patterned, 1) +
-                                  make_area_record_with_length(kind, "Claims 255", 255,
-                                                               HostBytes::Patterned, 2) +
-                                  make_area_record(kind, "After", HostBytes::Patterned, 3);
+        const std::string bytes =
+            make_area_record(kind, "Before", HostBytes::Patterned, 1) +
+            make_area_record_with_length(kind, "Claims 255", 255, HostBytes::Patterned, 2) +
+            make_area_record(kind, "After", HostBytes::Patterned, 3);
         write_file_bytes(system / std::string(kind.area_file_name), bytes);
     };
 }
 
 TEST(DosBuild, ListsAreasAsTheHostBuildDoes) {
-    const std::vector<std::string> names = {"Zeta Net", "", "announcements", "C Programming",
-                                            "", "Pascal"};
+    const std::vector<std::string> names = {"Zeta Net",      "", "announcements",
+                                            "C Programming", "", "Pascal"};
     std::vector<DosRow> rows;
     for (const AreaKind* kind : area_kinds()) {
         const std::string word(kind->command_word);
         const std::vector<std::string> words = {word, "areas", "-"};
-        rows.push_back({.description = "a small file", .words = words,
-                        .prepare = areas_of(*kind, names)});
+        rows.push_back(
+            {.description = "a small file", .words = words, .prepare = areas_of(*kind, names)});
         rows.push_back({.description = "words in capitals",
                         .words = {std::string(kind->command_name), "AREAS", "-"},
                         .prepare = areas_of(*kind, names)});
-        rows.push_back({.description = "an empty file", .words = words,
-                        .prepare = areas_of(*kind, {})});
-        rows.push_back({.description = "only empty areas", .words = words,
+        rows.push_back(
+            {.description = "an empty file", .words = words, .prepare = areas_of(*kind, {})});
+        rows.push_back({.description = "only empty areas",
+                        .words = words,
                         .prepare = areas_of(*kind, {"", "", ""})});
-        rows.push_back({.description = "a line feed in a name", .words = words,
+        rows.push_back({.description = "a line feed in a name",
+                        .words = words,
                         .prepare = areas_of(*kind, {"one\ntwo", "three"})});
-        rows.push_back({.description = "a length byte past the record", .words = words,
+        rows.push_back({.description = "a length byte past the record",
+                        .words = words,
                         .prepare = overlong_name(*kind)});
         // 3,000 areas cross many of the 32 KiB pieces the file is read in, and the console's
         // buffer many times.
-        rows.push_back({.description = "many pieces", .words = words,
+        rows.push_back({.description = "many pieces",
+                        .words = words,
                         .prepare = areas_of(*kind, numbered_names(3000))});
-        rows.push_back({.description = "RA with a backslash at its end", .words = words,
-                        .ra = RaSetting::TrailingBackslash, .prepare = areas_of(*kind, names)});
-        rows.push_back({.description = "RA relative to the working folder", .words = words,
-                        .ra = RaSetting::Relative, .prepare = areas_of(*kind, names)});
+        rows.push_back({.description = "RA with a backslash at its end",
+                        .words = words,
+                        .ra = RaSetting::TrailingBackslash,
+                        .prepare = areas_of(*kind, names)});
+        rows.push_back({.description = "RA relative to the working folder",
+                        .words = words,
+                        .ra = RaSetting::Relative,
+                        .prepare = areas_of(*kind, names)});
     }
     run_rows(rows);
 }
@@ -273,4 +281,89 @@ TEST(DosBuild, RefusesWithNothingChanged) {
          .expected = refusal("Error opening FILES.RA: Path not found\r\n"
                              "Zelmor: the path tried was {system}\\NOTHERE\\FILES.RA\r\n")},
     });
+}
+
+// What DOS (DOSBox's) answers to each call of the platform layer, as DOSCHECK.EXE prints it:
+// the error codes come back as values, a name that exists stops create-new (80) and a rename
+// onto it (5), and far memory and XMS carry the bytes there and back.
+static const std::string layer_answers = "RA: 0\r\n"
+                                         "RA is: R:\\SYS\r\n"
+                                         "RA in 4 bytes: 2\r\n"
+                                         "MISSING: 1\r\n"
+                                         "program: 0\r\n"
+                                         "program is: Y:\\DOSCHECK.EXE\r\n"
+                                         "words: 1\r\n"
+                                         "create new: 0\r\n"
+                                         "write: 0\r\n"
+                                         "written: 10\r\n"
+                                         "commit: 0\r\n"
+                                         "close: 0\r\n"
+                                         "create new over it: 80\r\n"
+                                         "close a closed handle: 6\r\n"
+                                         "open: 0\r\n"
+                                         "size: 0\r\n"
+                                         "size is: 10\r\n"
+                                         "seek: 0\r\n"
+                                         "position: 7\r\n"
+                                         "read: 0\r\n"
+                                         "got: 3\r\n"
+                                         "bytes: DOS\r\n"
+                                         "read at the end: 0\r\n"
+                                         "got at the end: 0\r\n"
+                                         "write to a file open for reading: 5\r\n"
+                                         "close: 0\r\n"
+                                         "attributes: 0\r\n"
+                                         "attributes are: 32\r\n"
+                                         "folder attributes: 0\r\n"
+                                         "folder bit: 16\r\n"
+                                         "rename: 0\r\n"
+                                         "create new at the old name: 0\r\n"
+                                         "close: 0\r\n"
+                                         "rename onto an existing name: 5\r\n"
+                                         "delete: 0\r\n"
+                                         "delete again: 2\r\n"
+                                         "open a missing file: 2\r\n"
+                                         "open in a missing folder: 3\r\n"
+                                         "delete the other: 0\r\n"
+                                         "allocate 64 KiB: 0\r\n"
+                                         "window end: 0123456789ABCDEF\r\n"
+                                         "first byte: 90\r\n"
+                                         "allocate 1 MiB: 8\r\n"
+                                         "largest is more than 256 KiB: 1\r\n"
+                                         "free: 0\r\n"
+                                         "xms: 1\r\n"
+                                         "xms version: 768\r\n"
+                                         "xms free: 0\r\n"
+                                         "xms largest is more than 1 MiB: 1\r\n"
+                                         "xms allocate: 0\r\n"
+                                         "xms move in: 0\r\n"
+                                         "xms move out: 0\r\n"
+                                         "xms bytes: extended memory, there and back\r\n"
+                                         "xms release: 0\r\n";
+
+TEST(DosBuild, PlatformLayerGivesDosAnswersAsValues) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << reason.value();
+    const TemporaryDirectory folder;
+    fs::create_directory(folder.path / "SYS");
+    const DosSession session = run_dos_session(
+        {{work_drive, folder.path}, {system_drive, folder.path}},
+        {{.program = dos_layer_check,
+          .folder = "W:\\",
+          .tail = " W:\\SYS",
+          .environment = {"RA=R:\\SYS"}},
+         {.program = dos_layer_check, .folder = "W:\\", .tail = " W:\\SYS window"}});
+    ASSERT_EQ(session.problem, "");
+    EXPECT_EQ(session.results[0].status, 0);
+    EXPECT_EQ(session.results[0].output, layer_answers);
+    EXPECT_EQ(session.results[0].error, "");
+    EXPECT_EQ(names_in(folder.path / "SYS"), std::vector<std::string>{});
+    // The segment of the block DOS gave differs from one DOS to another; the offset does not.
+    const DosResult& crossing = session.results[1];
+    EXPECT_EQ(crossing.status, 1);
+    EXPECT_EQ(crossing.output, "");
+    EXPECT_TRUE(crossing.error.starts_with("Zelmor: internal error: an access of 32 bytes at "))
+        << crossing.error;
+    EXPECT_TRUE(crossing.error.ends_with(":FFF0 passes the end of its segment\r\n"))
+        << crossing.error;
 }

@@ -31,7 +31,7 @@ static std::string environment_or(const char* name, const std::string& fallback)
 std::optional<fs::path> find_dosbox() {
     const std::string named = environment_or("ZELMOR_DOSBOX", "");
     if (!named.empty())
-        return fs::path(named);
+        return ::access(named.c_str(), X_OK) == 0 ? std::optional<fs::path>(named) : std::nullopt;
     std::istringstream folders(environment_or("PATH", "/usr/bin:/bin"));
     std::string folder;
     while (std::getline(folders, folder, ':')) {
@@ -185,8 +185,8 @@ DosSession run_dos_session(const std::vector<DosDrive>& drives, const std::vecto
         return session;
     }
     const TemporaryDirectory runner;
-    fs::copy_file(dos_build_folder() / "ZELMOR.EXE", runner.path / "ZELMOR.EXE");
-    fs::copy_file(dos_build_folder() / "LAUNCH.EXE", runner.path / "LAUNCH.EXE");
+    for (const char* program : {"ZELMOR.EXE", "LAUNCH.EXE", "DOSCHECK.EXE"})
+        fs::copy_file(dos_build_folder() / program, runner.path / program);
     fs::create_directory(runner.path / "OUT");
     std::vector<DosDrive> mounted = drives;
     mounted.push_back({runner_drive, runner.path});
@@ -198,7 +198,8 @@ DosSession run_dos_session(const std::vector<DosDrive>& drives, const std::vecto
     if (child < 0 || !wait_for(child, limit))
         session.problem = "DOSBox did not end within " + std::to_string(limit) + " s; its log:\n" +
                           read_file_bytes(runner.path / "dosbox.log");
-    session.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    session.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     read_statuses(runner.path, session);
     read_outputs(runner.path, session);
     return session;

@@ -17,8 +17,9 @@ struct DosDrive {
 
 // The drive the runner keeps for itself: the programs, the job file and what the runs leave.
 inline constexpr char runner_drive = 'Y';
-// The DOS build's program as the jobs name it.
+// The DOS build's program as the jobs name it, and the tests' check of the platform layer.
 inline constexpr const char* dos_tool = "Y:\\ZELMOR.EXE";
+inline constexpr const char* dos_layer_check = "Y:\\DOSCHECK.EXE";
 
 struct DosJob {
     std::string program = dos_tool;
@@ -50,7 +51,8 @@ struct DosSession {
 // Where dosbox is: ZELMOR_DOSBOX, or the PATH; nothing where it is not installed.
 std::optional<std::filesystem::path> find_dosbox();
 
-// The folder with ZELMOR.EXE and LAUNCH.EXE: ZELMOR_DOS_BUILD, or the one this build made.
+// The folder with ZELMOR.EXE, LAUNCH.EXE and DOSCHECK.EXE: ZELMOR_DOS_BUILD, or the one this build
+// made.
 std::filesystem::path dos_build_folder();
 
 // Why the DOS end-to-end tests cannot run here (no dosbox, no DOS build), or nothing.
