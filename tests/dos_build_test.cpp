@@ -367,3 +367,20 @@ TEST(DosBuild, PlatformLayerGivesDosAnswersAsValues) {
     EXPECT_TRUE(crossing.error.ends_with(":FFF0 passes the end of its segment\r\n"))
         << crossing.error;
 }
+
+// A run that never ends must not hold the tests up: DOSBox is killed at the time limit, and the
+// session says so, with the runs that finished before it read back all the same.
+TEST(DosBuild, HungSessionIsKilledAtItsTimeLimit) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << reason.value();
+    const TemporaryDirectory folder;
+    const DosSession session = run_dos_session(
+        {{work_drive, folder.path}},
+        {{.tail = ""}, {.program = dos_layer_check, .tail = " W:\\ HANG"}, {.tail = ""}}, 5);
+    EXPECT_TRUE(session.problem.starts_with("DOSBox did not end within 5")) << session.problem;
+    EXPECT_LT(session.seconds, 30);
+    EXPECT_EQ(session.results[0].status, 0);
+    EXPECT_EQ(session.results[0].output, dos_banner);
+    EXPECT_EQ(session.results[1].status, -1);
+    EXPECT_EQ(session.results[2].problem, "the run has no status");
+}

@@ -1,7 +1,8 @@
 // A program for the tests alone: it makes every call of the DOS platform layer in the folder its
 // first word names and prints one line for each, what DOS answered, so that the tests can hold
 // the layer to what DOS does. With the word WINDOW after the folder it makes a far access that
-// crosses the end of its segment, which must stop the program.
+// crosses the end of its segment, which must stop the program; with HANG it never ends, as a
+// program that hangs DOSBox would not.
 #include "dos/runtime.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_calls.h"
@@ -86,8 +87,8 @@ static void check_names(const char* folder) {
     line("rename onto an existing name", code(dos_rename(path_b, path_a)));
     line("delete", code(dos_delete(path_b)));
     line("delete again", code(dos_delete(path_b)));
-    line("open a missing file", code(dos_open(path_b, OpenAccess::Read, OpenSharing::DenyNone,
-                                              file)));
+    line("open a missing file",
+         code(dos_open(path_b, OpenAccess::Read, OpenSharing::DenyNone, file)));
     char missing[160];
     in_folder(missing, folder, "NOTHERE\\A.TMP");
     line("open in a missing folder",
@@ -127,8 +128,8 @@ static void check_xms() {
     line("xms allocate", static_cast<uint32_t>(xms_allocate(driver, 64, handle)));
     char out[32] = "extended memory, there and back";
     char back[32] = {};
-    line("xms move in", static_cast<uint32_t>(xms_move(driver, 32, conventional_place(near_as_far(out)),
-                                                       {handle, 40000})));
+    line("xms move in", static_cast<uint32_t>(xms_move(
+                            driver, 32, conventional_place(near_as_far(out)), {handle, 40000})));
     line("xms move out", static_cast<uint32_t>(xms_move(driver, 32, {handle, 40000},
                                                         conventional_place(near_as_far(back)))));
     text_line("xms bytes", back);
@@ -146,20 +147,31 @@ static void check_context(const CommandWords& words) {
     line("words", static_cast<uint32_t>(words.count));
 }
 
+[[noreturn]] static void cross_the_window() {
+    uint16_t segment = 0;
+    uint16_t largest = 0;
+    if (dos_allocate(0x1000, segment, largest) != DosError::None)
+        refuse("no memory");
+    char bytes[32];
+    far_copy_in(bytes, {segment, 0xFFF0}, sizeof bytes);
+    refuse("the access past the window went through");
+}
+
+// The empty asm keeps the loop, which the compiler could otherwise take for one that ends.
+[[noreturn]] static void hang() {
+    for (;;)
+        asm volatile("" : : : "memory");
+}
+
 int dos_main() {
     CommandWords words;
     read_command_words(words);
     if (words.count < 1)
         refuse("DOSCHECK folder [WINDOW]");
-    if (words.count > 1) {
-        uint16_t segment = 0;
-        uint16_t largest = 0;
-        if (dos_allocate(0x1000, segment, largest) != DosError::None)
-            refuse("no memory");
-        char bytes[32];
-        far_copy_in(bytes, {segment, 0xFFF0}, sizeof bytes);
-        refuse("the access past the window went through");
-    }
+    if (words.count > 1 && (words.words[1][0] | 0x20) == 'h')
+        hang();
+    if (words.count > 1)
+        cross_the_window();
     in_folder(path_a, words.words[0], "A.TMP");
     in_folder(path_b, words.words[0], "B.TMP");
     check_context(words);

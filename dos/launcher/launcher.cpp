@@ -42,7 +42,7 @@ struct Job {
 alignas(16) static char environment[8192];
 static JobReader reader;
 static Job job;
-static DosHandle status_file = 0;
+static char status_path[128];
 
 [[noreturn]] static void stop(const char* text, DosError error = DosError::None) {
     put_text(console_error, "LAUNCH: ");
@@ -117,10 +117,17 @@ static void point_handle(DosHandle target, const char* path) {
     (void)dos_close(file);
 }
 
-static void write_status(const char* text) {
+// Each line is written through a handle of its own, closed after it: DOSBox sends a file's bytes
+// to the host's file only when it is closed, and a session killed in a later run must still
+// tell how this one ended.
+static void write_status(const char* text, uint16_t length) {
+    DosHandle file = 0;
+    uint32_t end = 0;
     uint16_t written = 0;
-    const auto length = static_cast<uint16_t>(text_length(text));
-    if (dos_write(status_file, text, length, written) != DosError::None || written != length)
+    if (dos_open(status_path, OpenAccess::Write, OpenSharing::DenyNone, file) != DosError::None ||
+        dos_seek(file, 0, SeekOrigin::End, end) != DosError::None ||
+        dos_write(file, text, length, written) != DosError::None || written != length ||
+        dos_close(file) != DosError::None)
         stop("cannot write the status file");
 }
 
@@ -141,7 +148,7 @@ static void run_job(DosHandle saved_output, DosHandle saved_error) {
     const DosError error = dos_execute(job.program, {segment, job.tail});
     (void)dos_force_duplicate(saved_output, standard_output);
     (void)dos_force_duplicate(saved_error, standard_error);
-    ConsoleBuffer status = {status_file};
+    ConsoleBuffer status = {standard_output};
     put_bytes(status, job.number, text_length(job.number));
     if (error != DosError::None) {
         put_text(status, " exec ");
@@ -154,14 +161,17 @@ static void run_job(DosHandle saved_output, DosHandle saved_error) {
         put_number(status, end.how);
     }
     put_text(status, "\n");
-    flush_console(status);
+    write_status(status.bytes, status.filled);
     job = Job{};
     set_tail("", 0);
 }
 
-static void open_status(const char* path) {
-    if (const DosError error = dos_create(path, status_file); error != DosError::None)
+static void open_status(const char* value, uint16_t length) {
+    copy_value(status_path, sizeof status_path, value, length);
+    DosHandle file = 0;
+    if (const DosError error = dos_create(status_path, file); error != DosError::None)
         stop("cannot create the status file", error);
+    (void)dos_close(file);
 }
 
 static void take_line(const char* line, uint16_t length, DosHandle saved_output,
@@ -172,7 +182,7 @@ static void take_line(const char* line, uint16_t length, DosHandle saved_output,
     const auto size = static_cast<uint16_t>(length >= 2 ? length - 2 : 0);
     switch (line[0]) {
     case 'S':
-        return open_status(value);
+        return open_status(value, size);
     case 'J':
         return copy_value(job.number, sizeof job.number, value, size);
     case 'P':
@@ -213,8 +223,6 @@ int dos_main() {
     uint16_t length = 0;
     while (read_line(line, sizeof line, length))
         take_line(line, length, saved_output, saved_error);
-    write_status("done\r\n");
-    if (dos_close(status_file) != DosError::None)
-        stop("cannot close the status file");
+    write_status("done\r\n", 6);
     return static_cast<int>(ExitStatus::Success);
 }

@@ -176,7 +176,8 @@ static void read_outputs(const fs::path& folder, DosSession& session) {
     }
 }
 
-DosSession run_dos_session(const std::vector<DosDrive>& drives, const std::vector<DosJob>& jobs) {
+DosSession run_dos_session(const std::vector<DosDrive>& drives, const std::vector<DosJob>& jobs,
+                           std::optional<double> time_limit) {
     DosSession session;
     session.results.resize(jobs.size());
     const std::optional<fs::path> dosbox = find_dosbox();
@@ -194,7 +195,8 @@ DosSession run_dos_session(const std::vector<DosDrive>& drives, const std::vecto
     write_file_bytes(runner.path / "JOBS.TXT", job_file(jobs));
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = start_dosbox(*dosbox, runner.path);
-    const double limit = base_time_limit + time_limit_per_job * static_cast<double>(jobs.size());
+    const double limit = time_limit.value_or(base_time_limit +
+                                             time_limit_per_job * static_cast<double>(jobs.size()));
     if (child < 0 || !wait_for(child, limit))
         session.problem = "DOSBox did not end within " + std::to_string(limit) + " s; its log:\n" +
                           read_file_bytes(runner.path / "dosbox.log");
