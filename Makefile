@@ -32,6 +32,8 @@ demo: configure
 
 test: build
 	ctest --test-dir "$(BUILD)" --output-on-failure -j$(JOBS)
+	@command -v dosbox >/dev/null 2>&1 || echo "test: dosbox is not installed, so the DOS" \
+	    "build's tests (DosBuild.*) were skipped (Debian: apt-get install dosbox)"
 
 # Every bench/*_bench.sh script, on a build that includes the benchmark programs.
 bench: override CMAKE_FLAGS += -DZELMOR_BENCHMARKS=ON
@@ -82,8 +84,10 @@ dos:
 	bash dos/build.sh "$(DOS_BUILD)"
 
 # The DOS build's end-to-end tests in DOSBox, from the test build (which makes its own DOS build
-# in $(BUILD)/dos); `make test` runs them too, or skips them saying why.
+# in $(BUILD)/dos); `make test` runs them too, or skips them saying why, where this refuses.
 test-dos: build
+	@command -v dosbox >/dev/null 2>&1 || \
+	    { echo "test-dos: dosbox is not installed (Debian: apt-get install dosbox)"; exit 1; }
 	ctest --test-dir "$(BUILD)" --output-on-failure -R '^DosBuild\.' -j$(JOBS)
 
 clean:

@@ -129,6 +129,41 @@ static std::string file_bytes_in(const fs::path& folder) {
     return all;
 }
 
+// Each row's folders, its files made; and the job that runs it.
+static RowFolders make_folders(const DosRow& row, std::size_t index, const fs::path& work_root,
+                               const fs::path& system_root) {
+    const std::string name = "J" + std::to_string(100 + index);
+    RowFolders folders = {work_root / name, system_root / name,
+                          std::string(1, work_drive) + ":\\" + name,
+                          std::string(1, system_drive) + ":\\" + name};
+    fs::create_directories(folders.work / "SYS");
+    fs::create_directories(folders.system);
+    if (row.prepare)
+        row.prepare(row.ra == RaSetting::Relative ? folders.work / "SYS" : folders.system);
+    return folders;
+}
+
+static DosJob job_of(const DosRow& row, const RowFolders& folders) {
+    return {.folder = folders.dos_work,
+            .tail = row.tail.value_or(dos_command_tail(row.words)),
+            .environment = ra_environment(row, folders)};
+}
+
+// Every file a row's run could have touched, names and bytes.
+static std::string row_files(const RowFolders& folders) {
+    return file_bytes_in(folders.system) + file_bytes_in(folders.work / "SYS");
+}
+
+static Expected expectation(const DosRow& row, const RowFolders& folders) {
+    if (!row.expected.has_value()) {
+        const ToolResult host = host_run(row, folders);
+        return {host.status, with_crlf(host.output), with_crlf(host.error)};
+    }
+    Expected expected = *row.expected;
+    expected.error = replaced(expected.error, "{system}", folders.dos_system);
+    return expected;
+}
+
 // Runs the rows in one DOSBox session and checks each against its expectation.
 static void run_rows(const std::vector<DosRow>& rows) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
@@ -139,41 +174,21 @@ static void run_rows(const std::vector<DosRow>& rows) {
     std::vector<DosJob> jobs;
     std::vector<std::string> before;
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        const std::string name = "J" + std::to_string(100 + index);
-        RowFolders row = {work_root.path / name, system_root.path / name,
-                          std::string(1, work_drive) + ":\\" + name,
-                          std::string(1, system_drive) + ":\\" + name};
-        fs::create_directories(row.work / "SYS");
-        fs::create_directories(row.system);
-        if (rows[index].prepare)
-            rows[index].prepare(rows[index].ra == RaSetting::Relative ? row.work / "SYS"
-                                                                      : row.system);
-        before.push_back(file_bytes_in(row.system) + file_bytes_in(row.work / "SYS"));
-        jobs.push_back({.folder = row.dos_work,
-                        .tail = rows[index].tail.value_or(dos_command_tail(rows[index].words)),
-                        .environment = ra_environment(rows[index], row)});
-        folders.push_back(row);
+        folders.push_back(make_folders(rows[index], index, work_root.path, system_root.path));
+        jobs.push_back(job_of(rows[index], folders.back()));
+        before.push_back(row_files(folders.back()));
     }
     const DosSession session =
         run_dos_session({{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs);
     ASSERT_EQ(session.problem, "");
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        const DosRow& row = rows[index];
         const DosResult& result = session.results[index];
-        SCOPED_TRACE(row.description + " " + described(row.words));
+        SCOPED_TRACE(rows[index].description + " " + described(rows[index].words));
         EXPECT_EQ(result.problem, "");
-        // Nothing the runs left behind counts, in the working folder or beside the area file.
-        EXPECT_EQ(file_bytes_in(folders[index].system) + file_bytes_in(folders[index].work / "SYS"),
-                  before[index]);
+        // The area files are as they were, and the runs left nothing behind.
+        EXPECT_EQ(row_files(folders[index]), before[index]);
         EXPECT_EQ(names_in(folders[index].work), std::vector<std::string>{"SYS"});
-        Expected expected;
-        if (row.expected.has_value()) {
-            expected = *row.expected;
-            expected.error = replaced(expected.error, "{system}", folders[index].dos_system);
-        } else {
-            const ToolResult host = host_run(row, folders[index]);
-            expected = {host.status, with_crlf(host.output), with_crlf(host.error)};
-        }
+        const Expected expected = expectation(rows[index], folders[index]);
         EXPECT_EQ(result.status, expected.status);
         EXPECT_EQ(result.output, expected.output);
         EXPECT_EQ(result.error, expected.error);
@@ -194,42 +209,40 @@ static std::function<void(const fs::path&)> overlong_name(const AreaKind& kind) 
     };
 }
 
-TEST(DosBuild, ListsAreasAsTheHostBuildDoes) {
+// The listing rows of one kind.
+static std::vector<DosRow> listing_rows(const AreaKind& kind) {
     const std::vector<std::string> names = {"Zeta Net",      "", "announcements",
                                             "C Programming", "", "Pascal"};
-    std::vector<DosRow> rows;
-    for (const AreaKind* kind : area_kinds()) {
-        const std::string word(kind->command_word);
-        const std::vector<std::string> words = {word, "areas", "-"};
-        rows.push_back(
-            {.description = "a small file", .words = words, .prepare = areas_of(*kind, names)});
-        rows.push_back({.description = "words in capitals",
-                        .words = {std::string(kind->command_name), "AREAS", "-"},
-                        .prepare = areas_of(*kind, names)});
-        rows.push_back(
-            {.description = "an empty file", .words = words, .prepare = areas_of(*kind, {})});
-        rows.push_back({.description = "only empty areas",
-                        .words = words,
-                        .prepare = areas_of(*kind, {"", "", ""})});
-        rows.push_back({.description = "a line feed in a name",
-                        .words = words,
-                        .prepare = areas_of(*kind, {"one\ntwo", "three"})});
-        rows.push_back({.description = "a length byte past the record",
-                        .words = words,
-                        .prepare = overlong_name(*kind)});
+    const std::vector<std::string> words = {std::string(kind.command_word), "areas", "-"};
+    const auto row = [&](std::string description, std::function<void(const fs::path&)> prepare,
+                         RaSetting ra = RaSetting::SystemFolder) {
+        return DosRow{.description = std::move(description),
+                      .words = words,
+                      .ra = ra,
+                      .prepare = std::move(prepare)};
+    };
+    return {
+        row("a small file", areas_of(kind, names)),
+        {.description = "words in capitals",
+         .words = {std::string(kind.command_name), "AREAS", "-"},
+         .prepare = areas_of(kind, names)},
+        row("an empty file", areas_of(kind, {})),
+        row("only empty areas", areas_of(kind, {"", "", ""})),
+        row("a line feed in a name", areas_of(kind, {"one\ntwo", "three"})),
+        row("a length byte past the record", overlong_name(kind)),
         // 3,000 areas cross many of the 32 KiB pieces the file is read in, and the console's
         // buffer many times.
-        rows.push_back({.description = "many pieces",
-                        .words = words,
-                        .prepare = areas_of(*kind, numbered_names(3000))});
-        rows.push_back({.description = "RA with a backslash at its end",
-                        .words = words,
-                        .ra = RaSetting::TrailingBackslash,
-                        .prepare = areas_of(*kind, names)});
-        rows.push_back({.description = "RA relative to the working folder",
-                        .words = words,
-                        .ra = RaSetting::Relative,
-                        .prepare = areas_of(*kind, names)});
+        row("many pieces", areas_of(kind, numbered_names(3000))),
+        row("RA with a backslash at its end", areas_of(kind, names), RaSetting::TrailingBackslash),
+        row("RA relative to the working folder", areas_of(kind, names), RaSetting::Relative),
+    };
+}
+
+TEST(DosBuild, ListsAreasAsTheHostBuildDoes) {
+    std::vector<DosRow> rows;
+    for (const AreaKind* kind : area_kinds()) {
+        const std::vector<DosRow> kind_rows = listing_rows(*kind);
+        rows.insert(rows.end(), kind_rows.begin(), kind_rows.end());
     }
     run_rows(rows);
 }

@@ -131,23 +131,8 @@ static void write_status(const char* text, uint16_t length) {
         stop("cannot write the status file");
 }
 
-// Runs the job read so far, then writes "number status how" (or "number exec error").
-static void run_job(DosHandle saved_output, DosHandle saved_error) {
-    environment[job.environment_size] = '\0';
-    environment[job.environment_size + 1] = '\0';
-    if (job.folder[0] != '\0') {
-        const auto drive = static_cast<uint8_t>((job.folder[0] | 0x20) - 'a');
-        if (dos_set_drive(drive) != DosError::None ||
-            dos_change_folder(job.folder) != DosError::None)
-            stop("cannot enter the working folder");
-    }
-    point_handle(standard_output, job.output);
-    point_handle(standard_error, job.error);
-    const uint16_t segment =
-        static_cast<uint16_t>(own_segment() + reinterpret_cast<uintptr_t>(environment) / 16);
-    const DosError error = dos_execute(job.program, {segment, job.tail});
-    (void)dos_force_duplicate(saved_output, standard_output);
-    (void)dos_force_duplicate(saved_error, standard_error);
+// "number status how", or "number exec error" where DOS could not start the program.
+static void record_end(DosError error) {
     ConsoleBuffer status = {standard_output};
     put_bytes(status, job.number, text_length(job.number));
     if (error != DosError::None) {
@@ -162,6 +147,29 @@ static void run_job(DosHandle saved_output, DosHandle saved_error) {
     }
     put_text(status, "\n");
     write_status(status.bytes, status.filled);
+}
+
+static void enter_folder(const char* folder) {
+    if (folder[0] == '\0')
+        return;
+    const auto drive = static_cast<uint8_t>((folder[0] | 0x20) - 'a');
+    if (dos_set_drive(drive) != DosError::None || dos_change_folder(folder) != DosError::None)
+        stop("cannot enter the working folder");
+}
+
+// Runs the job read so far, with handles 1 and 2 pointed at its files meanwhile.
+static void run_job(DosHandle saved_output, DosHandle saved_error) {
+    environment[job.environment_size] = '\0';
+    environment[job.environment_size + 1] = '\0';
+    enter_folder(job.folder);
+    point_handle(standard_output, job.output);
+    point_handle(standard_error, job.error);
+    const uint16_t segment =
+        static_cast<uint16_t>(own_segment() + reinterpret_cast<uintptr_t>(environment) / 16);
+    const DosError error = dos_execute(job.program, {segment, job.tail});
+    (void)dos_force_duplicate(saved_output, standard_output);
+    (void)dos_force_duplicate(saved_error, standard_error);
+    record_end(error);
     job = Job{};
     set_tail("", 0);
 }
