@@ -299,7 +299,13 @@ TEST(DosBuild, RefusesWithNothingChanged) {
 // What DOS (DOSBox's) answers to each call of the platform layer, as DOSCHECK.EXE prints it:
 // the error codes come back as values, a name that exists stops create-new (80) and a rename
 // onto it (5), and far memory and XMS carry the bytes there and back.
-static const std::string layer_answers = "RA: 0\r\n"
+static const std::string layer_answers = "constructed: 1\r\n"
+                                         "zero data set: 0\r\n"
+                                         "64-bit quotient: 1000000000\r\n"
+                                         "64-bit remainder: 7\r\n"
+                                         "signed quotient is negative: 1\r\n"
+                                         "stack in the segment's top 8 KiB: 1\r\n"
+                                         "RA: 0\r\n"
                                          "RA is: R:\\SYS\r\n"
                                          "RA in 4 bytes: 2\r\n"
                                          "MISSING: 1\r\n"
@@ -359,20 +365,23 @@ TEST(DosBuild, PlatformLayerGivesDosAnswersAsValues) {
         GTEST_SKIP() << reason.value();
     const TemporaryDirectory folder;
     fs::create_directory(folder.path / "SYS");
+    const DosJob check = {.program = dos_layer_check,
+                          .folder = "W:\\",
+                          .tail = " W:\\SYS",
+                          .environment = {"RA=R:\\SYS"}};
     const DosSession session = run_dos_session(
         {{work_drive, folder.path}, {system_drive, folder.path}},
-        {{.program = dos_layer_check,
-          .folder = "W:\\",
-          .tail = " W:\\SYS",
-          .environment = {"RA=R:\\SYS"}},
-         {.program = dos_layer_check, .folder = "W:\\", .tail = " W:\\SYS window"}});
+        {check, check, {.program = dos_layer_check, .folder = "W:\\", .tail = " W:\\SYS window"}});
     ASSERT_EQ(session.problem, "");
-    EXPECT_EQ(session.results[0].status, 0);
-    EXPECT_EQ(session.results[0].output, layer_answers);
-    EXPECT_EQ(session.results[0].error, "");
+    // The second run finds the memory the first left, its zero data set.
+    for (std::size_t run = 0; run < 2; ++run) {
+        EXPECT_EQ(session.results[run].status, 0);
+        EXPECT_EQ(session.results[run].output, layer_answers);
+        EXPECT_EQ(session.results[run].error, "");
+    }
     EXPECT_EQ(names_in(folder.path / "SYS"), std::vector<std::string>{});
     // The segment of the block DOS gave differs from one DOS to another; the offset does not.
-    const DosResult& crossing = session.results[1];
+    const DosResult& crossing = session.results[2];
     EXPECT_EQ(crossing.status, 1);
     EXPECT_EQ(crossing.output, "");
     EXPECT_TRUE(crossing.error.starts_with("Zelmor: internal error: an access of 32 bytes at "))

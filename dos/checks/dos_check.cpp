@@ -10,6 +10,18 @@
 #include "platform/dos/program_context.h"
 #include "platform/dos/xms.h"
 
+// What the start-up must have done before dos_main: run the static constructors, and zero the
+// data that has no value, which the previous program in the same memory may have left set.
+namespace {
+struct StartupWitness {
+    uint32_t value;
+    StartupWitness() : value(own_segment() != 0 ? 1 : 2) {}
+};
+} // namespace
+
+static StartupWitness witness;
+static unsigned char zero_data[4096];
+
 static char path_a[160];
 static char path_b[160];
 
@@ -136,6 +148,24 @@ static void check_xms() {
     line("xms release", static_cast<uint32_t>(xms_release(driver, handle)));
 }
 
+static void check_startup() {
+    line("constructed", witness.value);
+    uint32_t set = 0;
+    for (const unsigned char byte : zero_data)
+        set += byte != 0;
+    line("zero data set", set);
+    // The division of 64 bits that the 386 lacks, from the run-time support.
+    volatile uint64_t dividend = 1000000000007;
+    volatile uint64_t divisor = 1000;
+    line("64-bit quotient", static_cast<uint32_t>(dividend / divisor));
+    line("64-bit remainder", static_cast<uint32_t>(dividend % divisor));
+    volatile int64_t negative = -1000000000007;
+    line("signed quotient is negative", negative / static_cast<int64_t>(divisor) == -1000000000);
+    uint32_t stack = 0;
+    asm("movl %%esp, %0" : "=r"(stack));
+    line("stack in the segment's top 8 KiB", stack > 0xE000 && stack <= 0xFFFC);
+}
+
 static void check_context(const CommandWords& words) {
     char value[80];
     line("RA", static_cast<uint32_t>(find_environment("RA", value, sizeof value)));
@@ -174,6 +204,7 @@ int dos_main() {
         cross_the_window();
     in_folder(path_a, words.words[0], "A.TMP");
     in_folder(path_b, words.words[0], "B.TMP");
+    check_startup();
     check_context(words);
     check_creation();
     check_reading(words.words[0]);
@@ -181,5 +212,8 @@ int dos_main() {
     check_far_memory();
     check_xms();
     flush_console(console_output);
+    // The next run of this program in the same memory finds these set unless its start-up
+    // zeroes them.
+    memset(zero_data, 0xAA, sizeof zero_data);
     return static_cast<int>(ExitStatus::Success);
 }
