@@ -133,7 +133,8 @@ static void write_status(const char* text, uint16_t length) {
 
 // "number status how", or "number exec error" where DOS could not start the program.
 static void record_end(DosError error) {
-    ConsoleBuffer status = {standard_output};
+    char line[64];
+    ConsoleBuffer status = {standard_output, line, sizeof line};
     put_bytes(status, job.number, text_length(job.number));
     if (error != DosError::None) {
         put_text(status, " exec ");

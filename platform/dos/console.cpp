@@ -1,8 +1,11 @@
 // The gathered console output of the DOS build.
 #include "platform/dos/console.h"
 
-ConsoleBuffer console_output = {standard_output};
-ConsoleBuffer console_error = {standard_error};
+static char output_bytes[2048];
+static char error_bytes[512];
+
+ConsoleBuffer console_output = {standard_output, output_bytes, sizeof output_bytes};
+ConsoleBuffer console_error = {standard_error, error_bytes, sizeof error_bytes};
 
 void flush_console(ConsoleBuffer& console) {
     uint16_t written = 0;
@@ -17,7 +20,7 @@ void flush_console(ConsoleBuffer& console) {
 
 void put_bytes(ConsoleBuffer& console, const char* data, size_t size) {
     for (size_t index = 0; index < size; ++index) {
-        if (console.filled == sizeof console.bytes)
+        if (console.filled == console.size)
             flush_console(console);
         console.bytes[console.filled++] = data[index];
     }

@@ -7,10 +7,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// The buffer's bytes lie apart from it, so that a buffer that names its handle takes no room in
+// the program file for its empty bytes.
 struct ConsoleBuffer {
     DosHandle handle;
+    char* bytes;
+    uint16_t size;
     uint16_t filled = 0;
-    char bytes[2048];
 };
 
 extern ConsoleBuffer console_output;
