@@ -406,3 +406,18 @@ TEST(DosBuild, HungSessionIsKilledAtItsTimeLimit) {
     EXPECT_EQ(session.results[1].status, -1);
     EXPECT_EQ(session.results[2].problem, "the run has no status");
 }
+
+// What goes wrong below the program is told as such, not taken for a status of the tool: a
+// program DOS cannot start, and a job the launcher cannot run, which stops the session there.
+TEST(DosBuild, RunnerTellsWhatDosCouldNotRun) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << reason.value();
+    const TemporaryDirectory folder;
+    const DosSession session = run_dos_session(
+        {{work_drive, folder.path}},
+        {{.program = "Y:\\NOTHERE.EXE"}, {.tail = std::string(127, 'x')}, {.tail = ""}});
+    EXPECT_EQ(session.problem, "the launcher stopped: a command tail is longer than 126 bytes");
+    EXPECT_EQ(session.results[0].status, -1);
+    EXPECT_EQ(session.results[0].problem, "DOS could not start the program: error 2");
+    EXPECT_EQ(session.results[2].problem, "the run has no status");
+}

@@ -44,15 +44,27 @@ static JobReader reader;
 static Job job;
 static char status_path[128];
 
+static void write_status(const char* text, uint16_t length);
+
+// The launcher's own trouble goes to the status file too, where the runner reads it: its console
+// is DOSBox's window, which nobody sees.
 [[noreturn]] static void stop(const char* text, DosError error = DosError::None) {
-    put_text(console_error, "LAUNCH: ");
-    put_text(console_error, text);
+    static bool stopping = false;
+    char line[160] = "stopped: ";
+    ConsoleBuffer report = {standard_error, line, sizeof line - 2};
+    report.filled = static_cast<uint16_t>(text_length(line));
+    put_text(report, text);
     if (error != DosError::None) {
-        put_text(console_error, ": error ");
-        put_number(console_error, static_cast<uint32_t>(error));
+        put_text(report, ": error ");
+        put_number(report, static_cast<uint32_t>(error));
     }
-    put_text(console_error, "\n");
-    flush_console(console_error);
+    put_text(report, "\n");
+    const uint16_t length = report.filled;
+    flush_console(report);
+    if (status_path[0] != '\0' && !stopping) {
+        stopping = true;
+        write_status(line, length);
+    }
     dos_exit(ExitStatus::Failure);
 }
 
@@ -65,8 +77,10 @@ static bool read_line(char* line, uint16_t room, uint16_t& length) {
             if (dos_read(reader.file, reader.bytes, sizeof reader.bytes, reader.filled) !=
                 DosError::None)
                 stop("cannot read the job file");
+            if (reader.filled == 0 && length == 0)
+                return false;
             if (reader.filled == 0)
-                return length > 0;
+                break;
         }
         const char letter = reader.bytes[reader.at++];
         if (letter == '\n')

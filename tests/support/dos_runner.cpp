@@ -135,12 +135,15 @@ static bool wait_for(pid_t child, double seconds) {
 }
 
 // STATUS.TXT: "number status how" for each run (how: 0 a normal end), or "number exec error"
-// for a program DOS could not start, and "done" after the last.
+// for a program DOS could not start, and "done" after the last; or "stopped: why" where the
+// launcher met trouble of its own.
 static void read_statuses(const fs::path& folder, DosSession& session) {
     std::istringstream lines(read_file_bytes(folder / "STATUS.TXT"));
     std::string line;
     bool done = false;
     while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::istringstream words(line);
         std::string number;
         std::string first;
@@ -150,6 +153,13 @@ static void read_statuses(const fs::path& folder, DosSession& session) {
             done = true;
             continue;
         }
+        if (number == "stopped:") {
+            session.problem = "the launcher " + line;
+            continue;
+        }
+        // A line cut short by a killed session is no run's.
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         const std::size_t index = std::stoul(number) - 1;
         if (index >= session.results.size())
             continue;
