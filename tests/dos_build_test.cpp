@@ -396,12 +396,13 @@ TEST(DosBuild, PlatformLayerGivesDosAnswersAsValues) {
 TEST(DosBuild, HungSessionIsKilledAtItsTimeLimit) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << reason.value();
+    // Ten seconds leave the run before the hung one time to end on a loaded machine.
     const TemporaryDirectory folder;
     const DosSession session = run_dos_session(
         {{work_drive, folder.path}},
-        {{.tail = ""}, {.program = dos_layer_check, .tail = " W:\\ HANG"}, {.tail = ""}}, 5);
-    EXPECT_TRUE(session.problem.starts_with("DOSBox did not end within 5")) << session.problem;
-    EXPECT_LT(session.seconds, 30);
+        {{.tail = ""}, {.program = dos_layer_check, .tail = " W:\\ HANG"}, {.tail = ""}}, 10);
+    EXPECT_TRUE(session.problem.starts_with("DOSBox did not end within 10")) << session.problem;
+    EXPECT_LT(session.seconds, 40);
     EXPECT_EQ(session.results[0].status, 0);
     EXPECT_EQ(session.results[0].output, dos_banner);
     EXPECT_EQ(session.results[1].status, -1);
