@@ -9,11 +9,13 @@ CMAKE_FLAGS ?=
 BUILD_TYPE ?= RelWithDebInfo
 PACKAGE_BUILD ?= build-package
 WINDOWS_BUILD ?= build-windows
+# The MS-DOS build (dos/build.sh): ZELMOR.EXE and the launcher its tests run it through.
+DOS_BUILD ?= build-dos
 # The tests run side by side, one per processor.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all configure build demo test bench format format-check clean
-.PHONY: build-windows test-windows package package-linux package-windows
+.PHONY: build-windows test-windows package package-linux package-windows dos test-dos
 
 all: build
 
@@ -30,6 +32,8 @@ demo: configure
 
 test: build
 	ctest --test-dir "$(BUILD)" --output-on-failure -j$(JOBS)
+	@command -v dosbox >/dev/null 2>&1 || echo "test: dosbox is not installed, so the DOS" \
+	    "build's tests (DosBuild.*) were skipped (Debian: apt-get install dosbox)"
 
 # Every bench/*_bench.sh script, on a build that includes the benchmark programs.
 bench: override CMAKE_FLAGS += -DZELMOR_BENCHMARKS=ON
@@ -74,5 +78,17 @@ package-linux:
 package-windows: build-windows
 	cd "$(WINDOWS_BUILD)" && cpack
 
+# clang and ld.lld alone make it, with a script of its own: the host build's cache is not
+# touched.
+dos:
+	bash dos/build.sh "$(DOS_BUILD)"
+
+# The DOS build's end-to-end tests in DOSBox, from the test build (which makes its own DOS build
+# in $(BUILD)/dos); `make test` runs them too, or skips them saying why, where this refuses.
+test-dos: build
+	@command -v dosbox >/dev/null 2>&1 || \
+	    { echo "test-dos: dosbox is not installed (Debian: apt-get install dosbox)"; exit 1; }
+	ctest --test-dir "$(BUILD)" --output-on-failure -R '^DosBuild\.' -j$(JOBS)
+
 clean:
-	rm -rf "$(BUILD)" "$(PACKAGE_BUILD)" "$(WINDOWS_BUILD)"
+	rm -rf "$(BUILD)" "$(PACKAGE_BUILD)" "$(WINDOWS_BUILD)" "$(DOS_BUILD)"

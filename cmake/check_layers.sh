@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a folder that its own folder may not use. The
 # folders are layers: platform <- rules <- engine <- replacement <- commands <- cli; the
-# benchmark uses none of them, and the tests may use them all.
+# benchmark uses none of them, and the tests may use them all. The DOS build's own programs and
+# start-up (dos/) stand on platform/dos, which is compiled freestanding: it may include only
+# itself and the exit statuses, and no host folder may include it.
 # Usage: bash cmake/check_layers.sh [SOURCE_FOLDER]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -14,6 +16,7 @@ declare -A allowed=(
     [commands]="commands replacement engine rules platform"
     [cli]="cli commands replacement engine rules platform"
     [bench]=""
+    [dos]="dos rules platform"
 )
 
 broken=0
@@ -26,6 +29,17 @@ for folder in "${!allowed[@]}"; do
         fi
     done < <(grep -rn --include='*.cpp' --include='*.h' -E '^#include "[^/"]+/' "$folder" || true)
 done
+while IFS=: read -r file line text; do
+    if [[ "$text" != *'"platform/dos/'* && "$text" != *'"platform/exit_status.h"'* ]]; then
+        echo "$file:$line: platform/dos may include only platform/dos and the exit statuses: $text"
+        broken=1
+    fi
+done < <(grep -rn --include='*.cpp' --include='*.h' -E '^#include "' platform/dos || true)
+while IFS=: read -r file line text; do
+    echo "$file:$line: only dos and platform/dos may include platform/dos: $text"
+    broken=1
+done < <(grep -rn --include='*.cpp' --include='*.h' -E '^#include "platform/dos/' \
+    platform/*.cpp platform/*.h rules engine replacement commands cli bench || true)
 if [ "$broken" -ne 0 ]; then
     echo "check_layers: includes run against the layers (see above)"
     exit 1

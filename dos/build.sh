@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The MS-DOS build: ZELMOR.EXE and the test launcher LAUNCH.EXE, compiled by clang as 386 code
+# for real mode (-m16) and linked by ld.lld into MZ executables whose header dos/program.ld
+# writes. Nothing else is needed: no DOS compiler, no library. A script rather than a Makefile,
+# so that folders with blanks in their names do no harm.
+# Usage: bash dos/build.sh [BUILD_FOLDER]   (default: build-dos in the source tree)
+set -euo pipefail
+source_folder=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$source_folder/build-dos}
+clang=${CLANG:-clang}
+lld=${LLD:-ld.lld}
+mkdir -p "$build/objects"
+build=$(cd "$build" && pwd)
+
+flags=(--target=i386-unknown-none-elf -m16 -march=i386 -Os -std=c++20 -ffreestanding
+    -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic
+    -fno-stack-protector -fno-threadsafe-statics -mno-sse -mno-mmx -mno-80387 -msoft-float
+    -ffunction-sections -fdata-sections
+    -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
+    -Wno-missing-field-initializers -Werror
+    # Only clang's own freestanding headers (stddef.h, stdint.h, ...), never the host's.
+    -nostdinc -isystem "$("$clang" -print-resource-dir)/include" -I "$source_folder")
+
+# What every program links: the start-up, the run-time support and the DOS platform layer.
+base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/dos_execute.cpp
+    platform/dos/far_memory.cpp platform/dos/console.cpp platform/dos/dos_report.cpp
+    platform/dos/program_context.cpp)
+zelmor=(dos/zelmor_main.cpp)
+launcher=(dos/launcher/launcher.cpp)
+# The tests' check of the platform layer.
+check=(platform/dos/xms.cpp dos/checks/dos_check.cpp)
+
+object_of() {
+    local name=${1//\//_}
+    echo "$build/objects/${name%.cpp}.o"
+}
+
+compile() {
+    local extra=()
+    # The memory functions must not be recognised in their own loops and made calls of
+    # themselves.
+    [ "$1" = dos/runtime.cpp ] && extra=(-fno-builtin)
+    "$clang" "${flags[@]}" "${extra[@]}" -c "$source_folder/$1" -o "$(object_of "$1")"
+}
+
+pids=()
+for source in "${base[@]}" "${zelmor[@]}" "${launcher[@]}" "${check[@]}"; do
+    compile "$source" &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do
+    wait "$pid"
+done
+
+link() {
+    local program=$1
+    shift
+    local objects=()
+    for source in "$@"; do
+        objects+=("$(object_of "$source")")
+    done
+    "$lld" -m elf_i386 -T "$source_folder/dos/program.ld" --gc-sections --oformat=binary \
+        "${objects[@]}" -o "$build/$program.EXE" -Map "$build/$program.MAP"
+}
+link ZELMOR "${base[@]}" "${zelmor[@]}"
+link LAUNCH "${base[@]}" "${launcher[@]}"
+link DOSCHECK "${base[@]}" "${check[@]}"
+echo "dos: built $build/ZELMOR.EXE ($(stat -c %s "$build/ZELMOR.EXE") bytes), LAUNCH.EXE and" \
+    "DOSCHECK.EXE"

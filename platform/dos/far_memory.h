@@ -1,0 +1,36 @@
+// Memory outside the program's own 64 KiB segment, reached through FS with clang's segment
+// address spaces. Every access stays inside a window of 64 KiB from its segment: a real 386 in
+// real mode faults on an offset past FFFFh, and an emulator may not, so the helpers check it
+// themselves and stop the program where an access would cross its window.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// A segment and an offset into it, as real mode addresses bytes.
+struct FarAddress {
+    uint16_t segment;
+    uint16_t offset;
+};
+
+// The address `distance` bytes into the memory that starts at `segment`, made so that the offset
+// is below 16: from there on a window of 65,520 bytes at least lies ahead.
+FarAddress far_address(uint16_t segment, uint32_t distance);
+
+// The address `distance` bytes past `address`, made as far_address makes it.
+FarAddress far_step(FarAddress address, uint32_t distance);
+
+// The address as a count of bytes from the start of memory.
+uint32_t linear_address(FarAddress address);
+
+// The address of a byte of the program's own segment.
+FarAddress near_as_far(const void* data);
+
+// Stops the program, telling where, when `size` bytes from `address` would reach past the
+// window of its segment.
+void check_far_window(FarAddress address, uint32_t size);
+
+void far_copy_in(void* target, FarAddress source, uint16_t size);
+void far_copy_out(FarAddress target, const void* source, uint16_t size);
+uint8_t far_read_byte(FarAddress address);
+void far_write_byte(FarAddress address, uint8_t value);

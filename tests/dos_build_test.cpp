@@ -1,0 +1,425 @@
+// The DOS build run in DOSBox: each table is one DOSBox session of many runs through the
+// launcher. Where the DOS build must behave as the host build does, the host build is run on the
+// same files and words and the bytes are compared, DOS's CR LF line ends aside; where DOS says
+// it otherwise (its error words, its paths), the row says what it expects. No run may change an
+// area file or leave a file behind.
+#include "tests/support/area_fixture.h"
+#include "tests/support/dos_runner.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/support/tool_texts.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+// What RA holds for a run.
+enum class RaSetting {
+    SystemFolder,
+    // The system folder with a backslash after it.
+    TrailingBackslash,
+    // SYS, inside the working folder.
+    Relative,
+    MissingFolder,
+    Unset,
+    Empty,
+};
+
+// What a run must give: the host build's bytes for the same words (with CR LF for its line
+// feeds), or the row's own.
+struct Expected {
+    int status = 0;
+    std::string output;
+    std::string error;
+};
+
+struct DosRow {
+    std::string description;
+    std::vector<std::string> words;
+    // The command tail exactly, where the words alone cannot say it (tabs, quotes inside a word).
+    std::optional<std::string> tail;
+    RaSetting ra = RaSetting::SystemFolder;
+    // Makes the files of the run; `system` is the folder RA names.
+    std::function<void(const fs::path& system)> prepare;
+    // Nothing: as the host build does. "{system}" stands for the system folder's DOS path.
+    std::optional<Expected> expected;
+};
+
+// The folders of one row, on the host and as DOS sees them.
+struct RowFolders {
+    fs::path work;
+    fs::path system;
+    std::string dos_work;
+    std::string dos_system;
+};
+
+constexpr char work_drive = 'W';
+constexpr char system_drive = 'R';
+} // namespace
+
+// The host build's console lines with DOS's line ends; a listing has them already.
+static std::string with_crlf(const std::string& text) {
+    std::string converted;
+    for (const char letter : text) {
+        if (letter == '\n' && (converted.empty() || converted.back() != '\r'))
+            converted += '\r';
+        converted += letter;
+    }
+    return converted;
+}
+
+static std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+static void write_areas(const fs::path& system, const AreaKind& kind,
+                        const std::vector<std::string>& names) {
+    write_area_file(system / std::string(kind.area_file_name), kind, names);
+}
+
+static std::function<void(const fs::path&)> areas_of(const AreaKind& kind,
+                                                     std::vector<std::string> names) {
+    return [&kind, names](const fs::path& system) { write_areas(system, kind, names); };
+}
+
+static std::vector<std::string> ra_environment(const DosRow& row, const RowFolders& folders) {
+    switch (row.ra) {
+    case RaSetting::SystemFolder:
+        return {"RA=" + folders.dos_system};
+    case RaSetting::TrailingBackslash:
+        return {"RA=" + folders.dos_system + "\\"};
+    case RaSetting::Relative:
+        return {"RA=SYS"};
+    case RaSetting::MissingFolder:
+        return {"RA=" + folders.dos_system + "\\NOTHERE"};
+    case RaSetting::Unset:
+        return {"OTHER=1"};
+    case RaSetting::Empty:
+        return {"RA="};
+    }
+    return {};
+}
+
+// The host build's run of the same words on the same folders.
+static ToolResult host_run(const DosRow& row, const RowFolders& folders) {
+    ToolRun run = {.words = row.words, .working_directory = folders.work};
+    if (row.ra == RaSetting::SystemFolder || row.ra == RaSetting::TrailingBackslash)
+        run.system_directory = folders.system;
+    if (row.ra == RaSetting::Relative)
+        run.raw_system_directory = "SYS";
+    if (row.ra == RaSetting::MissingFolder)
+        run.system_directory = folders.system / "NOTHERE";
+    if (row.ra == RaSetting::Empty)
+        run.raw_system_directory = "";
+    return run_tool(run);
+}
+
+static std::string file_bytes_in(const fs::path& folder) {
+    std::string all;
+    for (const std::string& name : names_in(folder))
+        all += name + ":" +
+               (fs::is_regular_file(folder / name) ? read_file_bytes(folder / name) : "") + "\n";
+    return all;
+}
+
+// Each row's folders, its files made; and the job that runs it.
+static RowFolders make_folders(const DosRow& row, std::size_t index, const fs::path& work_root,
+                               const fs::path& system_root) {
+    const std::string name = "J" + std::to_string(100 + index);
+    RowFolders folders = {work_root / name, system_root / name,
+                          std::string(1, work_drive) + ":\\" + name,
+                          std::string(1, system_drive) + ":\\" + name};
+    fs::create_directories(folders.work / "SYS");
+    fs::create_directories(folders.system);
+    if (row.prepare)
+        row.prepare(row.ra == RaSetting::Relative ? folders.work / "SYS" : folders.system);
+    return folders;
+}
+
+static DosJob job_of(const DosRow& row, const RowFolders& folders) {
+    return {.folder = folders.dos_work,
+            .tail = row.tail.value_or(dos_command_tail(row.words)),
+            .environment = ra_environment(row, folders)};
+}
+
+// Every file a row's run could have touched, names and bytes.
+static std::string row_files(const RowFolders& folders) {
+    return file_bytes_in(folders.system) + file_bytes_in(folders.work / "SYS");
+}
+
+static Expected expectation(const DosRow& row, const RowFolders& folders) {
+    if (!row.expected.has_value()) {
+        const ToolResult host = host_run(row, folders);
+        return {host.status, with_crlf(host.output), with_crlf(host.error)};
+    }
+    Expected expected = *row.expected;
+    expected.error = replaced(expected.error, "{system}", folders.dos_system);
+    return expected;
+}
+
+// Runs the rows in one DOSBox session and checks each against its expectation.
+static void run_rows(const std::vector<DosRow>& rows) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory system_root;
+    std::vector<RowFolders> folders;
+    std::vector<DosJob> jobs;
+    std::vector<std::string> before;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        folders.push_back(make_folders(rows[index], index, work_root.path, system_root.path));
+        jobs.push_back(job_of(rows[index], folders.back()));
+        before.push_back(row_files(folders.back()));
+    }
+    const DosSession session =
+        run_dos_session({{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const DosResult& result = session.results[index];
+        SCOPED_TRACE(rows[index].description + " " + described(rows[index].words));
+        EXPECT_EQ(result.problem, "");
+        // The area files are as they were, and the runs left nothing behind.
+        EXPECT_EQ(row_files(folders[index]), before[index]);
+        EXPECT_EQ(names_in(folders[index].work), std::vector<std::string>{"SYS"});
+        const Expected expected = expectation(rows[index], folders[index]);
+        EXPECT_EQ(result.status, expected.status);
+        EXPECT_EQ(result.output, expected.output);
+        EXPECT_EQ(result.error, expected.error);
+    }
+}
+
+static const std::string dos_banner = with_crlf(banner);
+
+// A name whose length byte claims more than the record holds, so that the listing shows the
+// record up to its end, host bytes and all.
+static std::function<void(const fs::path&)> overlong_name(const AreaKind& kind) {
+    return [&kind](const fs::path& system) {
+        const std::string bytes =
+            make_area_record(kind, "Before", HostBytes::Patterned, 1) +
+            make_area_record_with_length(kind, "Claims 255", 255, HostBytes::Patterned, 2) +
+            make_area_record(kind, "After", HostBytes::Patterned, 3);
+        write_file_bytes(system / std::string(kind.area_file_name), bytes);
+    };
+}
+
+// The listing rows of one kind.
+static std::vector<DosRow> listing_rows(const AreaKind& kind) {
+    const std::vector<std::string> names = {"Zeta Net",      "", "announcements",
+                                            "C Programming", "", "Pascal"};
+    const std::vector<std::string> words = {std::string(kind.command_word), "areas", "-"};
+    const auto row = [&](std::string description, std::function<void(const fs::path&)> prepare,
+                         RaSetting ra = RaSetting::SystemFolder) {
+        return DosRow{.description = std::move(description),
+                      .words = words,
+                      .ra = ra,
+                      .prepare = std::move(prepare)};
+    };
+    return {
+        row("a small file", areas_of(kind, names)),
+        {.description = "words in capitals",
+         .words = {std::string(kind.command_name), "AREAS", "-"},
+         .prepare = areas_of(kind, names)},
+        row("an empty file", areas_of(kind, {})),
+        row("only empty areas", areas_of(kind, {"", "", ""})),
+        row("a line feed in a name", areas_of(kind, {"one\ntwo", "three"})),
+        row("a length byte past the record", overlong_name(kind)),
+        // 3,000 areas cross many of the 32 KiB pieces the file is read in, and the console's
+        // buffer many times.
+        row("many pieces", areas_of(kind, numbered_names(3000))),
+        row("RA with a backslash at its end", areas_of(kind, names), RaSetting::TrailingBackslash),
+        row("RA relative to the working folder", areas_of(kind, names), RaSetting::Relative),
+    };
+}
+
+TEST(DosBuild, ListsAreasAsTheHostBuildDoes) {
+    std::vector<DosRow> rows;
+    for (const AreaKind* kind : area_kinds()) {
+        const std::vector<DosRow> kind_rows = listing_rows(*kind);
+        rows.insert(rows.end(), kind_rows.begin(), kind_rows.end());
+    }
+    run_rows(rows);
+}
+
+TEST(DosBuild, WordsReachTheProgramAsTyped) {
+    const auto messages = areas_of(message_areas, {"General", "", "Local Sales"});
+    run_rows({
+        // The usage comes with the commands; for now the banner alone.
+        {.description = "no words: the banner",
+         .words = {},
+         .expected = Expected{.status = 0, .output = dos_banner, .error = ""}},
+        {.description = "a quoted word with a blank", .words = {"a b", "areas", "-"}},
+        {.description = "an empty quoted word", .words = {"", "areas", "-"}},
+        {.description = "two blanks inside quotes",
+         .words = {"messages", "areas", "-", "x  y"},
+         .prepare = messages},
+        {.description = "words split by tabs",
+         .words = {"messages", "areas", "-"},
+         .tail = "\tmessages\tareas\t-\t",
+         .prepare = messages},
+        {.description = "quotes inside a word",
+         .words = {"messages", "areas", "-"},
+         .tail = " mess\"ages\" areas -",
+         .prepare = messages},
+        {.description = "three words in one pair of quotes",
+         .words = {"messages areas -"},
+         .tail = " \"messages areas -\""},
+        {.description = "a quote left open", .words = {"a b"}, .tail = " \"a b"},
+    });
+}
+
+TEST(DosBuild, RefusesWithNothingChanged) {
+    const auto messages = areas_of(message_areas, {"General", "", "Local Sales"});
+    const std::vector<std::string> words = {"messages", "areas", "-"};
+    const auto refusal = [](const std::string& error) {
+        return Expected{.status = 1, .output = "", .error = dos_banner + error};
+    };
+    run_rows({
+        {.description = "RA unset", .words = words, .ra = RaSetting::Unset, .prepare = messages},
+        {.description = "RA empty", .words = words, .ra = RaSetting::Empty, .prepare = messages},
+        {.description = "area file missing",
+         .words = words,
+         .prepare = areas_of(file_areas, {"Files only"}),
+         .expected = refusal("Error opening MESSAGES.RA: File not found\r\n"
+                             "Zelmor: the path tried was {system}\\MESSAGES.RA\r\n")},
+        {.description = "RA names a missing folder",
+         .words = {"files", "areas", "-"},
+         .ra = RaSetting::MissingFolder,
+         .expected = refusal("Error opening FILES.RA: Path not found\r\n"
+                             "Zelmor: the path tried was {system}\\NOTHERE\\FILES.RA\r\n")},
+    });
+}
+
+// What DOS (DOSBox's) answers to each call of the platform layer, as DOSCHECK.EXE prints it:
+// the error codes come back as values, a name that exists stops create-new (80) and a rename
+// onto it (5), and far memory and XMS carry the bytes there and back.
+static const std::string layer_answers = "constructed: 1\r\n"
+                                         "zero data set: 0\r\n"
+                                         "64-bit quotient: 1000000000\r\n"
+                                         "64-bit remainder: 7\r\n"
+                                         "signed quotient is negative: 1\r\n"
+                                         "stack in the segment's top 8 KiB: 1\r\n"
+                                         "RA: 0\r\n"
+                                         "RA is: R:\\SYS\r\n"
+                                         "RA in 4 bytes: 2\r\n"
+                                         "MISSING: 1\r\n"
+                                         "program: 0\r\n"
+                                         "program is: Y:\\DOSCHECK.EXE\r\n"
+                                         "words: 1\r\n"
+                                         "create new: 0\r\n"
+                                         "write: 0\r\n"
+                                         "written: 10\r\n"
+                                         "commit: 0\r\n"
+                                         "close: 0\r\n"
+                                         "create new over it: 80\r\n"
+                                         "close a closed handle: 6\r\n"
+                                         "open: 0\r\n"
+                                         "size: 0\r\n"
+                                         "size is: 10\r\n"
+                                         "seek: 0\r\n"
+                                         "position: 7\r\n"
+                                         "read: 0\r\n"
+                                         "got: 3\r\n"
+                                         "bytes: DOS\r\n"
+                                         "read at the end: 0\r\n"
+                                         "got at the end: 0\r\n"
+                                         "write to a file open for reading: 5\r\n"
+                                         "close: 0\r\n"
+                                         "attributes: 0\r\n"
+                                         "attributes are: 32\r\n"
+                                         "folder attributes: 0\r\n"
+                                         "folder bit: 16\r\n"
+                                         "rename: 0\r\n"
+                                         "create new at the old name: 0\r\n"
+                                         "close: 0\r\n"
+                                         "rename onto an existing name: 5\r\n"
+                                         "delete: 0\r\n"
+                                         "delete again: 2\r\n"
+                                         "open a missing file: 2\r\n"
+                                         "open in a missing folder: 3\r\n"
+                                         "delete the other: 0\r\n"
+                                         "allocate 64 KiB: 0\r\n"
+                                         "window end: 0123456789ABCDEF\r\n"
+                                         "first byte: 90\r\n"
+                                         "allocate 1 MiB: 8\r\n"
+                                         "largest is more than 256 KiB: 1\r\n"
+                                         "free: 0\r\n"
+                                         "xms: 1\r\n"
+                                         "xms version: 768\r\n"
+                                         "xms free: 0\r\n"
+                                         "xms largest is more than 1 MiB: 1\r\n"
+                                         "xms allocate: 0\r\n"
+                                         "xms move in: 0\r\n"
+                                         "xms move out: 0\r\n"
+                                         "xms bytes: extended memory, there and back\r\n"
+                                         "xms release: 0\r\n";
+
+TEST(DosBuild, PlatformLayerGivesDosAnswersAsValues) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << reason.value();
+    const TemporaryDirectory folder;
+    fs::create_directory(folder.path / "SYS");
+    const DosJob check = {.program = dos_layer_check,
+                          .folder = "W:\\",
+                          .tail = " W:\\SYS",
+                          .environment = {"RA=R:\\SYS"}};
+    const DosSession session = run_dos_session(
+        {{work_drive, folder.path}, {system_drive, folder.path}},
+        {check, check, {.program = dos_layer_check, .folder = "W:\\", .tail = " W:\\SYS window"}});
+    ASSERT_EQ(session.problem, "");
+    // The second run finds the memory the first left, its zero data set.
+    for (std::size_t run = 0; run < 2; ++run) {
+        EXPECT_EQ(session.results[run].status, 0);
+        EXPECT_EQ(session.results[run].output, layer_answers);
+        EXPECT_EQ(session.results[run].error, "");
+    }
+    EXPECT_EQ(names_in(folder.path / "SYS"), std::vector<std::string>{});
+    // The segment of the block DOS gave differs from one DOS to another; the offset does not.
+    const DosResult& crossing = session.results[2];
+    EXPECT_EQ(crossing.status, 1);
+    EXPECT_EQ(crossing.output, "");
+    EXPECT_TRUE(crossing.error.starts_with("Zelmor: internal error: an access of 32 bytes at "))
+        << crossing.error;
+    EXPECT_TRUE(crossing.error.ends_with(":FFF0 passes the end of its segment\r\n"))
+        << crossing.error;
+}
+
+// A run that never ends must not hold the tests up: DOSBox is killed at the time limit, and the
+// session says so, with the runs that finished before it read back all the same.
+TEST(DosBuild, HungSessionIsKilledAtItsTimeLimit) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << reason.value();
+    // Ten seconds leave the run before the hung one time to end on a loaded machine.
+    const TemporaryDirectory folder;
+    const DosSession session = run_dos_session(
+        {{work_drive, folder.path}},
+        {{.tail = ""}, {.program = dos_layer_check, .tail = " W:\\ HANG"}, {.tail = ""}}, 10);
+    EXPECT_TRUE(session.problem.starts_with("DOSBox did not end within 10")) << session.problem;
+    EXPECT_LT(session.seconds, 40);
+    EXPECT_EQ(session.results[0].status, 0);
+    EXPECT_EQ(session.results[0].output, dos_banner);
+    EXPECT_EQ(session.results[1].status, -1);
+    EXPECT_EQ(session.results[2].problem, "the run has no status");
+}
+
+// What goes wrong below the program is told as such, not taken for a status of the tool: a
+// program DOS cannot start, and a job the launcher cannot run, which stops the session there.
+TEST(DosBuild, RunnerTellsWhatDosCouldNotRun) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << reason.value();
+    const TemporaryDirectory folder;
+    const DosSession session = run_dos_session(
+        {{work_drive, folder.path}},
+        {{.program = "Y:\\NOTHERE.EXE"}, {.tail = std::string(127, 'x')}, {.tail = ""}});
+    EXPECT_EQ(session.problem, "the launcher stopped: a command tail is longer than 126 bytes");
+    EXPECT_EQ(session.results[0].status, -1);
+    EXPECT_EQ(session.results[0].problem, "DOS could not start the program: error 2");
+    EXPECT_EQ(session.results[2].problem, "the run has no status");
+}
