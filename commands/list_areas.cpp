@@ -300,9 +300,13 @@ void list_areas(const AreaKind& kind, ListingDestination destination, Preview pr
     FileIdentity identity;
     open_area_file(kind, folder_of_found(found, system_folder), found.name, area_file, identity);
     ListingSink sink = {.preview = preview};
+    // A preview's line that nothing was changed stays its last.
+    if (preview == Preview::On)
+        warn_unfit_size(kind, identity.size);
     if (destination == ListingDestination::StandardOutput)
         list_to_console(kind, area_file, identity.size, sink);
     else
         list_to_file(kind, area_file, identity.size, sink);
-    warn_unfit_size(kind, identity.size);
+    if (preview == Preview::Off)
+        warn_unfit_size(kind, identity.size);
 }

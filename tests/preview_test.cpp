@@ -75,6 +75,28 @@ TEST(Preview, StandardOutputAloneNeverClaimsAWriteAndTheLastLineSaysNothingWasCh
     }
 }
 
+// A listing of a file that SORT and MOVE refuse is warned about; in a preview the warning comes
+// before the line that says nothing was changed, which stays the last.
+TEST(Preview, OfTheListingOfAFileCutShortEndsSayingNothingWasChanged) {
+    for (const AreaKind* kind : area_kinds()) {
+        const TestHost host(*kind, host_names);
+        host.write_area_file(host.area_file_bytes() + "cut");
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{"areas"}, std::vector<std::string>{"areas", "-"}}) {
+            std::vector<std::string> previewed = host.command(words);
+            previewed.insert(previewed.begin(), "-n");
+            SCOPED_TRACE(described(previewed));
+            const ToolResult preview = host.run(previewed);
+            EXPECT_EQ(preview.status, 0) << preview.error;
+            EXPECT_NE(preview.error.find("SORT and MOVE refuse such a file"), std::string::npos)
+                << preview.error;
+            EXPECT_TRUE(last_line(preview.error).ends_with(": nothing was changed\n"))
+                << preview.error;
+            EXPECT_FALSE(fs::exists(host.path(HostFile::Listing)));
+        }
+    }
+}
+
 // Area 1 named, areas 2 and 3 empty copies of it, and numbered areas after them: MOVE 2 2 3
 // gives each place the bytes it holds, and areas 5 to 9 are in order.
 std::string host_with_nothing_to_move(const AreaKind& kind) {
@@ -127,8 +149,8 @@ TEST(NothingToDo, IsSaidInOneLineAndKeepsEveryKeptState) {
         std::string before_last_change;
         for (int change = 1; change <= 10; ++change) {
             before_last_change = host.area_file_bytes();
-            ASSERT_EQ(host.run(host.command({"move", "4", "4", std::to_string(change + 12)})).status,
-                      0);
+            ASSERT_EQ(
+                host.run(host.command({"move", "4", "4", std::to_string(change + 12)})).status, 0);
         }
         ASSERT_TRUE(fs::exists(host.system.path / state_file_name(*kind, 10)));
         const std::string last_result = host.area_file_bytes();
