@@ -56,9 +56,8 @@ static std::string renumbered_line(const AreaChanges& changes, const Phrases& ph
     return count + " " + std::string(phrases.changed_number);
 }
 
-// The undo is named only where there is one, with the command it takes back where the
-// history's index tells.
-// One line, which in a preview is also the preview's last.
+// One line, which in a preview is also the preview's last. The undo is named only where there
+// is one, with the command it takes back where the history's index tells.
 static void report_nothing_changed(const AreaKind& kind, const HistoryReport& history,
                                    Preview preview, std::string_view reason) {
     const bool on = preview == Preview::On;

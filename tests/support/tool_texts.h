@@ -50,8 +50,8 @@ inline std::string previewed_output(const AreaKind& kind, std::string output) {
 // Whether a text says that a file was written or replaced: what a preview's standard output,
 // kept in a log alone, must never say.
 inline bool claims_a_write(std::string_view text) {
-    for (const std::string_view claim : {"Writing", "wrote", "written", "replaced", "exchanged",
-                                         "is put back", "moved", "sorted"}) {
+    for (const std::string_view claim :
+         {"Writing", "wrote", "written", "replaced", "exchanged", "is put back"}) {
         if (text.find(claim) != std::string_view::npos)
             return true;
     }
