@@ -202,6 +202,30 @@ static RangeNumbers read_range_numbers(const std::vector<std::string>& words) {
     return {.lower = numbers[0].value_or(0), .upper = numbers[1], .destination = numbers[2]};
 }
 
+static std::string areas_from(std::uint16_t lower, std::uint16_t upper) {
+    if (upper == lower)
+        return "area " + std::to_string(lower);
+    return "areas " + std::to_string(lower) + " to " + std::to_string(upper);
+}
+
+// Why the command ends at once, on standard error, so that standard output keeps the banner
+// alone as it always had; the line is the same with or without a preview, since either way
+// nothing was changed.
+static ParsedCommand nothing_to_do(Operation operation, const RangeNumbers& numbers) {
+    const std::uint16_t upper = numbers.upper.value_or(numbers.lower);
+    std::string why;
+    if (operation == Operation::Move)
+        why = areas_from(numbers.lower, upper) +
+              (upper == numbers.lower ? " would move onto itself" : " would move onto themselves");
+    else if (upper == numbers.lower)
+        why = "a sort of " + areas_from(numbers.lower, upper) + " alone leaves it where it is";
+    else
+        why = "a SORT whose fifth word is its lower area ends at once";
+    return {.outcome = ParseOutcome::NothingToDo,
+            .console = {.text = tool_message("nothing to do: " + why + "; nothing was changed"),
+                        .channel = Channel::StandardError}};
+}
+
 static ParsedCommand check_numbers(const AreaKind& kind, Operation operation,
                                    const RangeNumbers& numbers) {
     const auto [lower, upper, destination] = numbers;
@@ -210,7 +234,7 @@ static ParsedCommand check_numbers(const AreaKind& kind, Operation operation,
         return refused_with(std::string(area_zero_message), Channel::StandardError);
     // A one-area move is still a move; a sort of one area has nothing to do.
     if ((operation != Operation::Move && upper == lower) || destination == lower)
-        return {.outcome = ParseOutcome::StopSilently};
+        return nothing_to_do(operation, numbers);
     if (upper.has_value() && lower > *upper)
         return refused_with(std::string(lower_before_upper_message), Channel::StandardOutput);
     return run(kind, operation,

@@ -52,14 +52,15 @@ struct CommandLine {
 };
 
 // ShowVersion: the banner line says it, so nothing follows it.
-enum class ParseOutcome { ShowUsage, ShowVersion, Refuse, StopSilently, Run };
+enum class ParseOutcome { ShowUsage, ShowVersion, Refuse, NothingToDo, Run };
 
 struct ParsedCommand {
-    ParseOutcome outcome = ParseOutcome::StopSilently;
+    ParseOutcome outcome = ParseOutcome::NothingToDo;
     // Where the banner goes: standard output, unless that carries a listing.
     Channel banner = Channel::StandardOutput;
-    // What follows the banner when no operation runs: the usage screen, or the refusal. A
-    // refusal ends the program with a failure status; the other outcomes with success.
+    // What follows the banner when no operation runs: the usage screen, the refusal, or why
+    // there is nothing to do. A refusal ends the program with a failure status; the other
+    // outcomes with success.
     ConsoleText console;
     // The command, for Run.
     CommandLine command;

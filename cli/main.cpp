@@ -17,7 +17,10 @@
 [[noreturn]] static void stop_without_operation(const ParsedCommand& parsed) {
     if (parsed.outcome == ParseOutcome::Refuse)
         refuse_verbatim(parsed.console.channel, parsed.console.text);
-    std::fwrite(parsed.console.text.data(), 1, parsed.console.text.size(), stdout);
+    if (parsed.console.channel == Channel::StandardError)
+        warn_verbatim(parsed.console.text);
+    else
+        std::fwrite(parsed.console.text.data(), 1, parsed.console.text.size(), stdout);
     stop_program(ExitStatus::Success);
 }
 

@@ -56,17 +56,19 @@ static std::string renumbered_line(const AreaChanges& changes, const Phrases& ph
     return count + " " + std::string(phrases.changed_number);
 }
 
-// The undo is named only where there is one, with the command it takes back where the
-// history's index tells.
+// One line, which in a preview is also the preview's last. The undo is named only where there
+// is one, with the command it takes back where the history's index tells.
 static void report_nothing_changed(const AreaKind& kind, const HistoryReport& history,
-                                   Preview preview) {
+                                   Preview preview, std::string_view reason) {
     const bool on = preview == Preview::On;
-    std::string line = on ? "nothing would change, so nothing would be written"
-                          : "nothing changed, so nothing was written";
+    std::string line = on ? "nothing would change: " + std::string(reason)
+                          : "nothing changed: " + std::string(reason) + ", so nothing was written";
     if (history.has_undo)
         line += "; the undo in " + std::string(kind.work_file_name) +
                 (history.undo_of.empty() ? std::string() : ", of " + history.undo_of + ",") +
                 (on ? " would be kept" : " is kept as it was");
+    if (on)
+        line += "; " + std::string(preview_end_text);
     warn(line);
 }
 
@@ -87,11 +89,11 @@ static void report_falling_state(const FallingState& falling, Preview preview) {
 }
 
 void report_changes(const AreaKind& kind, const AreaChanges& changes, const HistoryReport& history,
-                    Preview preview) {
+                    Preview preview, std::string_view unchanged_reason) {
     if (preview == Preview::On)
         report_left_after_commit(kind, history.left_after_commit);
     if (changes.sameness == Sameness::Same) {
-        report_nothing_changed(kind, history, preview);
+        report_nothing_changed(kind, history, preview, unchanged_reason);
         return;
     }
     const Phrases& phrases = preview == Preview::On ? preview_phrases : done_phrases;
@@ -106,6 +108,6 @@ void report_changes(const AreaKind& kind, const AreaChanges& changes, const Hist
              " areas");
     report_falling_state(history.falling, preview);
     warn(preview == Preview::On
-             ? std::string("this was a preview: nothing was changed")
+             ? std::string(preview_end_text)
              : "to take it back: zelmor " + std::string(kind.command_name) + " UNDO");
 }

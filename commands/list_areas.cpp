@@ -4,6 +4,7 @@
 // listing's owner and mode where the user may give them.
 #include "commands/list_areas.h"
 
+#include "commands/change_report.h"
 #include "commands/check_areas.h"
 #include "platform/report.h"
 #include "platform/system.h"
@@ -258,8 +259,7 @@ static void list_to_console(const AreaKind& kind, SystemFile& area_file, std::ui
     write_lines(kind, area_file, size, sink);
     flush_standard_output();
     if (sink.preview == Preview::On)
-        warn("would write the listing to standard output; this was a preview, so nothing was "
-             "written");
+        warn("would write the listing to standard output; " + std::string(preview_end_text));
 }
 
 static void list_to_file(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
@@ -274,8 +274,8 @@ static void list_to_file(const AreaKind& kind, SystemFile& area_file, std::uint6
         report_open_failure(kind.listing_open_error_text, access.error, working, listing_name);
     if (sink.preview == Preview::On) {
         write_lines(kind, area_file, size, sink);
-        warn("would write the listing to " + full_path(working, listing_name) +
-             "; this was a preview, so nothing was written");
+        warn("would write the listing to " + full_path(working, listing_name) + "; " +
+             std::string(preview_end_text));
         return;
     }
     FileInProgress listing;
@@ -300,9 +300,13 @@ void list_areas(const AreaKind& kind, ListingDestination destination, Preview pr
     FileIdentity identity;
     open_area_file(kind, folder_of_found(found, system_folder), found.name, area_file, identity);
     ListingSink sink = {.preview = preview};
+    // A preview's line that nothing was changed stays its last.
+    if (preview == Preview::On)
+        warn_unfit_size(kind, identity.size);
     if (destination == ListingDestination::StandardOutput)
         list_to_console(kind, area_file, identity.size, sink);
     else
         list_to_file(kind, area_file, identity.size, sink);
-    warn_unfit_size(kind, identity.size);
+    if (preview == Preview::Off)
+        warn_unfit_size(kind, identity.size);
 }

@@ -33,5 +33,6 @@ void move_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper,
     update.command = "MOVE " + std::to_string(lower) + " " + std::to_string(upper) + " " +
                      std::to_string(destination);
     finish_area_update(update, layout, preview, changes, history);
-    report_changes(kind, changes, history, preview);
+    report_changes(kind, changes, history, preview,
+                   "each area would get the record it holds already");
 }

@@ -204,13 +204,15 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, 
     const AreaSpan range = checked_range(kind, records, lower, upper, keys);
     show_progress(kind.sorting_progress_text);
     const std::size_t empty_count = order_names(kind, records, range, keys);
-    show_progress(kind.writing_progress_text);
+    // A preview writes nothing, so it leaves out the word that says it writes.
+    if (preview == Preview::Off)
+        show_progress(kind.writing_progress_text);
     AreaLayout layout;
     describe_sorted_file(records, range, keys, empty_count, layout);
     note_named_areas(records, range, keys, empty_count, update.named);
     AreaChanges changes;
     HistoryReport history;
     finish_area_update(update, layout, preview, changes, history);
-    std::printf("done\n");
-    report_changes(kind, changes, history, preview);
+    std::printf(preview == Preview::On ? "done (preview)\n" : "done\n");
+    report_changes(kind, changes, history, preview, "the areas to sort are in order already");
 }

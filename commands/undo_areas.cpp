@@ -60,7 +60,7 @@ static void report_undo(const AreaKind& kind, const AreaUpdate& update, const Un
         warn(std::string(kind.area_file_name) + (on ? " would go" : " goes") + " from " +
              std::to_string(update.areas.count) + " to " + std::to_string(state.areas.count) +
              " areas");
-    warn(on ? std::string("this was a preview: nothing was changed")
+    warn(on ? std::string(preview_end_text)
             : "to take it back: zelmor " + std::string(kind.command_name) + " UNDO");
 }
 

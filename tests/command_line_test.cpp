@@ -102,6 +102,11 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         "Zelmor: MOVE needs a lower, an upper and a destination area number\n";
     const std::string area_zero = "Zelmor: area numbers start at 1\n";
     const std::string lower_above_upper = "Lower area less than upper\n";
+    // Nothing to do is said on standard error, the same with or without a preview.
+    const auto nothing_to_do = [](const std::string& why) {
+        return "Zelmor: nothing to do: " + why + "; nothing was changed\n";
+    };
+    const std::string one_area_sort = nothing_to_do("a sort of area 5 alone leaves it where it is");
     const auto unknown_option = [](const std::string& word) {
         return "Zelmor: unknown option \"" + word + "\"; see zelmor --help\n";
     };
@@ -156,7 +161,7 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
          "Zelmor: unknown area kind \"Messagesx\"" + usage_hint,
          1},
         {{"-n", "messages", "move", "1", "2", "0"}, banner, area_zero, 1},
-        {{"-n", "messages", "sort", "5", "5"}, banner, "", 0},
+        {{"-n", "messages", "sort", "5", "5"}, banner, one_area_sort, 0},
         {{"-n", "FILES", "SORT", "7", "5"}, banner + lower_above_upper, "", 1},
         // The kind word.
         {{"messagesx", "areas"}, banner, "Zelmor: unknown area kind \"messagesx\"" + usage_hint, 1},
@@ -251,10 +256,27 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         {{"messages", "move", "1", "5", "0"}, banner, area_zero, 1},
         {{"messages", "sort", "-0", "5"}, banner, area_zero, 1},
         {{"messages", "move", "2", "3", " -0"}, banner, area_zero, 1},
-        {{"MESSAGES", "SORT", "5", "5"}, banner, "", 0},
-        {{"messages", "sort", "3", "12", "3"}, banner, "", 0},
-        {{"messages", "move", "4", "6", "4"}, banner, "", 0},
-        {{"messages", "move", "4", "4", "4"}, banner, "", 0},
+        {{"MESSAGES", "SORT", "5", "5"}, banner, one_area_sort, 0},
+        {{"messages", "sort", "-1", "65535"},
+         banner,
+         nothing_to_do("a sort of area 65535 alone leaves it where it is"),
+         0},
+        {{"messages", "sort", "3", "12", "3"},
+         banner,
+         nothing_to_do("a SORT whose fifth word is its lower area ends at once"),
+         0},
+        {{"messages", "move", "4", "6", "4"},
+         banner,
+         nothing_to_do("areas 4 to 6 would move onto themselves"),
+         0},
+        {{"messages", "move", "4", "4", "4"},
+         banner,
+         nothing_to_do("area 4 would move onto itself"),
+         0},
+        {{"-n", "files", "move", "9", "12", "9"},
+         banner,
+         nothing_to_do("areas 9 to 12 would move onto themselves"),
+         0},
         {{"messages", "sort", "7", "5"}, banner + lower_above_upper, "", 1},
         {{"messages", "sort", "3", "0"}, banner + lower_above_upper, "", 1},
         {{"messages", "sort", "-1", "5"}, banner + lower_above_upper, "", 1},

@@ -212,9 +212,13 @@ std::string expected_error(const CommandRow& row, const TestHost& host, const Co
     const UndoBefore undo = before.contains(std::string(host.kind.work_file_name))
                                 ? UndoBefore::Kept
                                 : UndoBefore::None;
+    const Rebuild rebuild = row.words.size() > 1 && fold_to_lower_case(row.words[1]) == "move"
+                                ? Rebuild::Move
+                                : Rebuild::Sort;
     if (row.rebuilt)
         return error + expected_summary(host.kind, area_file->second,
-                                        row.rebuilt(host.kind, area_file->second), preview, undo);
+                                        row.rebuilt(host.kind, area_file->second), preview, undo,
+                                        rebuild);
     const auto work_file = before.find(std::string(host.kind.work_file_name));
     if (row.exchanged == Exchanged::Yes && work_file != before.end())
         return error +
@@ -277,7 +281,8 @@ std::string without_listing_preview(const std::string& error) {
 
 // The same words after --dry-run: every check the row's command makes, with the same status and
 // refusal, and nothing in either folder touched. What a rebuild or an exchange would change is
-// told in the conditional.
+// told in the conditional. Standard output is the row's less the word that claims a write, and
+// never holds one.
 void run_preview_row(const CommandRow& row, const AreaKind& kind,
                      const ToolCopy* unprivileged_tool) {
     TestHost host(kind, host_names, AreaFiles::OfBothKinds);
@@ -290,8 +295,9 @@ void run_preview_row(const CommandRow& row, const AreaKind& kind,
     EXPECT_FALSE(result.killed_by_signal);
     EXPECT_EQ(result.status, as_the_row ? row.status : 0);
     if (!lists_on_console(row) && as_the_row) {
-        EXPECT_EQ(result.output, with_paths(row.output, host));
+        EXPECT_EQ(result.output, previewed_output(kind, with_paths(row.output, host)));
     }
+    EXPECT_FALSE(claims_a_write(result.output)) << result.output;
     const std::string error = expected_error(row, host, prepared.system_before, Preview::On);
     const bool told = row.status != 0 || row.rebuilt || row.exchanged == Exchanged::Yes;
     if (as_the_row && told && !matches(without_listing_preview(result.error), error)) {
@@ -349,6 +355,11 @@ const std::string move_needs =
 std::string past_the_last(unsigned end) {
     return "Zelmor: the moved areas would end at area " + std::to_string(end) +
            ", past area 65534; nothing was changed\n";
+}
+
+// The one line of a command that has nothing to do, with or without a preview.
+std::string nothing_to_do(const std::string& why) {
+    return "Zelmor: nothing to do: " + why + "; nothing was changed\n";
 }
 
 std::string sorting(const AreaKind& kind, const std::string& range) {
@@ -956,11 +967,13 @@ std::vector<CommandRow> move_rows_on_their_files(const AreaKind& kind) {
          .words = move({"4", "6", "4"}),
          .status = 0,
          .output = banner,
+         .error = nothing_to_do("areas 4 to 6 would move onto themselves"),
          .prepare = ten_areas},
         {.description = "one area onto itself",
          .words = move({"4", "4", "4"}),
          .status = 0,
          .output = banner,
+         .error = nothing_to_do("area 4 would move onto itself"),
          .prepare = ten_areas},
         {.description = "a lower above the upper",
          .words = move({"7", "5", "9"}),
@@ -1366,11 +1379,13 @@ std::vector<CommandRow> word_rows() {
         {.description = "a range with one area",
          .words = {"MESSAGES", "SORT", "5", "5"},
          .status = 0,
-         .output = banner},
+         .output = banner,
+         .error = nothing_to_do("a sort of area 5 alone leaves it where it is")},
         {.description = "SORT's word 5",
          .words = {"messages", "sort", "3", "9", "3"},
          .status = 0,
-         .output = banner},
+         .output = banner,
+         .error = nothing_to_do("a SORT whose fifth word is its lower area ends at once")},
         {.description = "a lower above the upper",
          .words = {"MESSAGES", "MOVE", "7", "5", "9"},
          .status = 1,
@@ -1378,7 +1393,8 @@ std::vector<CommandRow> word_rows() {
         {.description = "a destination inside the block",
          .words = {"messages", "move", "4", "6", "4"},
          .status = 0,
-         .output = banner},
+         .output = banner,
+         .error = nothing_to_do("areas 4 to 6 would move onto themselves")},
         {.description = "SORT without its range",
          .words = {"messages", "sort"},
          .status = 1,

@@ -77,7 +77,8 @@ TEST(EndToEndMove, NewLayoutMatchesTheMoveModel) {
             const ToolResult result = host.run(words);
             EXPECT_EQ(result.status, 0) << result.error;
             EXPECT_EQ(result.output, banner);
-            EXPECT_EQ(result.error, expected_summary(*kind, old_file, modelled));
+            EXPECT_EQ(result.error, expected_summary(*kind, old_file, modelled, Preview::Off,
+                                                     UndoBefore::None, Rebuild::Move));
             host.expect_area_file(modelled);
             host.expect_undo_of(old_file);
         }

@@ -81,20 +81,29 @@ std::string undo_hint(const AreaKind& kind) {
 
 const std::string preview_end = "Zelmor: this was a preview: nothing was changed\n";
 
+// The one line of a SORT or MOVE whose new file would be the old one byte for byte.
+std::string unchanged_line(const AreaKind& kind, Preview preview, UndoBefore undo,
+                           Rebuild rebuild) {
+    const bool on = preview == Preview::On;
+    const std::string why = rebuild == Rebuild::Sort
+                                ? "the areas to sort are in order already"
+                                : "each area would get the record it holds already";
+    std::string line = on ? "Zelmor: nothing would change: " + why
+                          : "Zelmor: nothing changed: " + why + ", so nothing was written";
+    if (undo == UndoBefore::Kept)
+        line += "; the undo in " + std::string(kind.work_file_name) +
+                (on ? " would be kept" : " is kept as it was");
+    return line + (on ? "; this was a preview: nothing was changed\n" : "\n");
+}
+
 } // namespace
 
 std::string expected_summary(const AreaKind& kind, const std::string& old_file,
-                             const std::string& new_file, Preview preview, UndoBefore undo) {
-    const bool on = preview == Preview::On;
-    const std::string work(kind.work_file_name);
-    if (old_file == new_file && undo == UndoBefore::None)
-        return on ? "Zelmor: nothing would change, so nothing would be written\n"
-                  : "Zelmor: nothing changed, so nothing was written\n";
+                             const std::string& new_file, Preview preview, UndoBefore undo,
+                             Rebuild rebuild) {
     if (old_file == new_file)
-        return on ? "Zelmor: nothing would change, so nothing would be written; the undo in " +
-                        work + " would be kept\n"
-                  : "Zelmor: nothing changed, so nothing was written; the undo in " + work +
-                        " is kept as it was\n";
+        return unchanged_line(kind, preview, undo, rebuild);
+    const bool on = preview == Preview::On;
     const Records old = records_of(kind, old_file);
     const Records made = records_of(kind, new_file);
     const Counted counted = count_changes(old, made);

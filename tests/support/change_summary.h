@@ -11,11 +11,14 @@
 // Whether a kept undo stood in the work file's place before the command.
 enum class UndoBefore { None, Kept };
 
+// Which command made the new file, for the reason a command that changed nothing gives.
+enum class Rebuild { Sort, Move };
+
 // The lines of a SORT or MOVE that turned `old_file` into `new_file`; one that changed nothing
-// names the undo only where there was one.
+// says why in the command's words, and names the undo only where there was one.
 std::string expected_summary(const AreaKind& kind, const std::string& old_file,
                              const std::string& new_file, Preview preview = Preview::Off,
-                             UndoBefore undo = UndoBefore::None);
+                             UndoBefore undo = UndoBefore::None, Rebuild rebuild = Rebuild::Sort);
 
 // The lines of an UNDO that exchanged an area file holding `area_file` with a work file holding
 // `work_file`.

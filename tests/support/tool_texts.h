@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/usage.h"
+#include "rules/area_file.h"
 
 #include <string>
 #include <string_view>
@@ -32,6 +33,29 @@ inline const std::string usage_hint = "; run Zelmor with no words to see the usa
 inline std::string sort_steps(std::string_view area_file_name) {
     const std::string file(area_file_name);
     return "Reading " + file + "...Sorting " + file + "...Writing " + file + "...";
+}
+
+// What a preview prints on standard output in place of a command's: the same words, less the
+// step that says the area file is written, and the "done" that ends a sort marked as a preview's.
+inline std::string previewed_output(const AreaKind& kind, std::string output) {
+    const std::string writing = "Writing " + std::string(kind.area_file_name) + "...";
+    if (const std::size_t at = output.find(writing); at != std::string::npos)
+        output.erase(at, writing.size());
+    const std::string done = "...done\n";
+    if (const std::size_t at = output.find(done); at != std::string::npos)
+        output.replace(at, done.size(), "...done (preview)\n");
+    return output;
+}
+
+// Whether a text says that a file was written or replaced: what a preview's standard output,
+// kept in a log alone, must never say.
+inline bool claims_a_write(std::string_view text) {
+    for (const std::string_view claim :
+         {"Writing", "wrote", "written", "replaced", "exchanged", "is put back"}) {
+        if (text.find(claim) != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 // Each word in brackets, so that empty words and blanks show.
