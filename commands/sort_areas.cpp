@@ -30,11 +30,6 @@ struct AreaSpan {
 
 } // namespace
 
-static void show_progress(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
 namespace {
 // The name list as the sorter reads it: a line for every area of the range, read where the
 // name lies in its record. An empty area's line is empty; empty lines sort before every name,
@@ -211,6 +206,6 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, 
     AreaChanges changes;
     HistoryReport history;
     finish_area_update(update, layout, preview, changes, history);
-    std::printf("done\n");
+    end_progress("done");
     report_changes(kind, changes, history, preview);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/report.h"
 #include "replacement/file_in_progress.h"
+#include "rules/shown_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -261,7 +262,7 @@ static void tell_falling(const AreaKind& kind, const UndoFile& oldest,
     std::sort(indexes.begin(), indexes.end());
     for (std::size_t shown = 0; shown < indexes.size() && shown < 5; ++shown) {
         const std::string_view name = area_name(kind, record_at(oldest.areas, indexes[shown]));
-        falling.first.push_back({indexes[shown] + 1, printable_name(name)});
+        falling.first.push_back({indexes[shown] + 1, shown_text(name)});
     }
 }
 
