@@ -37,9 +37,9 @@ struct ShownCase {
 const std::vector<ShownCase> hostile_names = {
     {"an escape that clears the screen", "Esc\x1b[2J", "Esc?[2J"},
     {"a bell", "Bell\x07", "Bell?"},
-    {"a delete", "Del\x7f" "x", "Del?x"},
-    {"a C1 control as a raw byte", "Raw\x9b" "31m", "Raw?31m"},
-    {"a C1 control in UTF-8", "Utf\xc2\x9b" "31m", "Utf?31m"},
+    {"a delete", "Del\x7f!", "Del?!"},
+    {"a C1 control as a raw byte", "Raw\x9b[31m", "Raw?[31m"},
+    {"a C1 control in UTF-8", "Utf\xc2\x9b[31m", "Utf?[31m"},
     {"a lone lead byte at the end", "Lone\xc2", "Lone?"},
     {"valid UTF-8", "Caf\xc3\xa9", "Caf\xc3\xa9"},
 };
@@ -55,7 +55,8 @@ TEST(ShownText, HostileBytesBecomeQuestionMarksAndWholeCharactersStay) {
             {"the last C1 control in UTF-8", "\xc2\x9f", "?"},
             {"a no-break space, the first after the C1 controls", "\xc2\xa0", "\xc2\xa0"},
             {"a letter whose second byte lies where C1 controls do", "\xc4\x81", "\xc4\x81"},
-            {"three and four bytes", "\xe2\x82\xac \xf0\x9f\x98\x80", "\xe2\x82\xac \xf0\x9f\x98\x80"},
+            {"three and four bytes", "\xe2\x82\xac \xf0\x9f\x98\x80",
+             "\xe2\x82\xac \xf0\x9f\x98\x80"},
             {"an over-long escape", "\xc0\x9b", "??"},
             {"an over-long form of three bytes", "\xe0\x80\x9b", "???"},
             {"a surrogate", "\xed\xa0\x80", "???"},
@@ -293,8 +294,8 @@ TEST(EndToEndProgressLine, WarningEndsTheProgressLineFirst) {
     const TestHost host(message_areas, {"Zeta", "alpha", "", "Beta"});
     write_area_file(host.system.path / "MESSAGES.TMP", message_areas, {"Undo"});
     fs::create_directory(host.system.path / "MESSAGES.T02");
-    ToolRun run = host.run_of({"-c", "exec \"$0\" \"$@\" 2>&1", tested_tool().string(),
-                               "MESSAGES", "SORT", "ALL"});
+    ToolRun run = host.run_of(
+        {"-c", "exec \"$0\" \"$@\" 2>&1", tested_tool().string(), "MESSAGES", "SORT", "ALL"});
     run.tool = "/bin/sh";
     const ToolResult sorted = run_tool(run);
     EXPECT_EQ(sorted.status, 0);
