@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -26,10 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether the text is whole UTF-8, which every system can pass as a word.
+enum class Encoding { Utf8, NotUtf8 };
+
 struct ShownCase {
     std::string description;
     std::string text;
     std::string shown;
+    Encoding encoding = Encoding::Utf8;
 };
 
 // Names a hostile user could give an area or a process, each at most 15 bytes, so that a
@@ -38,9 +41,9 @@ const std::vector<ShownCase> hostile_names = {
     {"an escape that clears the screen", "Esc\x1b[2J", "Esc?[2J"},
     {"a bell", "Bell\x07", "Bell?"},
     {"a delete", "Del\x7f!", "Del?!"},
-    {"a C1 control as a raw byte", "Raw\x9b[31m", "Raw?[31m"},
+    {"a C1 control as a raw byte", "Raw\x9b[31m", "Raw?[31m", Encoding::NotUtf8},
     {"a C1 control in UTF-8", "Utf\xc2\x9b[31m", "Utf?[31m"},
-    {"a lone lead byte at the end", "Lone\xc2", "Lone?"},
+    {"a lone lead byte at the end", "Lone\xc2", "Lone?", Encoding::NotUtf8},
     {"valid UTF-8", "Caf\xc3\xa9", "Caf\xc3\xa9"},
 };
 
@@ -155,14 +158,12 @@ TEST(EndToEndShownText, HistoryCommandFromTheIndex) {
     }
 }
 
-// The Windows build's words come through the system's conversion, which may make other bytes of
-// those past ASCII; there the ASCII controls are tried alone.
+// The Windows build's words come as UTF-16, where bytes that are no UTF-8 have become another
+// character before the tool sees them; there only words of whole UTF-8 are tried.
 TEST(EndToEndShownText, RefusalOfATypedWord) {
     for (const ShownCase& row : hostile_names) {
         SCOPED_TRACE(row.description);
-        const bool ascii = std::all_of(row.text.begin(), row.text.end(),
-                                       [](char letter) { return (letter & 0x80) == 0; });
-        if (tool_runs_on_windows() && !ascii)
+        if (tool_runs_on_windows() && row.encoding == Encoding::NotUtf8)
             continue;
         const TestHost host(message_areas, {"General"});
         const std::string before = host.area_file_bytes();
