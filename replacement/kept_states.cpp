@@ -313,6 +313,7 @@ void describe_newest_state(const HistoryPlace& place, HistoryReport& report) {
     if (!report.has_undo)
         return;
     const std::vector<StateRecord> records = read_state_records(place);
+    // The index is a file anyone who may write the folder may change.
     if (const StateRecord* record = record_of(records, newest))
-        report.undo_of = record->command;
+        report.undo_of = shown_text(record->command);
 }

@@ -138,11 +138,12 @@ TEST(EndToEndShownText, CheckNoteOfARepeatedName) {
     }
 }
 
-// The command column comes from the index, which anyone who may write the folder may change.
-TEST(EndToEndShownText, HistoryCommandFromTheIndex) {
+// The command of a state comes from the index, which anyone who may write the folder may
+// change: HISTORY's column, and the undo kept by a command that changes nothing, name it.
+TEST(EndToEndShownText, CommandFromTheIndex) {
     for (const ShownCase& row : hostile_names) {
         SCOPED_TRACE(row.description);
-        const TestHost host(message_areas, {"Mover", "Second"});
+        const TestHost host(message_areas, {"Mover", "Second", "Third"});
         ASSERT_EQ(host.run(host.command({"move", "1", "1", "2"})).status, 0);
         const fs::path index = host.system.path / history_index_name(message_areas);
         std::string records = read_file_bytes(index);
@@ -150,11 +151,16 @@ TEST(EndToEndShownText, HistoryCommandFromTheIndex) {
         ASSERT_NE(command, std::string::npos) << records;
         records.replace(command, 10, row.text);
         write_file_bytes(index, records);
-        const ToolResult listed = host.run(host.command({"history"}));
-        EXPECT_EQ(listed.status, 0);
         // The index holds no line with a control character below 32; such a line is unknown.
         const bool readable = row.text.find_first_of("\x1b\x07") == std::string::npos;
+        const ToolResult listed = host.run(host.command({"history"}));
+        EXPECT_EQ(listed.status, 0);
         expect_shown(listed, readable ? "  " + row.shown + "\n" : "  unknown\n");
+        const std::string moved = host.area_file_bytes();
+        const ToolResult unchanged = host.run(host.command({"sort", "2", "3"}));
+        EXPECT_EQ(unchanged.status, 0);
+        expect_shown(unchanged, readable ? ", of " + row.shown + ", is kept" : "TMP is kept");
+        host.expect_area_file(moved);
     }
 }
 
