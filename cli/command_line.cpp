@@ -3,6 +3,7 @@
 
 #include "cli/usage.h"
 #include "rules/area_history.h"
+#include "rules/shown_text.h"
 
 #include <algorithm>
 #include <array>
@@ -94,7 +95,7 @@ static ParsedCommand refused_with(std::string message, Channel channel) {
 
 static std::string quoted(std::string_view word) {
     std::string text(1, '"');
-    text += word;
+    text += shown_text(word);
     text += '"';
     return text;
 }

@@ -14,6 +14,7 @@
 #include "replacement/undo_file.h"
 #include "rules/area_changes.h"
 #include "rules/name_order.h"
+#include "rules/shown_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,8 +37,11 @@ struct Findings {
 using Checked = LookedAtAreaFile;
 } // namespace
 
+// Every line carries what the files hold (names, paths, the index's commands), so the whole
+// line is shown by the one rule: the tool's own words pass it unchanged.
 static void say(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    const std::string shown = shown_text(line);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
 }
 
@@ -132,7 +136,7 @@ static void note_repeated_names(const AreaKind& kind, const AreaFileContent& are
                                                  named.begin() + static_cast<long>(end));
             say("note: " + std::string(kind.area_file_name) + " " + numbers_of(group) +
                 " have the same name, ignoring letter case: \"" +
-                printable_name(area_name(kind, record_at(areas, named[start]))) + "\"");
+                shown_text(area_name(kind, record_at(areas, named[start]))) + "\"");
         }
         start = end;
     }

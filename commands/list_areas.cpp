@@ -10,6 +10,7 @@
 #include "platform/system.h"
 #include "replacement/area_reader.h"
 #include "replacement/file_in_progress.h"
+#include "rules/shown_text.h"
 
 #include <array>
 #include <bit>
@@ -139,11 +140,20 @@ static void append_name(ListingPiece& piece, std::string_view name) {
     }
 }
 
+// How the names go out: byte for byte to a program or the listing, or shown by the one rule
+// to a person at a terminal, where a name's bytes must not act on the terminal.
+enum class NameBytes { Exact, Shown };
+
 static void append_line(const AreaKind& kind, ListingPiece& piece, const AreaNumber& number,
-                        AreaRecord record) {
+                        AreaRecord record, NameBytes name_bytes) {
     append_number(piece, number);
     piece.bytes[piece.filled++] = ' ';
-    append_name(piece, area_name(kind, record));
+    const std::string_view name = area_name(kind, record);
+    if (name_bytes == NameBytes::Shown)
+        piece.filled +=
+            write_shown_text(name.data(), name.size(), piece.bytes.data() + piece.filled);
+    else
+        append_name(piece, name);
     piece.bytes[piece.filled++] = '\r';
     piece.bytes[piece.filled++] = '\n';
 }
@@ -167,6 +177,7 @@ static std::size_t read_records(const AreaKind& kind, SystemFile& file, unsigned
 struct ListingSink {
     FileInProgress* file = nullptr;
     Preview preview = Preview::Off;
+    NameBytes name_bytes = NameBytes::Exact;
 };
 
 static void write_piece(ListingSink& sink, const char* data, std::size_t size) {
@@ -203,7 +214,7 @@ static void list_records(const AreaKind& kind, const unsigned char* bytes, std::
             continue;
         if (piece.bytes.size() - piece.filled < longest_line)
             write_piece(sink, piece.bytes.data(), std::exchange(piece.filled, 0));
-        append_line(kind, piece, progress.number, record);
+        append_line(kind, piece, progress.number, record, sink.name_bytes);
     }
 }
 
@@ -256,6 +267,8 @@ static unsigned earlier_owner(const SystemFolder& working, const std::string& na
 // reach the reader before the run may say it succeeded.
 static void list_to_console(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
                             ListingSink& sink) {
+    if (standard_output_reader() == OutputReader::Person)
+        sink.name_bytes = NameBytes::Shown;
     write_lines(kind, area_file, size, sink);
     flush_standard_output();
     if (sink.preview == Preview::On)

@@ -7,14 +7,18 @@
 #include "platform/report.h"
 #include "replacement/kept_states.h"
 #include "replacement/undo_file.h"
+#include "rules/shown_text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
+// Every line carries what the files hold (names, paths, the index's commands), so the whole
+// line is shown by the one rule: the tool's own words pass it unchanged.
 static void say(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    const std::string shown = shown_text(line);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
 }
 

@@ -30,11 +30,6 @@ struct AreaSpan {
 
 } // namespace
 
-static void show_progress(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
 namespace {
 // The name list as the sorter reads it: a line for every area of the range, read where the
 // name lies in its record. An empty area's line is empty; empty lines sort before every name,
@@ -213,6 +208,6 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, 
     AreaChanges changes;
     HistoryReport history;
     finish_area_update(update, layout, preview, changes, history);
-    std::printf(preview == Preview::On ? "done (preview)\n" : "done\n");
+    end_progress(preview == Preview::On ? "done (preview)" : "done");
     report_changes(kind, changes, history, preview, "the areas to sort are in order already");
 }

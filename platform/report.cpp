@@ -13,6 +13,9 @@
 namespace {
 // Atomic, since a failed allocation may be met on any thread.
 std::atomic<bool> work_done{false};
+// Whether standard output stands inside a line of progress words; a warning, which may come
+// on any thread for memory, ends it.
+std::atomic<bool> progress_line_open{false};
 } // namespace
 
 void mark_work_done() {
@@ -46,10 +49,28 @@ std::string tool_message(std::string_view text) {
     return message;
 }
 
-void warn_verbatim(std::string_view text) {
-    // What the command printed so far comes first, as the operator would read it.
+// What the command printed so far comes first, as the operator would read it.
+static void write_to_standard_error(std::string_view text) {
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void warn_verbatim(std::string_view text) {
+    if (progress_line_open.exchange(false))
+        std::fputc('\n', stdout);
+    write_to_standard_error(text);
+}
+
+void show_progress(std::string_view words) {
+    std::fwrite(words.data(), 1, words.size(), stdout);
+    std::fflush(stdout);
+    progress_line_open = true;
+}
+
+void end_progress(std::string_view last_words) {
+    progress_line_open = false;
+    std::fwrite(last_words.data(), 1, last_words.size(), stdout);
+    std::fputc('\n', stdout);
 }
 
 static std::string with_description(std::string_view text, SystemError cause) {
@@ -60,10 +81,11 @@ static std::string with_description(std::string_view text, SystemError cause) {
     return line;
 }
 
+// A failure follows the progress words where it stops them, as the host's tools printed it.
 void fail(std::string_view text, SystemError cause, std::initializer_list<std::string> notes) {
-    warn_verbatim(with_description(text, cause));
+    write_to_standard_error(with_description(text, cause));
     for (const std::string& note : notes)
-        warn_verbatim(tool_message(note));
+        write_to_standard_error(tool_message(note));
     stop_program(ExitStatus::Failure);
 }
 

@@ -43,8 +43,15 @@ void warn(std::string_view text);
 // "Zelmor: text: description of the cause" on standard error; the program goes on.
 void warn(std::string_view text, SystemError cause);
 
-// The text exactly as given on standard error; the program goes on.
+// The text exactly as given on standard error; the program goes on. A progress line left open
+// on standard output is ended first, so that the warning starts a line of its own.
 void warn_verbatim(std::string_view text);
+
+// Progress words on standard output, with no line end, so that a command's steps stand on one
+// line as they are made ("Reading MESSAGES.RA...Sorting MESSAGES.RA..."); the last words end
+// the line. After a warning the words go on at the start of a line of their own.
+void show_progress(std::string_view words);
+void end_progress(std::string_view last_words);
 
 // A plain message of the tool's own as it is shown: "Zelmor: ", the text and a line end.
 std::string tool_message(std::string_view text);

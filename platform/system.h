@@ -281,3 +281,8 @@ void* take_fresh_block(std::size_t size);
 
 // A number that differs between runs and between calls, for names of the tool's own making.
 std::uint64_t name_salt();
+
+// Whether standard output is a terminal, where a person reads it as it comes, rather than a
+// pipe or a file that a program reads byte for byte.
+enum class OutputReader { Person, Program };
+OutputReader standard_output_reader();

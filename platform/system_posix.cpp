@@ -819,3 +819,7 @@ std::uint64_t name_salt() {
     return (static_cast<std::uint64_t>(::getpid()) << 40) ^ static_cast<std::uint64_t>(now) ^
            (++calls * 0x9E3779B97F4A7C15u);
 }
+
+OutputReader standard_output_reader() {
+    return ::isatty(STDOUT_FILENO) == 1 ? OutputReader::Person : OutputReader::Program;
+}

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -768,4 +769,9 @@ std::uint64_t name_salt() {
     ::QueryPerformanceCounter(&counter);
     return (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40) ^
            static_cast<std::uint64_t>(counter.QuadPart) ^ (++calls * 0x9E3779B97F4A7C15u);
+}
+
+// The system counts NUL among the terminals too; names shown by the rule cost nothing there.
+OutputReader standard_output_reader() {
+    return _isatty(_fileno(stdout)) != 0 ? OutputReader::Person : OutputReader::Program;
 }

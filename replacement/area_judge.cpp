@@ -5,6 +5,7 @@
 #include "replacement/file_in_progress.h"
 #include "replacement/undo_file.h"
 #include "rules/area_fitness.h"
+#include "rules/shown_text.h"
 
 #include <cerrno>
 #include <string_view>
@@ -28,7 +29,8 @@ static void add_area_problem(const AreaKind& kind, const std::string& problem,
 }
 
 AreaProblem locked_problem(const AreaKind& kind, const FileIdentity& identity) {
-    const std::string holder = lock_holder(identity);
+    // The process's name is whatever its owner chose, so it is shown by the rule.
+    const std::string holder = shown_text(lock_holder(identity));
     AreaProblems problems;
     add_area_problem(kind,
                      "is locked by another program or another run of Zelmor" +
@@ -67,8 +69,9 @@ void judge_ownership(const AreaKind& kind, const FileIdentity& identity, AreaPro
     // own, and it has no business in a run that goes on.
     if (grant == OwnershipGrant::Givable || grant == OwnershipGrant::NotCarried)
         return;
-    const std::string owner = owner_name(identity.owner);
-    const std::string not_in = "its group " + group_name(identity.group) + ", which you are not in";
+    const std::string owner = shown_text(owner_name(identity.owner));
+    const std::string not_in =
+        "its group " + shown_text(group_name(identity.group)) + ", which you are not in";
     if (grant == OwnershipGrant::OwnerNotGivable)
         add_ownership_problem(kind, owner, "run as " + owner + " or as root", problems);
     if (grant == OwnershipGrant::NeitherGivable)

@@ -6,6 +6,7 @@
 #include "platform/report.h"
 #include "platform/system.h"
 #include "replacement/file_in_progress.h"
+#include "rules/shown_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,9 +39,9 @@ static std::string system_folder_problem(const std::string& folder) {
     const std::filesystem::file_status status =
         std::filesystem::status(library_path(folder), error);
     if (status.type() == std::filesystem::file_type::not_found)
-        return "RA names " + folder + ", which does not exist";
+        return "RA names " + shown_text(folder) + ", which does not exist";
     if (!error && status.type() != std::filesystem::file_type::directory)
-        return "RA names " + folder + ", which is not a folder";
+        return "RA names " + shown_text(folder) + ", which is not a folder";
     return {};
 }
 
@@ -64,7 +65,8 @@ void find_area_file(const AreaKind& kind, const SystemFolder& system_folder, Fou
         return;
     if (outcome.outcome == FindOutcome::UntrustedLink)
         refuse_area_file(kind, "leads through the link " + absolute_path(found.link_path) +
-                                   ", which belongs to " + owner_name(found.link_owner) +
+                                   ", which belongs to " +
+                                   shown_text(owner_name(found.link_owner)) +
                                    ", neither you nor the owner of the folder it stands in");
     if (outcome.error.code == ENOENT && !found.link_path.empty())
         refuse_area_file(kind, "leads through the link " + absolute_path(found.link_path) +

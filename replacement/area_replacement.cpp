@@ -5,6 +5,7 @@
 #include "engine/layout_writer.h"
 #include "platform/report.h"
 #include "replacement/area_judge.h"
+#include "rules/shown_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -95,7 +96,8 @@ static void give_old_metadata(const AreaUpdate& update, MetadataSource source,
     // permissions its folder gives every file made there, so it is open to nobody the folder
     // does not admit.
     if (ownership != Ownership::Kept)
-        refuse_area_file(*update.kind, "belongs to " + owner_name(source.identity->owner) +
+        refuse_area_file(*update.kind, "belongs to " +
+                                           shown_text(owner_name(source.identity->owner)) +
                                            ", and the system did not let Zelmor give a new "
                                            "file that owner and group");
 }
@@ -231,7 +233,7 @@ static void warn_after_commit(const AreaUpdate& update, Result<RenameOutcome> re
     // The new content is in place: a failure report would have the operator run the command a
     // second time, which for a move would move the block again.
     if (renamed.outcome == RenameOutcome::RenamedNotDurable)
-        warn(path_in(target_folder(update).path, update.target.name) +
+        warn(shown_text(path_in(target_folder(update).path, update.target.name)) +
                  " is replaced, but the system could not confirm that it reached the disk",
              renamed.error);
     warn_other_links(update);

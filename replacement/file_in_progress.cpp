@@ -4,6 +4,7 @@
 
 #include "platform/library_path.h"
 #include "platform/report.h"
+#include "rules/shown_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -58,10 +59,11 @@ static void name_in_progress(FileInProgress& made) {
     made.name = private_name(made.final_name, made.salt);
 }
 
+// RA and the names in a folder are anybody's bytes, so a path is shown by the one rule.
 std::string absolute_path(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(library_path(path), error);
-    return error ? path : text_of_path(absolute);
+    return shown_text(error ? path : text_of_path(absolute));
 }
 
 std::string full_path(const SystemFolder& folder, const std::string& name) {
@@ -164,7 +166,7 @@ Leftover judge_leftover(const SystemFolder& folder, const std::string& name, uns
 // clean-up, the same file operations in the same order, run after run.
 void list_folder(const SystemFolder& folder, std::vector<std::string>& names) {
     if (const SystemError error = list_names(folder, names))
-        fail("Error reading the folder " + folder.path, error);
+        fail("Error reading the folder " + shown_text(folder.path), error);
     std::sort(names.begin(), names.end());
 }
 

@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-// A path made absolute, for reports; as given where that cannot be done.
+// A path made absolute and shown by the rule of rules/shown_text.h, for reports; as given
+// where it cannot be made absolute.
 std::string absolute_path(const std::string& path);
 
 // The full path of a name in a folder, and of the folder itself, for reports.

@@ -4,6 +4,7 @@
 
 #include "platform/report.h"
 #include "replacement/file_in_progress.h"
+#include "rules/shown_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -261,7 +262,7 @@ static void tell_falling(const AreaKind& kind, const UndoFile& oldest,
     std::sort(indexes.begin(), indexes.end());
     for (std::size_t shown = 0; shown < indexes.size() && shown < 5; ++shown) {
         const std::string_view name = area_name(kind, record_at(oldest.areas, indexes[shown]));
-        falling.first.push_back({indexes[shown] + 1, printable_name(name)});
+        falling.first.push_back({indexes[shown] + 1, shown_text(name)});
     }
 }
 
@@ -312,6 +313,7 @@ void describe_newest_state(const HistoryPlace& place, HistoryReport& report) {
     if (!report.has_undo)
         return;
     const std::vector<StateRecord> records = read_state_records(place);
+    // The index is a file anyone who may write the folder may change.
     if (const StateRecord* record = record_of(records, newest))
-        report.undo_of = record->command;
+        report.undo_of = shown_text(record->command);
 }

@@ -7,6 +7,7 @@
 #include "replacement/undo_file.h"
 
 #include "platform/report.h"
+#include "rules/shown_text.h"
 
 #include <string>
 
@@ -90,8 +91,9 @@ std::string undo_file_problem(const AreaKind& kind, const UndoFile& state,
     case UndoFileState::TooMany:
         return name + " holds more than " + std::to_string(most_areas) + " areas";
     case UndoFileState::Foreign:
-        return name + " belongs to " + owner_name(state.identity.owner) + ", neither you nor " +
-               owner_name(area_file.owner) + ", who owns " + area_name +
+        return name + " belongs to " + shown_text(owner_name(state.identity.owner)) +
+               ", neither you nor " + shown_text(owner_name(area_file.owner)) + ", who owns " +
+               area_name +
                (running_user() != 0 && area_file.owner != 0 ? std::string(", nor root")
                                                             : std::string());
     case UndoFileState::SecondName:

@@ -3,6 +3,8 @@
 // the comparison costs little beside the writing, which is what makes a large file slow.
 #include "rules/area_changes.h"
 
+#include "rules/shown_text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -35,15 +37,6 @@ struct ChangeWalk {
 
 std::string count_of_areas(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " area" : " areas");
-}
-
-std::string printable_name(std::string_view name) {
-    std::string shown(name);
-    for (char& letter : shown) {
-        if (static_cast<unsigned char>(letter) < 32 || letter == 127)
-            letter = '?';
-    }
-    return shown;
 }
 
 static bool is_named(const AreaFileContent& areas, std::size_t index) {
@@ -118,7 +111,7 @@ static void find_lost_and_left(const AreaKind& kind, ChangeWalk& walk) {
         ++changes.overwritten;
         if (changes.first_overwritten.size() < named_in_summary)
             changes.first_overwritten.push_back(
-                {index + 1, printable_name(area_name(kind, record_at(areas, index)))});
+                {index + 1, shown_text(area_name(kind, record_at(areas, index)))});
     }
 }
 

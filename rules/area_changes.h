@@ -56,7 +56,3 @@ std::size_t count_differing_areas(const AreaFileContent& first, const AreaFileCo
 
 // "1 area", "4 areas".
 std::string count_of_areas(std::size_t count);
-
-// A name as a line of the console may show it: a control character in it becomes "?", so that
-// every line the tool prints stays one line.
-std::string printable_name(std::string_view name);

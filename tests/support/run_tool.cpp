@@ -11,8 +11,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <memory>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #ifndef ZELMOR_TOOL_PATH
@@ -56,7 +58,8 @@ static std::vector<std::string> command_words(const ToolRun& run) {
 // `pipe_ends` is the pipe the parent reads, for ConsoleOutput::Pipe.
 static int open_console_output(const ToolRun& run, const std::filesystem::path& output_directory,
                                const int pipe_ends[2]) {
-    if (run.standard_output == ConsoleOutput::Pipe) {
+    if (run.standard_output == ConsoleOutput::Pipe ||
+        run.standard_output == ConsoleOutput::Terminal) {
         ::close(pipe_ends[0]);
         return pipe_ends[1];
     }
@@ -153,10 +156,20 @@ namespace {
 struct StartedTool {
     pid_t child = -1;
     std::unique_ptr<TemporaryDirectory> outputs;
-    // The reading end of standard output's pipe, for ConsoleOutput::Pipe.
+    // The reading end of standard output's pipe or terminal, for ConsoleOutput::Pipe and
+    // ConsoleOutput::Terminal.
     int output_pipe = -1;
 };
 } // namespace
+
+// A pseudo-terminal in raw mode, so that what the tool writes is read back byte for byte, with
+// no line ends added; the reading end first, as a pipe's.
+static void open_terminal(int ends[2]) {
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&ends[0], &ends[1], nullptr, &raw, nullptr) != 0)
+        std::abort();
+}
 
 static StartedTool start_tool(const ToolRun& run) {
     StartedTool started;
@@ -165,6 +178,8 @@ static StartedTool start_tool(const ToolRun& run) {
     int pipe_ends[2] = {-1, -1};
     if (run.standard_output == ConsoleOutput::Pipe && ::pipe(pipe_ends) != 0)
         std::abort();
+    if (run.standard_output == ConsoleOutput::Terminal)
+        open_terminal(pipe_ends);
     started.child = ::fork();
     if (started.child < 0)
         std::abort();

@@ -14,8 +14,9 @@
 #include <vector>
 
 // Where standard output goes: a file the result reads back, a device that takes nothing, a
-// pipe whose reader has gone, or a pipe that the result is read from as the tool writes it.
-enum class ConsoleOutput { File, FullDevice, ClosedPipe, Pipe };
+// pipe whose reader has gone, a pipe that the result is read from as the tool writes it, or a
+// pseudo-terminal read the same way, set to pass every byte through as it was written.
+enum class ConsoleOutput { File, FullDevice, ClosedPipe, Pipe, Terminal };
 
 // The user a run is made as, where the tests run as root and permissions must count.
 struct RunAs {

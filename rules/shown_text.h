@@ -1,0 +1,17 @@
+// How a text from outside the tool (an area's name, a word the operator typed, a path, the name
+// of a process) is shown to a person: every character that a terminal would act on rather than
+// show, and every byte that is no part of a whole UTF-8 character, becomes "?", so that the
+// line stays one line and the terminal's state stays as it was. Valid UTF-8 stays as it is.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The core needs no memory of its own: a shown text is never longer than the text, so a
+// buffer of the text's size takes it. Returns how many bytes were put in `shown`, which may be
+// the text itself.
+std::size_t write_shown_text(const char* text, std::size_t size, char* shown);
+
+// The text as shown, for the host's messages.
+std::string shown_text(std::string_view text);
