@@ -30,9 +30,11 @@ struct AreaSpan {
 
 } // namespace
 
+// Each step is on its way to the console before the step is made; a console that cannot take
+// it stops the run there, before anything is written.
 static void show_progress(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    flush_standard_output();
 }
 
 namespace {

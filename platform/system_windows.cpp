@@ -259,6 +259,18 @@ VariableOutcome read_environment(const char* name, std::string& value) {
                                                       : VariableOutcome::Unreadable;
 }
 
+// The console's text is the DOS text the host's tools have always written there.
+const std::string_view console_line_end = "\r\n";
+
+// The C library gives a write to a pipe with no reader left as EPIPE; the system's own code
+// tells the same where the failure came from the system itself.
+bool standard_output_reader_left() {
+    if (errno == EPIPE)
+        return true;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+}
+
 std::string native_path(std::string_view formed_path) {
     return std::string(formed_path);
 }
@@ -455,6 +467,10 @@ SystemError may_write(const SystemFolder&, const std::string&, const FileIdentit
 // a file tells for sure.
 Result<FolderAccess> may_write_folder(const SystemFolder&) {
     return {FolderAccess::Unknown, no_error};
+}
+
+bool others_may_write_folder(const FileIdentity&) {
+    return false;
 }
 
 // A range far past the end of any area file: the lock excludes other runs of the tool without

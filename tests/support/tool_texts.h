@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/usage.h"
+#include "tests/support/run_tool.h"
 
 #include <string>
 #include <string_view>
@@ -32,6 +33,26 @@ inline const std::string usage_hint = "; run Zelmor with no words to see the usa
 inline std::string sort_steps(std::string_view area_file_name) {
     const std::string file(area_file_name);
     return "Reading " + file + "...Sorting " + file + "...Writing " + file + "...";
+}
+
+// A listing as AREAS - writes it to standard output, from the listing file's DOS text: every CR
+// LF ends a line as the tested system's console text does.
+inline std::string console_listing(std::string_view dos_text) {
+    if (tool_runs_on_windows())
+        return std::string(dos_text);
+    std::string text;
+    for (std::size_t at = 0; at < dos_text.size(); ++at) {
+        if (dos_text.substr(at, 2) != "\r\n")
+            text += dos_text[at];
+    }
+    return text;
+}
+
+// What AREAS says on standard error once the listing file is in place, with the path as the
+// command table's rows write it.
+inline std::string listed(std::size_t areas, std::string_view path) {
+    return "Zelmor: listed " + std::to_string(areas) + (areas == 1 ? " area in " : " areas in ") +
+           std::string(path) + "\n";
 }
 
 // Each word in brackets, so that empty words and blanks show.
