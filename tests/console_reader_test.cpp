@@ -34,6 +34,10 @@ ToolResult run_with_reader_leaving(const TestHost& host, const std::vector<std::
 
 const std::string earlier_listing = "1 Earlier\r\n";
 
+// Enough areas that writing and syncing the sorted file takes the run far longer than the
+// reader takes to go.
+constexpr std::size_t sorted_areas = 4000;
+
 // The listing of every area there can be, many times what a pipe holds, to a reader that takes
 // its first line and goes: the run stops there, and the listing file is never touched.
 TEST(ReaderThatLeaves, ListingOnStandardOutputStopsQuietly) {
@@ -98,9 +102,9 @@ TEST(ReaderThatLeaves, HistoryAndCheckStopQuietly) {
 TEST(ReaderThatLeaves, SortWhoseReaderLeavesDuringItsProgressEndsQuietly) {
     for (const InheritedPipeSignal pipe_signal : pipe_signals) {
         SCOPED_TRACE(described(pipe_signal));
-        const TestHost host(message_areas, numbered_names(most_areas));
+        const TestHost host(message_areas, numbered_names(sorted_areas));
         const std::string before = host.area_file_bytes();
-        const std::string sorted = sorted_file(message_areas, before, 1, most_areas);
+        const std::string sorted = sorted_file(message_areas, before, 1, sorted_areas);
         const ToolResult result = run_with_reader_leaving(host, {"sort", "all"}, banner, pipe_signal);
         EXPECT_FALSE(result.killed_by_signal);
         EXPECT_EQ(result.status, 0);
@@ -122,9 +126,9 @@ TEST(ReaderThatLeaves, SortWhoseReaderLeavesDuringItsProgressEndsQuietly) {
 TEST(ReaderThatLeaves, SortWhoseReaderLeavesAfterTheChangeKeepsIt) {
     for (const InheritedPipeSignal pipe_signal : pipe_signals) {
         SCOPED_TRACE(described(pipe_signal));
-        const TestHost host(message_areas, numbered_names(most_areas));
+        const TestHost host(message_areas, numbered_names(sorted_areas));
         const std::string before = host.area_file_bytes();
-        const std::string sorted = sorted_file(message_areas, before, 1, most_areas);
+        const std::string sorted = sorted_file(message_areas, before, 1, sorted_areas);
         const ToolResult result = run_with_reader_leaving(
             host, {"sort", "all"}, sort_steps(message_areas.area_file_name), pipe_signal);
         EXPECT_FALSE(result.killed_by_signal);
