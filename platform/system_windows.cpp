@@ -262,13 +262,14 @@ VariableOutcome read_environment(const char* name, std::string& value) {
 // The console's text is the DOS text the host's tools have always written there.
 const std::string_view console_line_end = "\r\n";
 
-// The C library gives a write to a pipe with no reader left as EPIPE; the system's own code
-// tells the same where the failure came from the system itself.
+// The failed write's own code, read before any other call: a pipe whose reader went away, or
+// that is being closed, as the system and Wine give it; the C library's errno says little
+// there (EINVAL). Only a pipe at standard output has a reader to lose.
 bool standard_output_reader_left() {
-    if (errno == EPIPE)
-        return true;
     const DWORD error = ::GetLastError();
-    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+    const bool pipe_gone = errno == EPIPE || error == ERROR_BROKEN_PIPE ||
+                           error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+    return pipe_gone && ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
 }
 
 std::string native_path(std::string_view formed_path) {

@@ -40,7 +40,7 @@ constexpr std::size_t sorted_areas = 4000;
 
 // The listing of every area there can be, many times what a pipe holds, to a reader that takes
 // its first line and goes: the run stops there, and the listing file is never touched.
-TEST(ReaderThatLeaves, ListingOnStandardOutputStopsQuietly) {
+TEST(EndToEndReaderThatLeaves, ListingOnStandardOutputStopsQuietly) {
     const TestHost host(message_areas, numbered_names(most_areas));
     write_file_bytes(host.path(HostFile::Listing), earlier_listing);
     const Snapshot system_before = snapshot_of(host.system.path);
@@ -59,7 +59,7 @@ TEST(ReaderThatLeaves, ListingOnStandardOutputStopsQuietly) {
 }
 
 // A device that takes nothing is no reader that left: the run fails and says so.
-TEST(ReaderThatLeaves, ListingOnAFullDeviceFails) {
+TEST(EndToEndReaderThatLeaves, ListingOnAFullDeviceFails) {
     const TestHost host(message_areas, numbered_names(most_areas));
     ToolRun run = host.run_of(host.command({"areas", "-"}));
     run.standard_output = ConsoleOutput::FullDevice;
@@ -78,7 +78,7 @@ std::string made_history(const TestHost& host) {
 
 // HISTORY and CHECK change nothing, and a reader that leaves after the banner changes nothing
 // of that: the status is theirs (the file is fit), with no message.
-TEST(ReaderThatLeaves, HistoryAndCheckStopQuietly) {
+TEST(EndToEndReaderThatLeaves, HistoryAndCheckStopQuietly) {
     const TestHost host(message_areas, numbered_names(400));
     made_history(host);
     const Snapshot system_before = snapshot_of(host.system.path);
@@ -99,7 +99,7 @@ TEST(ReaderThatLeaves, HistoryAndCheckStopQuietly) {
 // The reader of a SORT's progress leaves after the banner: whether the run met it before the
 // change or only after, it ends with the success status and no message, and leaves either the
 // file as it was and nothing else, or the sorted file and its history.
-TEST(ReaderThatLeaves, SortWhoseReaderLeavesDuringItsProgressEndsQuietly) {
+TEST(EndToEndReaderThatLeaves, SortWhoseReaderLeavesDuringItsProgressEndsQuietly) {
     for (const InheritedPipeSignal pipe_signal : pipe_signals) {
         SCOPED_TRACE(described(pipe_signal));
         const TestHost host(message_areas, numbered_names(sorted_areas));
@@ -123,7 +123,7 @@ TEST(ReaderThatLeaves, SortWhoseReaderLeavesDuringItsProgressEndsQuietly) {
 // Once its last step is shown, a SORT writes nothing more on standard output before the change
 // is made: a reader that leaves then finds the change made, and the run ends as a success with
 // its summary on standard error and no word of the console.
-TEST(ReaderThatLeaves, SortWhoseReaderLeavesAfterTheChangeKeepsIt) {
+TEST(EndToEndReaderThatLeaves, SortWhoseReaderLeavesAfterTheChangeKeepsIt) {
     for (const InheritedPipeSignal pipe_signal : pipe_signals) {
         SCOPED_TRACE(described(pipe_signal));
         const TestHost host(message_areas, numbered_names(sorted_areas));
