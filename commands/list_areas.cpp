@@ -145,7 +145,7 @@ static bool copy_name(char* out, std::string_view name) {
 
 // A line feed inside a name goes out as the line end; where that is the line feed alone, the
 // name as copied is the name as it goes out.
-static void append_name(ListingPiece& piece, std::string_view name, const LineEnd& end) {
+static void append_name(ListingPiece& piece, std::string_view name, LineEnd end) {
     if (!copy_name(piece.bytes.data() + piece.filled, name) || end.length == 1) {
         piece.filled += name.size();
         return;
@@ -158,7 +158,7 @@ static void append_name(ListingPiece& piece, std::string_view name, const LineEn
 }
 
 static void append_line(const AreaKind& kind, ListingPiece& piece, const AreaNumber& number,
-                        AreaRecord record, const LineEnd& end) {
+                        AreaRecord record, LineEnd end) {
     append_number(piece, number);
     piece.bytes[piece.filled++] = ' ';
     append_name(piece, area_name(kind, record), end);
@@ -211,10 +211,13 @@ struct ListingProgress {
 };
 } // namespace
 
-// The lines of the whole records among the bytes.
+// The lines of the whole records among the bytes. The line end and the count are held apart
+// from the piece, whose bytes the compiler must otherwise take to overwrite them at every store.
 static void list_records(const AreaKind& kind, const unsigned char* bytes, std::size_t size,
                          ListingSink& sink, ListingProgress& progress) {
     ListingPiece& piece = progress.piece;
+    const LineEnd end = sink.line_end;
+    std::size_t listed = 0;
     const std::size_t ahead = records_ahead * kind.record_size;
     for (std::size_t start = 0; start + kind.record_size <= size; start += kind.record_size) {
         if (start + ahead < size)
@@ -225,9 +228,10 @@ static void list_records(const AreaKind& kind, const unsigned char* bytes, std::
             continue;
         if (piece.bytes.size() - piece.filled < longest_line)
             write_piece(sink, piece.bytes.data(), std::exchange(piece.filled, 0));
-        append_line(kind, piece, progress.number, record, sink.line_end);
-        ++progress.listed;
+        append_line(kind, piece, progress.number, record, end);
+        ++listed;
     }
+    progress.listed += listed;
 }
 
 // An area file of a size SORT and MOVE could take is mapped, which spares the copy a read

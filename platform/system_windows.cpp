@@ -267,8 +267,8 @@ const std::string_view console_line_end = "\r\n";
 // there (EINVAL). Only a pipe at standard output has a reader to lose.
 bool standard_output_reader_left() {
     const DWORD error = ::GetLastError();
-    const bool pipe_gone = errno == EPIPE || error == ERROR_BROKEN_PIPE ||
-                           error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+    const bool pipe_gone = errno == EPIPE || error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+                           error == ERROR_PIPE_NOT_CONNECTED;
     return pipe_gone && ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
 }
 

@@ -47,8 +47,7 @@ TEST(EndToEndReaderThatLeaves, ListingOnStandardOutputStopsQuietly) {
     const Snapshot working_before = snapshot_of(host.working.path);
     for (const InheritedPipeSignal pipe_signal : pipe_signals) {
         SCOPED_TRACE(described(pipe_signal));
-        const ToolResult result =
-            run_with_reader_leaving(host, {"areas", "-"}, "\n", pipe_signal);
+        const ToolResult result = run_with_reader_leaving(host, {"areas", "-"}, "\n", pipe_signal);
         EXPECT_FALSE(result.killed_by_signal);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.error, banner);
@@ -105,7 +104,8 @@ TEST(EndToEndReaderThatLeaves, SortWhoseReaderLeavesDuringItsProgressEndsQuietly
         const TestHost host(message_areas, numbered_names(sorted_areas));
         const std::string before = host.area_file_bytes();
         const std::string sorted = sorted_file(message_areas, before, 1, sorted_areas);
-        const ToolResult result = run_with_reader_leaving(host, {"sort", "all"}, banner, pipe_signal);
+        const ToolResult result =
+            run_with_reader_leaving(host, {"sort", "all"}, banner, pipe_signal);
         EXPECT_FALSE(result.killed_by_signal);
         EXPECT_EQ(result.status, 0);
         if (host.area_file_bytes() == before) {
