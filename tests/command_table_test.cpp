@@ -1497,6 +1497,7 @@ std::vector<CommandRow> listing_and_ra_rows() {
          .words = {"messages", "areas"},
          .status = 0,
          .output = banner,
+         .error = listed(4, "{working}/MAREAS.RA"),
          .prepare = area_files_in_wide_folder,
          .listing = host_listing},
         {.description = "RA names a missing folder with Greek and CJK letters",
