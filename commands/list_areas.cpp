@@ -1,7 +1,9 @@
 // Writing the listing of named areas. The listing is made under a private name in the working
 // folder and renamed over the earlier one only when it is complete, so that a failed run leaves
 // that one whole; it is the running user's alone until then, and then takes the earlier
-// listing's owner and mode where the user may give them.
+// listing's owner and mode where the user may give them and that listing can be trusted. The
+// listing file is a DOS text file everywhere; on standard output the lines end as the system's
+// own text does there.
 #include "commands/list_areas.h"
 
 #include "commands/change_report.h"
@@ -40,6 +42,22 @@ struct ListingPiece {
 // A line is a number of at most 20 digits (taken in a copy of 24 bytes), a blank, a name of at
 // most 255 bytes that each may become two, and CR LF.
 constexpr std::size_t longest_line = 24 + 1 + 2 * 255 + 2;
+
+// How the lines end: always stored as two bytes, of which `length` count, so that the end of a
+// line is one store of a fixed size whatever it is. A line feed inside a name goes out as the
+// line end too: the destination's text has the one line feed that ends a line.
+struct LineEnd {
+    std::array<char, 2> bytes{};
+    std::size_t length = 0;
+};
+
+constexpr LineEnd dos_line_end = {{'\r', '\n'}, 2};
+
+LineEnd line_end_of(std::string_view text) {
+    if (text == "\r\n")
+        return dos_line_end;
+    return {{'\n', '\n'}, 1};
+}
 } // namespace
 
 // The area number in decimal, its digits from the first, counted up by one for every record
@@ -127,9 +145,10 @@ static bool copy_name(char* out, std::string_view name) {
     return std::memchr(name.data(), '\n', size) != nullptr;
 }
 
-// The listing is a DOS text file: a line feed inside a name goes out as CR LF too.
-static void append_name(ListingPiece& piece, std::string_view name) {
-    if (!copy_name(piece.bytes.data() + piece.filled, name)) {
+// A line feed inside a name goes out as the line end; where that is the line feed alone, the
+// name as copied is the name as it goes out.
+static void append_name(ListingPiece& piece, std::string_view name, LineEnd end) {
+    if (!copy_name(piece.bytes.data() + piece.filled, name) || end.length == 1) {
         piece.filled += name.size();
         return;
     }
@@ -145,7 +164,7 @@ static void append_name(ListingPiece& piece, std::string_view name) {
 enum class NameBytes { Exact, Shown };
 
 static void append_line(const AreaKind& kind, ListingPiece& piece, const AreaNumber& number,
-                        AreaRecord record, NameBytes name_bytes) {
+                        AreaRecord record, NameBytes name_bytes, LineEnd end) {
     append_number(piece, number);
     piece.bytes[piece.filled++] = ' ';
     const std::string_view name = area_name(kind, record);
@@ -153,9 +172,9 @@ static void append_line(const AreaKind& kind, ListingPiece& piece, const AreaNum
         piece.filled +=
             write_shown_text(name.data(), name.size(), piece.bytes.data() + piece.filled);
     else
-        append_name(piece, name);
-    piece.bytes[piece.filled++] = '\r';
-    piece.bytes[piece.filled++] = '\n';
+        append_name(piece, name, end);
+    std::memcpy(piece.bytes.data() + piece.filled, end.bytes.data(), end.bytes.size());
+    piece.filled += end.length;
 }
 
 // Fills the buffer from the file as far as it goes; fewer bytes only at the end of the file.
@@ -173,11 +192,13 @@ static std::size_t read_records(const AreaKind& kind, SystemFile& file, unsigned
     return filled;
 }
 
-// Where the lines go: the listing in progress, standard output, or nowhere for a preview.
+// Where the lines go: the listing in progress, standard output, or nowhere for a preview; and
+// how they end there.
 struct ListingSink {
     FileInProgress* file = nullptr;
     Preview preview = Preview::Off;
     NameBytes name_bytes = NameBytes::Exact;
+    LineEnd line_end = dos_line_end;
 };
 
 static void write_piece(ListingSink& sink, const char* data, std::size_t size) {
@@ -193,17 +214,22 @@ static void write_piece(ListingSink& sink, const char* data, std::size_t size) {
 }
 
 namespace {
-// Where the listing has got to: the piece being filled and the number of the next area.
+// Where the listing has got to: the piece being filled, the number of the next area and how
+// many lines were listed.
 struct ListingProgress {
     ListingPiece piece;
     AreaNumber number;
+    std::size_t listed = 0;
 };
 } // namespace
 
-// The lines of the whole records among the bytes.
+// The lines of the whole records among the bytes. The line end and the count are held apart
+// from the piece, whose bytes the compiler must otherwise take to overwrite them at every store.
 static void list_records(const AreaKind& kind, const unsigned char* bytes, std::size_t size,
                          ListingSink& sink, ListingProgress& progress) {
     ListingPiece& piece = progress.piece;
+    const LineEnd end = sink.line_end;
+    std::size_t listed = 0;
     const std::size_t ahead = records_ahead * kind.record_size;
     for (std::size_t start = 0; start + kind.record_size <= size; start += kind.record_size) {
         if (start + ahead < size)
@@ -214,14 +240,17 @@ static void list_records(const AreaKind& kind, const unsigned char* bytes, std::
             continue;
         if (piece.bytes.size() - piece.filled < longest_line)
             write_piece(sink, piece.bytes.data(), std::exchange(piece.filled, 0));
-        append_line(kind, piece, progress.number, record, sink.name_bytes);
+        append_line(kind, piece, progress.number, record, sink.name_bytes, end);
+        ++listed;
     }
+    progress.listed += listed;
 }
 
 // An area file of a size SORT and MOVE could take is mapped, which spares the copy a read
 // makes; a larger one, of any size, is read in pieces, so that it is listed in little memory.
-static void write_lines(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
-                        ListingSink& sink) {
+// Tells how many lines were listed.
+static std::size_t write_lines(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
+                               ListingSink& sink) {
     ListingProgress progress;
     if (size <= (most_areas + 1) * kind.record_size) {
         AreaFileContent areas;
@@ -237,19 +266,40 @@ static void write_lines(const AreaKind& kind, SystemFile& area_file, std::uint64
         }
     }
     write_piece(sink, progress.piece.bytes.data(), progress.piece.filled);
+    return progress.listed;
 }
 
-// The earlier listing's owner and mode where there is one and the user may give them, else
-// the mode the user's settings give a new file.
+// An earlier listing speaks for the wishes of whoever keeps the folder only where nobody else
+// could have put it there: it is the running user's or the folder owner's, or nobody else may
+// make names in the folder. Any other user could have planted it, an empty file of a mode that
+// lets them read what the next listing holds.
+static bool trusted_listing(const SystemFolder& working, const FileIdentity& earlier) {
+    if (earlier.owner == running_user())
+        return true;
+    FileIdentity folder;
+    if (identify_file(working.handle, folder).failed)
+        return false;
+    return earlier.owner == folder.owner || !others_may_write_folder(folder);
+}
+
+// The earlier listing, opened, where there is one that can be trusted: judged by what was
+// opened, so that no other file put at the name in the meantime passes for it.
+static bool open_trusted_listing(const SystemFolder& working, const std::string& name,
+                                 SystemFile& earlier, FileIdentity& identity) {
+    return !open_for_reading(working, name, earlier).failed &&
+           !identify_file(earlier, identity).failed && identity.type == FileType::Regular &&
+           trusted_listing(working, identity);
+}
+
+// The trusted earlier listing's owner and mode where the user may give them, else the mode the
+// user's settings give a new file.
 static void give_listing_metadata(const SystemFolder& working, FileInProgress& listing) {
     SystemFile earlier;
     FileIdentity identity;
     Ownership ownership = Ownership::Kept;
     // Where the system has no copy of them (NotCarried), the listing has the permissions its
     // folder gives every file made there, which is what the usual mode stands for there too.
-    const bool kept = !identify_name(working, listing.final_name, identity).failed &&
-                      identity.type == FileType::Regular &&
-                      !open_for_reading(working, listing.final_name, earlier).failed &&
+    const bool kept = open_trusted_listing(working, listing.final_name, earlier, identity) &&
                       give_metadata(listing.file, earlier, identity, ownership).outcome !=
                           MetadataOutcome::Failed;
     if (kept)
@@ -296,12 +346,14 @@ static void list_to_file(const AreaKind& kind, SystemFile& area_file, std::uint6
                listing);
     remove_leftovers(working, listing_name, earlier_owner(working, listing_name), listing.name);
     sink.file = &listing;
-    write_lines(kind, area_file, size, sink);
+    const std::size_t listed = write_lines(kind, area_file, size, sink);
     // Windows renames over no name of a file that is held open, and the listing may be one.
     if (const SystemError error = close_system_file(area_file))
         fail(kind.read_error_text, error);
     give_listing_metadata(working, listing);
     finish_file(listing, kind.listing_open_error_text);
+    warn("listed " + std::to_string(listed) + (listed == 1 ? " area in " : " areas in ") +
+         full_path(working, listing_name));
 }
 
 void list_areas(const AreaKind& kind, ListingDestination destination, Preview preview) {
@@ -316,9 +368,10 @@ void list_areas(const AreaKind& kind, ListingDestination destination, Preview pr
     // A preview's line that nothing was changed stays its last.
     if (preview == Preview::On)
         warn_unfit_size(kind, identity.size);
-    if (destination == ListingDestination::StandardOutput)
+    if (destination == ListingDestination::StandardOutput) {
+        sink.line_end = line_end_of(console_line_end);
         list_to_console(kind, area_file, identity.size, sink);
-    else
+    } else
         list_to_file(kind, area_file, identity.size, sink);
     if (preview == Preview::Off)
         warn_unfit_size(kind, identity.size);

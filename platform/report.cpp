@@ -26,8 +26,24 @@ bool work_is_done() {
     return work_done.load();
 }
 
+static bool standard_output_failed() {
+    return std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+}
+
+// A reader that went away (`| head -1`) has taken all it wanted, which is no fault of the run:
+// the run ends here with no word, as a run that had nothing more to say, leaving no file of its
+// own behind; the status it had stays.
+[[noreturn]] static void stop_for_reader_gone(ExitStatus status) {
+    if (!work_done)
+        remove_names_in_progress();
+    std::exit(static_cast<int>(status));
+}
+
 void stop_program(ExitStatus status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    const bool output_failed = standard_output_failed();
+    if (output_failed && standard_output_reader_left())
+        stop_for_reader_gone(status);
+    if (output_failed) {
         // The console lost part of what we said; before the work is done no success may be
         // claimed after that, and afterwards the work must not be mistaken for undone.
         std::fputs(tool_message(work_done ? "warning: standard output could not be written"
@@ -61,10 +77,12 @@ void warn_verbatim(std::string_view text) {
     write_to_standard_error(text);
 }
 
+// Each step is on its way to the console before the step is made; a console that cannot take
+// it stops the run there, before anything is written.
 void show_progress(std::string_view words) {
     std::fwrite(words.data(), 1, words.size(), stdout);
-    std::fflush(stdout);
     progress_line_open = true;
+    flush_standard_output();
 }
 
 void end_progress(std::string_view last_words) {
@@ -125,8 +143,11 @@ static void report_failed_allocation() {
 }
 
 void flush_standard_output() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
-        stop_program(ExitStatus::Failure);
+    if (!standard_output_failed())
+        return;
+    if (standard_output_reader_left())
+        stop_for_reader_gone(ExitStatus::Success);
+    stop_program(ExitStatus::Failure);
 }
 
 void handle_failed_allocations() {

@@ -58,7 +58,8 @@ std::string tool_message(std::string_view text);
 
 // Ends the program with the given status, after making sure standard output reached its
 // destination. Until the command's work is done a failed console write is itself a failure;
-// afterwards it is only warned about, since the work stands.
+// afterwards it is only warned about, since the work stands. A reader that went away is neither:
+// the status stays, with no message.
 [[noreturn]] void stop_program(ExitStatus status);
 
 // From here on the command's work is done: no later trouble may turn the run into a failure.
@@ -68,7 +69,9 @@ void mark_work_done();
 bool work_is_done();
 
 // Sends what standard output holds on its way; if it cannot be written, the run stops here as a
-// failure (before any file is touched, when called right after the banner).
+// failure (before any file is touched, when called right after the banner). A reader that went
+// away is no failure: the run stops here all the same, with no message and the success status,
+// and removes the names in progress.
 void flush_standard_output();
 
 // Makes every failed allocation of the standard library a report rather than an exception that

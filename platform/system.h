@@ -35,6 +35,14 @@ enum class VariableOutcome { Set, Unset, Unreadable };
 // An environment variable's value, in UTF-8 as the rest of the tool holds paths.
 VariableOutcome read_environment(const char* name, std::string& value);
 
+// The line end of text on standard output, as the system's own tools end their lines there:
+// LF on POSIX systems, CR LF on Windows.
+extern const std::string_view console_line_end;
+
+// Whether a failed write to standard output failed because its reader went away (a pipe
+// whose reading end was closed), rather than for a fault of the device.
+bool standard_output_reader_left();
+
 // Formed paths use the backslash as separator; this gives the path to hand to the system.
 std::string native_path(std::string_view formed_path);
 
@@ -143,6 +151,11 @@ SystemError may_write(const SystemFolder& folder, const std::string& name,
 enum class FolderAccess { Writable, NotWritable, Unknown };
 
 Result<FolderAccess> may_write_folder(const SystemFolder& folder);
+
+// Whether users other than a folder's owner may make names in it, told from the folder's
+// identity: a name found there may then be another user's plant. False where the system keeps
+// no such permission bits (Windows, whose files keep the running user as owner).
+bool others_may_write_folder(const FileIdentity& folder);
 
 // Busy: another process holds the lock. BusyNotWaitedFor: the same, from lock_for_update on a
 // system where a run that waited could take the lock from a run about to commit.

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sstream>
@@ -53,6 +54,16 @@ VariableOutcome read_environment(const char* name, std::string& value) {
         return VariableOutcome::Unset;
     value = found;
     return VariableOutcome::Set;
+}
+
+const std::string_view console_line_end = "\n";
+
+// Asked of standard output itself rather than of errno, which a later call may have set: a
+// pipe's writing end shows an error once no reader is left, a socket or terminal whose other
+// end went away a hang-up; a full device or disk shows neither.
+bool standard_output_reader_left() {
+    pollfd output = {.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
+    return ::poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0;
 }
 
 std::string native_path(std::string_view formed_path) {
@@ -364,6 +375,10 @@ Result<FolderAccess> may_write_folder(const SystemFolder& folder) {
     if (::faccessat(descriptor_of(folder), ".", W_OK, AT_EACCESS) == 0)
         return {FolderAccess::Writable, no_error};
     return {FolderAccess::NotWritable, last_error()};
+}
+
+bool others_may_write_folder(const FileIdentity& folder) {
+    return (folder.mode & 0022) != 0;
 }
 
 Result<LockOutcome> try_lock(SystemFile& file) {

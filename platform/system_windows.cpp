@@ -260,6 +260,19 @@ VariableOutcome read_environment(const char* name, std::string& value) {
                                                       : VariableOutcome::Unreadable;
 }
 
+// The console's text is the DOS text the host's tools have always written there.
+const std::string_view console_line_end = "\r\n";
+
+// The failed write's own code, read before any other call: a pipe whose reader went away, or
+// that is being closed, as the system and Wine give it; the C library's errno says little
+// there (EINVAL). Only a pipe at standard output has a reader to lose.
+bool standard_output_reader_left() {
+    const DWORD error = ::GetLastError();
+    const bool pipe_gone = errno == EPIPE || error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+                           error == ERROR_PIPE_NOT_CONNECTED;
+    return pipe_gone && ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
+}
+
 std::string native_path(std::string_view formed_path) {
     return std::string(formed_path);
 }
@@ -456,6 +469,10 @@ SystemError may_write(const SystemFolder&, const std::string&, const FileIdentit
 // a file tells for sure.
 Result<FolderAccess> may_write_folder(const SystemFolder&) {
     return {FolderAccess::Unknown, no_error};
+}
+
+bool others_may_write_folder(const FileIdentity&) {
+    return false;
 }
 
 // A range far past the end of any area file: the lock excludes other runs of the tool without

@@ -272,11 +272,16 @@ bool lists_on_console(const CommandRow& row) {
            row.words[2] == "-";
 }
 
-// A preview of AREAS says where the listing would go before the range is refused.
-std::string without_listing_preview(const std::string& error) {
-    if (!error.starts_with("Zelmor: would write the listing to "))
+// A preview of AREAS says where the listing would go before the range is refused, and a real
+// run how many areas it listed there.
+std::string without_line_starting(const std::string& error, std::string_view start) {
+    if (!error.starts_with(start))
         return error;
     return error.substr(error.find('\n') + 1);
+}
+
+std::string without_listing_preview(const std::string& error) {
+    return without_line_starting(error, "Zelmor: would write the listing to ");
 }
 
 // The same words after --dry-run: every check the row's command makes, with the same status and
@@ -298,7 +303,8 @@ void run_preview_row(const CommandRow& row, const AreaKind& kind,
         EXPECT_EQ(result.output, previewed_output(kind, with_paths(row.output, host)));
     }
     EXPECT_FALSE(claims_a_write(result.output)) << result.output;
-    const std::string error = expected_error(row, host, prepared.system_before, Preview::On);
+    const std::string error = without_line_starting(
+        expected_error(row, host, prepared.system_before, Preview::On), "Zelmor: listed ");
     const bool told = row.status != 0 || row.rebuilt || row.exchanged == Exchanged::Yes;
     if (as_the_row && told && !matches(without_listing_preview(result.error), error)) {
         EXPECT_EQ(result.error, error);
@@ -392,6 +398,11 @@ Prepare area_file_of(std::function<std::string(const AreaKind&)> bytes_of) {
     return [bytes_of](TestHost& host, ToolRun&) { host.write_area_file(bytes_of(host.kind)); };
 }
 
+// What AREAS says once the listing of the usual host's areas is in the working folder.
+std::string listed_in_working(const AreaKind& kind, std::size_t areas) {
+    return listed(areas, "{working}/" + std::string(kind.listing_file_name));
+}
+
 // The cases every operation meets alike: the area file missing, a directory, unreadable or
 // read-only, RA naming a missing folder or a file, and RA naming a folder that cannot be
 // written to. A listing only reads the area file; a rebuild is refused where writing in place
@@ -455,7 +466,7 @@ std::vector<CommandRow> file_rows(const AreaKind& kind, const std::vector<std::s
          .words = words,
          .status = lists ? 0 : 1,
          .output = banner,
-         .error = lists ? "" : denied + tried("{system}/" + file),
+         .error = lists ? listed_in_working(kind, 4) : denied + tried("{system}/" + file),
          .prepare = read_only_file,
          .listing = listing,
          .portability = Portability::PermissionBits},
@@ -536,12 +547,12 @@ std::string not_whole(const AreaKind& kind) {
 
 std::vector<CommandRow> areas_rows(const AreaKind& kind) {
     const std::vector<std::string> words = words_of(kind, {"areas"});
-    std::vector<CommandRow> rows = file_rows(kind, words, banner, "");
+    std::vector<CommandRow> rows = file_rows(kind, words, banner, listed_in_working(kind, 4));
     rows.push_back({.description = "area file cut off inside a record",
                     .words = words,
                     .status = 0,
                     .output = banner,
-                    .error = cut_off_warning(kind),
+                    .error = listed_in_working(kind, 1) + cut_off_warning(kind),
                     .prepare = cut_off(),
                     .listing = "1 General\r\n"});
     for (const unsigned length : length_bytes) {
@@ -550,6 +561,7 @@ std::vector<CommandRow> areas_rows(const AreaKind& kind) {
                         .words = words,
                         .status = 0,
                         .output = banner,
+                        .error = listed_in_working(kind, length == 0 ? 2 : 3),
                         .prepare = area_file_of(
                             [=](const AreaKind&) { return with_length_byte(kind, length); }),
                         .listing = "1 Before\r\n" + middle + "3 After\r\n"});
@@ -569,6 +581,7 @@ std::vector<CommandRow> areas_rows(const AreaKind& kind) {
          .words = words_of(kind, {"areas", "5", "2"}),
          .status = 1,
          .output = banner + lower_above_upper,
+         .error = listed_in_working(kind, 4),
          .listing = host_listing},
         {.description = "empty operation word",
          .words = words_of(kind, {""}),
@@ -583,12 +596,12 @@ std::vector<CommandRow> areas_rows(const AreaKind& kind) {
         {.description = "the listing on standard output, the banner on standard error",
          .words = words_of(kind, {"areas", "-"}),
          .status = 0,
-         .output = host_listing,
+         .output = console_listing(host_listing),
          .error = banner},
         {.description = "the listing of a file cut off inside a record, on standard output",
          .words = words_of(kind, {"AREAS", "-"}),
          .status = 0,
-         .output = "1 General\r\n",
+         .output = console_listing("1 General\r\n"),
          .error = banner + cut_off_warning(kind),
          .prepare = cut_off()},
         {.description = "a word after AREAS -",
@@ -1500,6 +1513,7 @@ std::vector<CommandRow> listing_and_ra_rows() {
          .words = {"messages", "areas"},
          .status = 0,
          .output = banner,
+         .error = listed(4, "{working}/MAREAS.RA"),
          .prepare = area_files_in_wide_folder,
          .listing = host_listing},
         {.description = "RA names a missing folder with Greek and CJK letters",
@@ -1529,6 +1543,7 @@ std::vector<CommandRow> listing_and_ra_rows() {
          .words = {"messages", "areas", "7", "5"},
          .status = 1,
          .output = banner + lower_above_upper,
+         .error = listed(4, "{working}/MAREAS.RA"),
          .listing = host_listing},
         {.description = "RA not set",
          .words = {"files", "areas"},

@@ -28,7 +28,7 @@ TEST(EndToEnd, ListingIsByteExactForBothKinds) {
         const ToolResult result = host.run(row.words);
         EXPECT_EQ(result.status, 0) << row.listing;
         EXPECT_EQ(result.output, banner);
-        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(result.error, listed(4, path_for_tool(host.working.path / row.listing)));
         EXPECT_EQ(read_file_bytes(host.working.path / row.listing), sample_listing);
         EXPECT_FALSE(std::filesystem::exists(host.working.path / row.untouched));
     }
@@ -88,8 +88,8 @@ TEST(EndToEnd, ListingEdgeCases) {
 }
 
 // AREAS - into a pipe: the listing, many times the pipe's buffer, arrives whole while the tool
-// writes it, the banner goes to standard error, and no listing file is made. A pipe whose reader
-// has gone is a failed write.
+// writes it, its lines ending as the system's own text does, the banner goes to standard
+// error, and no listing file is made.
 TEST(EndToEnd, ListingOnStandardOutputGoesThroughAPipe) {
     std::vector<std::string> names;
     std::string listing;
@@ -103,16 +103,29 @@ TEST(EndToEnd, ListingOnStandardOutputGoesThroughAPipe) {
     run.standard_output = ConsoleOutput::Pipe;
     const ToolResult result = run_tool(run);
     EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_EQ(result.output, listing);
+    EXPECT_TRUE(result.output == console_listing(listing)) << "the listing differs";
     EXPECT_EQ(result.error, banner);
     EXPECT_TRUE(std::filesystem::is_empty(host.working.path));
+}
 
-    run.standard_output = ConsoleOutput::ClosedPipe;
-    const ToolResult closed = run_tool(run);
-    EXPECT_FALSE(closed.killed_by_signal);
-    EXPECT_EQ(closed.status, 1);
-    EXPECT_EQ(closed.error, banner + "Zelmor: error writing standard output\n");
-    EXPECT_TRUE(std::filesystem::is_empty(host.working.path));
+// On standard output a line feed inside a name ends a line as the line end does, as it does in
+// the listing file, so that the console's text reads as the file's: the same lines, ending as
+// the system's own text ends them. Names of every length the listing copies in pieces.
+TEST(EndToEnd, ListingOnStandardOutputEndsLinesAsTheSystemsText) {
+    std::vector<std::string> names;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::string name(length, static_cast<char>('a' + length % 26));
+        name[length / 2] = '\n';
+        names.push_back(name);
+        names.push_back("");
+        names.push_back(name.substr(0, length / 2) + "\r" + name.substr(length / 2));
+    }
+    const TestHost host(message_areas, names);
+    const ToolResult result = host.run({"messages", "areas", "-"});
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.output, console_listing(listing_model(names)));
+    EXPECT_EQ(host.run({"messages", "areas"}).status, 0);
+    EXPECT_EQ(read_file_bytes(host.path(HostFile::Listing)), listing_model(names));
 }
 
 } // namespace

@@ -564,22 +564,39 @@ TEST(EndToEndSafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
 }
 
 // The banner must reach the console before any file is touched; a console that takes nothing
-// stops the run there, and a closed pipe is a failed write, not a signal.
+// stops the run there, a failure, and a closed pipe is a failed write, not a signal. A reader
+// that went away asked for nothing more: the run stops there as quietly, with the success
+// status, whatever the parent did with SIGPIPE. An earlier listing stays as it was.
 TEST(EndToEndSafeReplacement, ConsoleThatCannotBeWrittenStopsTheRunBeforeAnyFile) {
-    for (const ConsoleOutput console : {ConsoleOutput::FullDevice, ConsoleOutput::ClosedPipe}) {
+    const struct {
+        ConsoleOutput console;
+        InheritedPipeSignal pipe_signal;
+        int status;
+        std::string error;
+    } consoles[] = {
+        {ConsoleOutput::FullDevice, InheritedPipeSignal::Default, 1,
+         "Zelmor: error writing standard output\n"},
+        {ConsoleOutput::ClosedPipe, InheritedPipeSignal::Default, 0, ""},
+        {ConsoleOutput::ClosedPipe, InheritedPipeSignal::Ignored, 0, ""},
+    };
+    const std::string earlier_listing = "1 Earlier\r\n";
+    for (const auto& console : consoles) {
         for (const CommandCase& command : command_cases) {
             const TestHost host(message_areas, host_names);
             make_private(host);
+            write_file_bytes(host.path(HostFile::Listing), earlier_listing);
             ToolRun run = host.run_of(host.command(command.words));
-            run.standard_output = console;
+            run.standard_output = console.console;
+            run.pipe_signal = console.pipe_signal;
             const ToolResult result = run_tool(run);
-            SCOPED_TRACE(command.words[0]);
+            SCOPED_TRACE(command.words[0] + " with status " + std::to_string(console.status));
             EXPECT_FALSE(result.killed_by_signal);
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.error, "Zelmor: error writing standard output\n");
+            EXPECT_EQ(result.status, console.status);
+            EXPECT_EQ(result.error, console.error);
             host.expect_area_file(old_content_of(host.kind));
             EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"MESSAGES.RA"});
-            EXPECT_EQ(names_in(host.working.path), std::vector<std::string>{});
+            EXPECT_EQ(names_in(host.working.path), std::vector<std::string>{"MAREAS.RA"});
+            EXPECT_EQ(read_file_bytes(host.path(HostFile::Listing)), earlier_listing);
         }
     }
 }

@@ -601,4 +601,52 @@ TEST(UntrustedFolder, ListingKeepsOwnerAndModeAndIsPrivateInProgress) {
               (std::vector<std::string>{"MAREAS.RA", "MAREAS.RA.zelmor-mine"}));
 }
 
+// An empty listing that another user planted in a folder everyone may write to, with or
+// without the sticky bit, gives the new listing nothing: the new one is the running user's, of
+// the mode the user's umask gives a new file, and takes the planted one's name by a rename, so
+// that the planted file itself is never written. One of the folder's owner there is trusted,
+// and its owner and mode are kept.
+TEST(UntrustedFolder, ListingTakesNothingFromOnePlantedInASharedFolder) {
+    if (!running_as_root())
+        GTEST_SKIP() << "a listing of another user can only be planted by root";
+    const std::string listed_lines = "1 General\r\n3 Local Sales\r\n4 zeta\r\n5 Alpha\r\n";
+    const struct {
+        unsigned folder_mode;
+        unsigned folder_owner;
+        unsigned earlier_owner;
+        unsigned new_owner;
+        unsigned new_mode;
+    } cases[] = {
+        {01777, 0, other_user, 0, 0600},
+        {0777, 0, other_user, 0, 0600},
+        {01777, host_user, host_user, host_user, 0644},
+        {0777, host_user, host_user, host_user, 0644},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE("folder " + std::to_string(row.folder_mode) + " of user " +
+                     std::to_string(row.folder_owner) + ", listing of user " +
+                     std::to_string(row.earlier_owner));
+        const TestHost host(message_areas, host_names);
+        give(host.path(HostFile::AreaFile), 0600, 0, 0);
+        give(host.system.path, 0700, 0, 0);
+        give(host.working.path, row.folder_mode, row.folder_owner, row.folder_owner);
+        const fs::path listing = host.path(HostFile::Listing);
+        write_file_bytes(listing, "");
+        give(listing, 0644, row.earlier_owner, row.earlier_owner);
+        const TemporaryDirectory elsewhere;
+        fs::create_hard_link(listing, elsewhere.path / "planted");
+        const mode_t usual_mask = ::umask(077);
+        const ToolResult result = host.run(host.command({"areas"}));
+        ::umask(usual_mask);
+        EXPECT_EQ(result.status, 0) << result.error;
+        struct stat status {};
+        ASSERT_EQ(::stat(listing.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, row.new_owner);
+        EXPECT_EQ(status.st_mode & 07777, row.new_mode);
+        EXPECT_EQ(read_file_bytes(listing), listed_lines);
+        EXPECT_EQ(read_file_bytes(elsewhere.path / "planted"), "") << "written through the plant";
+        EXPECT_EQ(names_in(host.working.path), std::vector<std::string>{"MAREAS.RA"});
+    }
+}
+
 } // namespace

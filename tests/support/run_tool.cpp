@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <memory>
+#include <optional>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -56,10 +57,13 @@ static std::vector<std::string> command_words(const ToolRun& run) {
 }
 
 // `pipe_ends` is the pipe the parent reads, for ConsoleOutput::Pipe.
+static bool reads_a_pipe(ConsoleOutput output) {
+    return output == ConsoleOutput::Pipe || output == ConsoleOutput::PipeClosedEarly;
+}
+
 static int open_console_output(const ToolRun& run, const std::filesystem::path& output_directory,
                                const int pipe_ends[2]) {
-    if (run.standard_output == ConsoleOutput::Pipe ||
-        run.standard_output == ConsoleOutput::Terminal) {
+    if (reads_a_pipe(run.standard_output) || run.standard_output == ConsoleOutput::Terminal) {
         ::close(pipe_ends[0]);
         return pipe_ends[1];
     }
@@ -70,8 +74,6 @@ static int open_console_output(const ToolRun& run, const std::filesystem::path& 
     int ends[2];
     if (::pipe(ends) != 0 || ::close(ends[0]) != 0)
         return -1;
-    // The tool must meet the closed pipe as a failed write, whatever its parent ignored.
-    ::signal(SIGPIPE, SIG_DFL);
     return ends[1];
 }
 
@@ -143,6 +145,10 @@ static void set_environment(const ToolRun& run) {
     if (::chdir(run.working_directory.c_str()) != 0)
         child_failed("chdir " + run.working_directory.string());
     limit_file_size(run.file_size_limit);
+    // The tool must meet a reader that went away alike, whatever its parent did with the signal.
+    if (::signal(SIGPIPE, run.pipe_signal == InheritedPipeSignal::Ignored ? SIG_IGN : SIG_DFL) ==
+        SIG_ERR)
+        child_failed("set SIGPIPE");
     set_environment(run);
     std::vector<char*> arguments;
     for (const std::string& word : command)
@@ -159,6 +165,8 @@ struct StartedTool {
     // The reading end of standard output's pipe or terminal, for ConsoleOutput::Pipe and
     // ConsoleOutput::Terminal.
     int output_pipe = -1;
+    // For ConsoleOutput::PipeClosedEarly, what the reader waits for before it goes.
+    std::optional<std::string> close_after;
 };
 } // namespace
 
@@ -174,9 +182,12 @@ static void open_terminal(int ends[2]) {
 static StartedTool start_tool(const ToolRun& run) {
     StartedTool started;
     started.outputs = std::make_unique<TemporaryDirectory>();
+    started.close_after = run.standard_output == ConsoleOutput::PipeClosedEarly
+                              ? std::optional<std::string>(run.close_after)
+                              : std::nullopt;
     const std::vector<std::string> command = command_words(run);
     int pipe_ends[2] = {-1, -1};
-    if (run.standard_output == ConsoleOutput::Pipe && ::pipe(pipe_ends) != 0)
+    if (reads_a_pipe(run.standard_output) && ::pipe(pipe_ends) != 0)
         std::abort();
     if (run.standard_output == ConsoleOutput::Terminal)
         open_terminal(pipe_ends);
@@ -192,11 +203,15 @@ static StartedTool start_tool(const ToolRun& run) {
 }
 
 // Read to its end before the child is waited for, so that a child that fills the pipe is never
-// left waiting for a reader.
-static std::string read_pipe(int descriptor) {
+// left waiting for a reader; or, with `close_after`, only until it has come, and then closed
+// while the child may still write.
+static std::string read_pipe(int descriptor, const std::optional<std::string>& close_after) {
     std::string text;
     char buffer[65536];
     for (;;) {
+        if (close_after.has_value() && !text.empty() &&
+            text.find(*close_after) != std::string::npos)
+            break;
         const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
@@ -209,7 +224,8 @@ static std::string read_pipe(int descriptor) {
 }
 
 static ToolResult finish_tool(const StartedTool& started) {
-    const std::string piped = started.output_pipe >= 0 ? read_pipe(started.output_pipe) : "";
+    const std::string piped =
+        started.output_pipe >= 0 ? read_pipe(started.output_pipe, started.close_after) : "";
     int wait_status = 0;
     if (::waitpid(started.child, &wait_status, 0) != started.child)
         std::abort();

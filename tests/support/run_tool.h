@@ -14,9 +14,14 @@
 #include <vector>
 
 // Where standard output goes: a file the result reads back, a device that takes nothing, a
-// pipe whose reader has gone, a pipe that the result is read from as the tool writes it, or a
-// pseudo-terminal read the same way, set to pass every byte through as it was written.
-enum class ConsoleOutput { File, FullDevice, ClosedPipe, Pipe, Terminal };
+// pipe whose reader has gone, a pipe that the result is read from as the tool writes it, or
+// such a pipe whose reader goes away once it has read `close_after` (as `| head` does), or a
+// pseudo-terminal read as a pipe is, set to pass every byte through as it was written.
+enum class ConsoleOutput { File, FullDevice, ClosedPipe, Pipe, PipeClosedEarly, Terminal };
+
+// What the tool's parent did with SIGPIPE, which the tool inherits: a shell leaves it at its
+// default, a test harness or service manager may ignore it.
+enum class InheritedPipeSignal { Default, Ignored };
 
 // The user a run is made as, where the tests run as root and permissions must count.
 struct RunAs {
@@ -37,6 +42,10 @@ struct ToolRun {
     // make writes past it fail with EFBIG rather than die of SIGXFSZ. Linux only.
     std::optional<std::uintmax_t> file_size_limit;
     ConsoleOutput standard_output = ConsoleOutput::File;
+    // For PipeClosedEarly: the reader stops once what it read holds this text; empty, after the
+    // first read that brings anything.
+    std::string close_after;
+    InheritedPipeSignal pipe_signal = InheritedPipeSignal::Default;
     std::optional<RunAs> run_as;
     // The executable to start in place of the tested one, such as a copy that the user of
     // run_as can reach (tests/support/tool_copy.h).

@@ -5,6 +5,7 @@
 
 #include "cli/usage.h"
 #include "rules/area_file.h"
+#include "tests/support/run_tool.h"
 
 #include <string>
 #include <string_view>
@@ -56,6 +57,26 @@ inline bool claims_a_write(std::string_view text) {
             return true;
     }
     return false;
+}
+
+// A listing as AREAS - writes it to standard output, from the listing file's DOS text: every CR
+// LF ends a line as the tested system's console text does.
+inline std::string console_listing(std::string_view dos_text) {
+    if (tool_runs_on_windows())
+        return std::string(dos_text);
+    std::string text;
+    for (std::size_t at = 0; at < dos_text.size(); ++at) {
+        if (dos_text.substr(at, 2) != "\r\n")
+            text += dos_text[at];
+    }
+    return text;
+}
+
+// What AREAS says on standard error once the listing file is in place, with the path as the
+// command table's rows write it.
+inline std::string listed(std::size_t areas, std::string_view path) {
+    return "Zelmor: listed " + std::to_string(areas) + (areas == 1 ? " area in " : " areas in ") +
+           std::string(path) + "\n";
 }
 
 // Each word in brackets, so that empty words and blanks show.
