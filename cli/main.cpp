@@ -52,12 +52,21 @@ static ExitStatus run_command(const CommandLine& command) {
     return ExitStatus::Success;
 }
 
+static bool changes_files(const ParsedCommand& parsed) {
+    const Operation operation = parsed.command.operation;
+    return parsed.outcome == ParseOutcome::Run &&
+           (operation == Operation::Sort || operation == Operation::Move ||
+            operation == Operation::Undo);
+}
+
 // The words are parsed before the banner is printed, since AREAS - keeps standard output for
 // the listing alone; parsing touches nothing.
 int main(int argument_count, char** arguments) {
     prepare_standard_streams();
     handle_failed_allocations();
     const ParsedCommand parsed = parse_command(read_command_words(argument_count, arguments));
+    set_standard_output_role(changes_files(parsed) ? StandardOutputRole::Progress
+                                                   : StandardOutputRole::Product);
     print_banner(parsed.banner);
     flush_standard_output();
     if (parsed.outcome != ParseOutcome::Run)

@@ -33,6 +33,12 @@ static bool standard_output_failed() {
 // A reader that went away (`| head -1`) has taken all it wanted, which is no fault of the run:
 // the run ends here with no word, as a run that had nothing more to say, leaving no file of its
 // own behind; the status it had stays.
+static StandardOutputRole output_role = StandardOutputRole::Product;
+
+void set_standard_output_role(StandardOutputRole role) {
+    output_role = role;
+}
+
 [[noreturn]] static void stop_for_reader_gone(ExitStatus status) {
     if (!work_done)
         remove_names_in_progress();
@@ -144,6 +150,8 @@ static void report_failed_allocation() {
 
 void flush_standard_output() {
     if (!standard_output_failed())
+        return;
+    if (standard_output_reader_left() && output_role == StandardOutputRole::Progress)
         return;
     if (standard_output_reader_left())
         stop_for_reader_gone(ExitStatus::Success);

@@ -68,6 +68,14 @@ void mark_work_done();
 // Whether the command's work is done; safe in a signal handler.
 bool work_is_done();
 
+// What standard output carries: the command's product (a listing, HISTORY, CHECK's verdict),
+// which a reader that leaves has no more use for, so the run ends there; or the progress of a
+// change, which goes on without its reader, since a change stopped by a closed pipe would end
+// with status 0 and nothing done (`zelmor MESSAGES SORT ALL | head -1`).
+enum class StandardOutputRole { Product, Progress };
+
+void set_standard_output_role(StandardOutputRole role);
+
 // Sends what standard output holds on its way; if it cannot be written, the run stops here as a
 // failure (before any file is touched, when called right after the banner). A reader that went
 // away is no failure: the run stops here all the same, with no message and the success status,

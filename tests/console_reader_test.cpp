@@ -1,7 +1,8 @@
 // Standard output read through a pipe whose reader goes away, as `| head -1` or `| grep -q` do:
-// every command that writes there stops quietly, with the success status and no file of its own
-// left behind, whatever its parent did with SIGPIPE; a SORT whose reader leaves once the change
-// is made keeps it. A device that takes nothing stays a failure.
+// every command whose standard output is its product stops quietly, with the success status and
+// no file of its own left behind, whatever its parent did with SIGPIPE; a SORT, whose standard
+// output is only its progress, makes its change all the same. A device that takes nothing stays
+// a failure.
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
 #include "tests/support/change_summary.h"
@@ -95,10 +96,10 @@ TEST(EndToEndReaderThatLeaves, HistoryAndCheckStopQuietly) {
     }
 }
 
-// The reader of a SORT's progress leaves after the banner: whether the run met it before the
-// change or only after, it ends with the success status and no message, and leaves either the
-// file as it was and nothing else, or the sorted file and its history.
-TEST(EndToEndReaderThatLeaves, SortWhoseReaderLeavesDuringItsProgressEndsQuietly) {
+// The reader of a SORT's progress leaves after the banner: the run makes its change all the
+// same, since a status of 0 with nothing sorted would mislead the script that ran it, and ends
+// with its summary and no word of the console.
+TEST(EndToEndReaderThatLeaves, SortWhoseReaderLeavesDuringItsProgressMakesItsChange) {
     for (const InheritedPipeSignal pipe_signal : pipe_signals) {
         SCOPED_TRACE(described(pipe_signal));
         const TestHost host(message_areas, numbered_names(sorted_areas));
@@ -108,14 +109,9 @@ TEST(EndToEndReaderThatLeaves, SortWhoseReaderLeavesDuringItsProgressEndsQuietly
             run_with_reader_leaving(host, {"sort", "all"}, banner, pipe_signal);
         EXPECT_FALSE(result.killed_by_signal);
         EXPECT_EQ(result.status, 0);
-        if (host.area_file_bytes() == before) {
-            EXPECT_EQ(result.error, "");
-            EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"MESSAGES.RA"});
-        } else {
-            host.expect_area_file(sorted);
-            EXPECT_EQ(result.error, expected_summary(message_areas, before, sorted));
-            EXPECT_EQ(names_in(host.system.path), names_after_a_change(message_areas));
-        }
+        host.expect_area_file(sorted);
+        EXPECT_EQ(result.error, expected_summary(message_areas, before, sorted));
+        EXPECT_EQ(names_in(host.system.path), names_after_a_change(message_areas));
         EXPECT_TRUE(names_in(host.working.path).empty());
     }
 }

@@ -565,8 +565,18 @@ TEST(EndToEndSafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
 
 // The banner must reach the console before any file is touched; a console that takes nothing
 // stops the run there, a failure, and a closed pipe is a failed write, not a signal. A reader
-// that went away asked for nothing more: the run stops there as quietly, with the success
-// status, whatever the parent did with SIGPIPE. An earlier listing stays as it was.
+// that went away asked for nothing more: AREAS stops there as quietly, with the success status,
+// whatever the parent did with SIGPIPE, and an earlier listing stays as it was; a SORT or MOVE,
+// whose standard output is only its progress, makes its change all the same.
+void expect_change_made_without_reader(const TestHost& host, const CommandCase& command,
+                                       const ToolResult& result) {
+    EXPECT_EQ(result.status, 0) << result.error;
+    host.expect_area_file(clean_result(host.kind, command.words).area_file);
+    host.expect_undo_of(old_content_of(host.kind));
+    for (const std::string& name : names_in(host.system.path))
+        EXPECT_EQ(name.find(".zelmor-"), std::string::npos) << name;
+}
+
 TEST(EndToEndSafeReplacement, ConsoleThatCannotBeWrittenStopsTheRunBeforeAnyFile) {
     const struct {
         ConsoleOutput console;
@@ -591,6 +601,10 @@ TEST(EndToEndSafeReplacement, ConsoleThatCannotBeWrittenStopsTheRunBeforeAnyFile
             const ToolResult result = run_tool(run);
             SCOPED_TRACE(command.words[0] + " with status " + std::to_string(console.status));
             EXPECT_FALSE(result.killed_by_signal);
+            if (command.rebuilds && console.console == ConsoleOutput::ClosedPipe) {
+                expect_change_made_without_reader(host, command, result);
+                continue;
+            }
             EXPECT_EQ(result.status, console.status);
             EXPECT_EQ(result.error, console.error);
             host.expect_area_file(old_content_of(host.kind));
