@@ -17,7 +17,6 @@ constexpr std::size_t range_word = 2;
 constexpr std::size_t upper_word = 3;
 constexpr std::size_t destination_word = 4;
 
-constexpr std::string_view usage_hint = "; run Zelmor with no words to see the usage";
 constexpr std::string_view help_hint = "; see zelmor --help";
 constexpr std::string_view lower_before_upper_message = "Lower area less than upper\n";
 constexpr std::string_view sort_words_message =
@@ -101,7 +100,7 @@ static std::string quoted(std::string_view word) {
 }
 
 static ParsedCommand refuse_word(std::string_view what, std::string_view word) {
-    return refused_with(std::string(what) + " " + quoted(word) + std::string(usage_hint),
+    return refused_with(std::string(what) + " " + quoted(word) + std::string(help_hint),
                         Channel::StandardError);
 }
 
@@ -342,7 +341,7 @@ static ParsedCommand answer_request(ParseOutcome request, const Words& words) {
 static ParsedCommand parse_operation(const AreaKind& kind, const Words& words) {
     if (words.typed.size() <= operation_word)
         return refused_with("AREAS, SORT, MOVE, CHECK, UNDO or HISTORY must follow the area kind" +
-                                std::string(usage_hint),
+                                std::string(help_hint),
                             Channel::StandardError);
     const std::optional<Operation> operation = find_operation(words.folded[operation_word]);
     if (operation.has_value())

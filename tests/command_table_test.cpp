@@ -332,7 +332,7 @@ std::string not_a_number(const std::string& word) {
 }
 
 std::string extra_word(const std::string& word) {
-    return "Zelmor: extra word \"" + word + "\"" + usage_hint;
+    return "Zelmor: extra word \"" + word + "\"" + help_hint;
 }
 
 std::string unknown_option(const std::string& word) {
@@ -344,7 +344,7 @@ std::string not_first(const std::string& word) {
 }
 
 std::string unknown_operation(const std::string& word) {
-    return "Zelmor: unknown operation \"" + word + "\"" + usage_hint;
+    return "Zelmor: unknown operation \"" + word + "\"" + help_hint;
 }
 
 std::string tried(const std::string& path) {
@@ -1367,18 +1367,18 @@ std::vector<CommandRow> word_rows() {
          .words = {"messagesx", "areas"},
          .status = 1,
          .output = banner,
-         .error = "Zelmor: unknown area kind \"messagesx\"" + usage_hint},
+         .error = "Zelmor: unknown area kind \"messagesx\"" + help_hint},
         {.description = "an empty kind",
          .words = {"", "areas"},
          .status = 1,
          .output = banner,
-         .error = "Zelmor: unknown area kind \"\"" + usage_hint},
+         .error = "Zelmor: unknown area kind \"\"" + help_hint},
         {.description = "no operation",
          .words = {"messages"},
          .status = 1,
          .output = banner,
          .error = "Zelmor: AREAS, SORT, MOVE, CHECK, UNDO or HISTORY must follow the area kind" +
-                  usage_hint},
+                  help_hint},
         {.description = "an unknown operation, quoted as typed",
          .words = {"Files", "LIST"},
          .status = 1,

@@ -13,21 +13,21 @@
 
 inline const std::string banner = "Zelmor 1.01 Area maintenance for message and file areas\n";
 
-inline const std::string usage = "Syntax: Zelmor MESSAGES SORT ALL\n"
-                                 "        Zelmor MESSAGES SORT lower upper\n"
-                                 "        Zelmor MESSAGES MOVE lower upper destination\n"
-                                 "        Zelmor MESSAGES AREAS\n"
+inline const std::string usage = "Syntax: zelmor MESSAGES SORT ALL\n"
+                                 "        zelmor MESSAGES SORT lower upper\n"
+                                 "        zelmor MESSAGES MOVE lower upper destination\n"
+                                 "        zelmor MESSAGES AREAS\n"
                                  "\n"
-                                 "        Zelmor FILES SORT ALL\n"
-                                 "        Zelmor FILES SORT lower upper\n"
-                                 "        Zelmor FILES MOVE lower upper destination\n"
-                                 "        Zelmor FILES AREAS\n";
+                                 "        zelmor FILES SORT ALL\n"
+                                 "        zelmor FILES SORT lower upper\n"
+                                 "        zelmor FILES MOVE lower upper destination\n"
+                                 "        zelmor FILES AREAS\n";
 
 // The short help that --help shows after the usage is the tool's own text; the test holds the
 // tool to showing it there, whole.
 inline const std::string help(help_text);
 
-inline const std::string usage_hint = "; run Zelmor with no words to see the usage\n";
+inline const std::string help_hint = "; see zelmor --help\n";
 
 // The steps SORT shows on one line as it works on the area file, up to the "done" that ends a
 // sort that succeeded.
