@@ -24,6 +24,8 @@ constexpr std::string_view sort_words_message =
 constexpr std::string_view move_words_message =
     "MOVE needs a lower, an upper and a destination area number";
 constexpr std::string_view area_zero_message = "area numbers start at 1";
+constexpr std::string_view area_zero_next_step = "there is no area 0: the first area is area 1";
+constexpr std::string_view number_next_step = "see zelmor --help for the commands and their numbers";
 
 // The command words as typed, for numbers and for quoting in a refusal, and folded, to be
 // matched: "-V" is matched as "-v" but must come back as it was typed.
@@ -85,11 +87,12 @@ std::optional<Operation> find_operation(std::string_view word) {
 // A refusal of the tool's own goes to standard error as the tool's message; the two range
 // refusals go to standard output with their own line end, where operators' scripts written for
 // the host's earlier tools look for them.
-static ParsedCommand refused_with(std::string message, Channel channel) {
+static ParsedCommand refused_with(std::string message, Channel channel,
+                                  std::string next_step = {}) {
     std::string text =
         channel == Channel::StandardError ? tool_message(message) : std::move(message);
     return {.outcome = ParseOutcome::Refuse,
-            .console = {.text = std::move(text), .channel = channel}};
+            .console = {.text = std::move(text), .channel = channel, .next_step = next_step}};
 }
 
 static std::string quoted(std::string_view word) {
@@ -162,13 +165,20 @@ static bool range_is_all(const Words& words) {
 
 // SORT and MOVE need their range words, and no command reads past ALL or past word 5: a word
 // there is most likely an option the tool does not have, and must not be ignored.
-static std::optional<ParsedCommand> refuse_word_count(Operation operation, const Words& words) {
+static std::optional<ParsedCommand> refuse_word_count(const AreaKind& area_kind,
+                                                      Operation operation, const Words& words) {
     const std::size_t count = words.typed.size();
     const bool all = range_is_all(words);
+    const std::string kind(area_kind.command_name);
     if (operation == Operation::Move && (all || count <= destination_word))
-        return refused_with(std::string(move_words_message), Channel::StandardError);
+        return refused_with(std::string(move_words_message), Channel::StandardError,
+                            "for example, zelmor " + kind +
+                                " MOVE 20 23 5 gives areas 20 to 23 the numbers 5 to 8" +
+                                std::string(help_hint));
     if (operation == Operation::Sort && !all && count <= upper_word)
-        return refused_with(std::string(sort_words_message), Channel::StandardError);
+        return refused_with(std::string(sort_words_message), Channel::StandardError,
+                            "for example, zelmor " + kind + " SORT ALL, or zelmor " + kind +
+                                " SORT 5 -1 for areas 5 to the last" + std::string(help_hint));
     const std::size_t word_count = all ? range_word + 1 : destination_word + 1;
     if (count > word_count)
         return refuse_extra_word(words, word_count);
@@ -178,7 +188,7 @@ static std::optional<ParsedCommand> refuse_word_count(Operation operation, const
 static ParsedCommand refuse_number(std::string_view word) {
     return refused_with(quoted(word) + " is not an area number; area numbers are whole numbers "
                                        "from 1 to 65535, or -1 for the last area",
-                        Channel::StandardError);
+                        Channel::StandardError, std::string(number_next_step));
 }
 
 // The range words are words 3 to 5, those present.
@@ -226,17 +236,29 @@ static ParsedCommand nothing_to_do(Operation operation, const RangeNumbers& numb
                         .channel = Channel::StandardError}};
 }
 
+// The host's text names neither number, so the line after it does.
+static std::string lower_above_upper_next_step(std::uint16_t lower, std::uint16_t upper) {
+    std::string next_step = "the lower area " + std::to_string(lower) +
+                            " is above the upper area " + std::to_string(upper) +
+                            "; give the lower area first";
+    if (lower == last_area_marker)
+        next_step += " (-1 and 65535 stand for the last area only as the upper area)";
+    return next_step;
+}
+
 static ParsedCommand check_numbers(const AreaKind& kind, Operation operation,
                                    const RangeNumbers& numbers) {
     const auto [lower, upper, destination] = numbers;
     const bool rebuilds = operation != Operation::Areas;
     if ((rebuilds && lower == 0) || (operation == Operation::Move && destination == 0))
-        return refused_with(std::string(area_zero_message), Channel::StandardError);
+        return refused_with(std::string(area_zero_message), Channel::StandardError,
+                            std::string(area_zero_next_step));
     // A one-area move is still a move; a sort of one area has nothing to do.
     if ((operation != Operation::Move && upper == lower) || destination == lower)
         return nothing_to_do(operation, numbers);
     if (upper.has_value() && lower > *upper)
-        return refused_with(std::string(lower_before_upper_message), Channel::StandardOutput);
+        return refused_with(std::string(lower_before_upper_message), Channel::StandardOutput,
+                            lower_above_upper_next_step(lower, *upper));
     return run(kind, operation,
                {.lower = lower, .upper = upper.value_or(0), .destination = destination});
 }
@@ -293,7 +315,7 @@ static ParsedCommand parse_range(const AreaKind& kind, Operation operation, cons
         if (std::optional<ParsedCommand> listing = list_on_console(kind, words))
             return *std::move(listing);
     }
-    if (std::optional<ParsedCommand> refusal = refuse_word_count(operation, words))
+    if (std::optional<ParsedCommand> refusal = refuse_word_count(kind, operation, words))
         return *std::move(refusal);
     if (range_is_all(words))
         return run(kind, operation, {.lower = 1, .upper = last_area_marker});

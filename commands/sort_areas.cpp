@@ -61,7 +61,7 @@ static LineSource range_names(const AreaFileContent& records, const RangeNames& 
 
 // The sorter has reported exhausted memory without a line end; the area file stays as it is.
 [[noreturn]] static void stop_for_memory() {
-    refuse_verbatim(Channel::StandardError, "\n");
+    end_memory_report();
 }
 
 // The keys of the range's names, made before anything is shown. The name list is a text file,
@@ -168,16 +168,19 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
     if (upper == last_area_marker)
         upper = static_cast<std::uint16_t>(count);
     if (upper > count + 1)
-        refuse_verbatim(Channel::StandardOutput, "Upper too large\n");
+        refuse_verbatim(Channel::StandardOutput, "Upper too large\n",
+                        past_the_last_next_step(kind, count, "upper", upper));
     const std::size_t first = lower - std::size_t{1};
     const AreaSpan range = {first, std::max<std::size_t>(upper, first)};
     key_names(kind, records, {std::min(range.first, count), std::min(range.end, count)}, keys);
     std::printf("Sorting areas %u to %u\n", unsigned{lower}, unsigned{upper});
     show_progress(kind.reading_progress_text);
     if (range.first > count)
-        fail(kind.read_error_text, unexplained_failure);
+        fail(kind.read_error_text, unexplained_failure,
+             {past_the_last_next_step(kind, count, "lower", lower)});
     if (range.end > count)
-        fail(kind.range_error_text, unexplained_failure);
+        fail(kind.range_error_text, unexplained_failure,
+             {past_the_last_next_step(kind, count, "upper", upper)});
     return range;
 }
 

@@ -134,7 +134,7 @@ void write_to_file(FileInProgress& made, const void* data, std::size_t size) {
 void fail_write(const FileInProgress& made, int code) {
     // The system met bytes that are gone from the mapping it copied them from.
     if (code == EFAULT)
-        refuse(lost_file_text);
+        refuse(lost_file_text, lost_file_next_step);
     fail(made.write_error_text, error_of(code));
 }
 
