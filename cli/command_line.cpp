@@ -238,12 +238,12 @@ static ParsedCommand nothing_to_do(Operation operation, const RangeNumbers& numb
 
 // The host's text names neither number, so the line after it does.
 static std::string lower_above_upper_next_step(std::uint16_t lower, std::uint16_t upper) {
-    std::string next_step = "the lower area " + std::to_string(lower) +
-                            " is above the upper area " + std::to_string(upper) +
-                            "; give the lower area first";
+    const std::string above = " is above the upper area " + std::to_string(upper);
     if (lower == last_area_marker)
-        next_step += " (-1 and 65535 stand for the last area only as the upper area)";
-    return next_step;
+        return "-1 and 65535 stand for the last area only as the upper area; as the lower area "
+               "they are area 65535, which" +
+               above + "; give the lower area first";
+    return "the lower area " + std::to_string(lower) + above + "; give the lower area first";
 }
 
 static ParsedCommand check_numbers(const AreaKind& kind, Operation operation,

@@ -28,7 +28,7 @@ static void check_block(const AreaKind& kind, Block& block, std::size_t area_cou
         block.upper = area_count;
     if (block.upper > area_count)
         refuse_verbatim(Channel::StandardOutput, "Upper too large\n",
-                        past_the_last_next_step(kind, area_count, "upper", block.upper));
+                        past_the_last_next_step(kind, area_count, "upper", block.upper, RangeReport::Plain));
     if (upper_is_last && block.lower > block.upper)
         refuse_verbatim(Channel::StandardOutput, "Lower area less than upper\n",
                         std::string(kind.area_file_name) + " holds " +

@@ -73,9 +73,15 @@ static void key_names(const AreaKind& kind, const AreaFileContent& records, Area
     if (make_line_keys(range_names(records, names, range), Blanks::AsUnderscores, keys) !=
         SortStatus::Sorted)
         stop_for_memory();
-    if (keys.first_with_control < range.end - range.first)
-        refuse_area_file(kind, "area " + std::to_string(range.first + keys.first_with_control + 1) +
-                                   " has a control character in its name, which SORT cannot order");
+    if (keys.first_with_control < range.end - range.first) {
+        const std::string area = std::to_string(range.first + keys.first_with_control + 1);
+        refuse_area_file(kind,
+                         "area " + area +
+                             " has a control character in its name, which SORT cannot order",
+                         "give area " + area +
+                             " a name without control characters in the host's configuration, "
+                             "or sort a range without it; MOVE takes the file as it is");
+    }
 }
 
 // Puts the range's names in sorted order: the keys' entries, the range's empty areas first.
@@ -169,7 +175,7 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
         upper = static_cast<std::uint16_t>(count);
     if (upper > count + 1)
         refuse_verbatim(Channel::StandardOutput, "Upper too large\n",
-                        past_the_last_next_step(kind, count, "upper", upper));
+                        past_the_last_next_step(kind, count, "upper", upper, RangeReport::Plain));
     const std::size_t first = lower - std::size_t{1};
     const AreaSpan range = {first, std::max<std::size_t>(upper, first)};
     key_names(kind, records, {std::min(range.first, count), std::min(range.end, count)}, keys);
@@ -177,10 +183,10 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
     show_progress(kind.reading_progress_text);
     if (range.first > count)
         fail(kind.read_error_text, unexplained_failure,
-             {past_the_last_next_step(kind, count, "lower", lower)});
+             {past_the_last_next_step(kind, count, "lower", lower, RangeReport::Plain)});
     if (range.end > count)
         fail(kind.range_error_text, unexplained_failure,
-             {past_the_last_next_step(kind, count, "upper", upper)});
+             {past_the_last_next_step(kind, count, "upper", upper, RangeReport::HostRangeError)});
     return range;
 }
 

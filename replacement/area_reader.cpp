@@ -67,8 +67,8 @@ static std::string open_failure_next_step(const AreaKind& kind, SystemError erro
         return {};
     const std::string other = name_in_another_case(kind, folder);
     if (other.empty())
-        return "there is no " + file + " in " + full_folder_path(folder) + "; " +
-               set_ra_next_step(kind);
+        return "there is no " + file + " in " + full_folder_path(folder) +
+               ", the folder RA names; " + set_ra_next_step(kind);
     return full_folder_path(folder) + " holds " + other + ", not " + file +
            ": names are matched in upper case, as the host writes them; rename it to " + file;
 }

@@ -78,9 +78,12 @@ inline bool is_empty_area(AreaRecord record) {
 }
 
 // The line after a refusal of a range that ends past the file's last area: how many areas it
-// holds and what to give instead.
+// holds and what to give instead. After the host's range error the kind's note follows.
+enum class RangeReport { Plain, HostRangeError };
+
 std::string past_the_last_next_step(const AreaKind& kind, std::size_t area_count,
-                                    std::string_view which, std::size_t number);
+                                    std::string_view which, std::size_t number,
+                                    RangeReport report);
 
 // The shared texts of the work file, the same for both kinds; the new area file, made beside
 // the area file, is a work file too.

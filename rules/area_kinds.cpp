@@ -61,10 +61,13 @@ const AreaKind* find_area_kind(std::string_view word) {
 }
 
 std::string past_the_last_next_step(const AreaKind& kind, std::size_t area_count,
-                                    std::string_view which, std::size_t number) {
+                                    std::string_view which, std::size_t number,
+                                    RangeReport report) {
+    const std::string_view note =
+        report == RangeReport::HostRangeError ? kind.range_error_note : std::string_view();
     return std::string(kind.area_file_name) + " holds " + std::to_string(area_count) +
            (area_count == 1 ? " area" : " areas") + ", and the " + std::string(which) +
-           " area " + std::to_string(number) + " is past the last" +
-           std::string(kind.range_error_note) + "; give at most " + std::to_string(area_count) +
+           " area " + std::to_string(number) + " is past the last" + std::string(note) +
+           "; give at most " + std::to_string(area_count) +
            ", or -1 for the last area; nothing was changed";
 }
