@@ -79,6 +79,16 @@ TEST(ReadCommandWords, TakesTheWordsAfterTheProgramNameAsGiven) {
     EXPECT_EQ(read_command_words(1, arguments), std::vector<std::string>{});
 }
 
+// The usage and the help show commands to be typed, so they spell the command as it is typed;
+// only the banner names the tool.
+TEST(Usage, SpellsTheCommandAsItIsTyped) {
+    const std::string texts = std::string(usage_text) + std::string(help_text);
+    EXPECT_EQ(texts.find("Zelmor"), std::string::npos);
+    EXPECT_NE(texts.find("Syntax: zelmor MESSAGES SORT ALL\n"), std::string::npos);
+    EXPECT_NE(texts.find("zelmor --dry-run"), std::string::npos);
+    EXPECT_TRUE(std::string(banner_line).starts_with("Zelmor "));
+}
+
 struct StopCase {
     std::vector<std::string> words;
     std::string output;

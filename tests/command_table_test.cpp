@@ -475,6 +475,11 @@ std::vector<CommandRow> file_rows(const AreaKind& kind, const std::vector<std::s
     const auto remove_area_file = [](TestHost& host, ToolRun&) {
         fs::remove(host.path(HostFile::AreaFile));
     };
+    // As a host copied from DOS may hold it.
+    const auto area_file_in_lower_case = [](TestHost& host, ToolRun&) {
+        fs::rename(host.path(HostFile::AreaFile),
+                   host.system.path / fold_to_lower_case(host.kind.area_file_name));
+    };
     const auto directory_at_area_file = [](TestHost& host, ToolRun&) {
         fs::remove(host.path(HostFile::AreaFile));
         fs::create_directory(host.path(HostFile::AreaFile));
@@ -504,6 +509,16 @@ std::vector<CommandRow> file_rows(const AreaKind& kind, const std::vector<std::s
          .output = banner,
          .error = missing + tried("{system}/" + file) + no_area_file(kind),
          .prepare = remove_area_file},
+        {.description = "area file named in lower case",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = missing + tried("{system}/" + file) + "Zelmor: {system} holds " +
+                  fold_to_lower_case(file) + ", not " + file +
+                  ": names are matched in upper case, as the host writes them; rename it to " +
+                  file + "\n",
+         .prepare = area_file_in_lower_case,
+         .portability = Portability::PosixOnly},
         {.description = "area file is a directory",
          .words = words,
          .status = 1,
@@ -1654,6 +1669,19 @@ std::vector<CommandRow> listing_and_ra_rows() {
              "Error opening FAREAS.RA: " + directory_failure + "\n" + tried("{working}/FAREAS.RA"),
          .prepare = directory_at_listing,
          .preview = PreviewResult::Succeeds},
+        {.description = "a current folder that takes no listing",
+         .words = {"messages", "areas"},
+         .status = 1,
+         .output = banner,
+         .error = "Error opening MAREAS.RA: Permission denied\n" + tried("{working}/MAREAS.RA") +
+                  "Zelmor: AREAS writes MAREAS.RA in the current folder; run it in a folder "
+                  "where you may make files, or list on standard output with zelmor MESSAGES "
+                  "AREAS -\n",
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 fs::permissions(host.working.path, fs::perms::owner_read | fs::perms::owner_exec);
+             },
+         .portability = Portability::PermissionBits},
         {.description = "a range refused once the listing is made",
          .words = {"messages", "areas", "7", "5"},
          .status = 1,
