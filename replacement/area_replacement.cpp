@@ -114,7 +114,7 @@ static void give_old_metadata(const AreaUpdate& update, MetadataSource source,
 
 static void flush_and_close(FileInProgress& made) {
     if (const SystemError error = flush_file_to_disk(made.file))
-        fail(made.write_error_text, error);
+        fail_write(made, error.code);
     close_file_in_progress(made);
 }
 

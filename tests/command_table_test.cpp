@@ -351,6 +351,12 @@ std::string tried(const std::string& path) {
     return "Zelmor: the path tried was " + path + "\n";
 }
 
+std::string did_not_fit(const std::string& folder) {
+    return "Zelmor: the new file did not fit in " + folder +
+           ", and what Zelmor made of it is removed; nothing was changed: free some space, or "
+           "raise the limit on file sizes, and run the command again\n";
+}
+
 std::string no_area_file(const AreaKind& kind) {
     const std::string file(kind.area_file_name);
     return "Zelmor: there is no " + file +
@@ -1736,7 +1742,7 @@ std::vector<CommandRow> linux_rows() {
          .words = {"messages", "areas"},
          .status = 1,
          .output = banner,
-         .error = "Error writing MAREAS.RA: File too large\n",
+         .error = "Error writing MAREAS.RA: File too large\n" + did_not_fit("{working}"),
          .prepare = long_listing_on_a_full_disk,
          .portability = Portability::PosixOnly,
          .preview = PreviewResult::Succeeds},
@@ -1744,7 +1750,7 @@ std::vector<CommandRow> linux_rows() {
          .words = {"files", "sort", "all"},
          .status = 1,
          .output = banner + sorting_up_to_writing(file_areas, 100),
-         .error = "Error writing temp file: File too large\n",
+         .error = "Error writing temp file: File too large\n" + did_not_fit("{system}"),
          .prepare = long_file_on_a_full_disk,
          .portability = Portability::PosixOnly,
          .preview = PreviewResult::Succeeds},
