@@ -103,6 +103,9 @@ void open_system_folder(const AreaKind& kind, SystemFolder& folder) {
     const std::string tried =
         "the path tried was " + absolute_path(path_in(path, std::string(kind.area_file_name)));
     const std::string problem = system_folder_problem(path);
+    if (problem.empty() && (error.code == EACCES || error.code == EPERM))
+        fail(kind.open_error_text, error,
+             {tried, "you may not open the folder RA names; run as a user who may"});
     if (problem.empty())
         fail(kind.open_error_text, error, {tried});
     fail(kind.open_error_text, error, {tried, problem, set_ra_next_step(kind)});
