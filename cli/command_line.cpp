@@ -25,7 +25,8 @@ constexpr std::string_view move_words_message =
     "MOVE needs a lower, an upper and a destination area number";
 constexpr std::string_view area_zero_message = "area numbers start at 1";
 constexpr std::string_view area_zero_next_step = "there is no area 0: the first area is area 1";
-constexpr std::string_view number_next_step = "see zelmor --help for the commands and their numbers";
+constexpr std::string_view number_next_step =
+    "see zelmor --help for the commands and their numbers";
 
 // The command words as typed, for numbers and for quoting in a refusal, and folded, to be
 // matched: "-V" is matched as "-v" but must come back as it was typed.

@@ -27,14 +27,15 @@ static void check_block(const AreaKind& kind, Block& block, std::size_t area_cou
     if (upper_is_last)
         block.upper = area_count;
     if (block.upper > area_count)
-        refuse_verbatim(Channel::StandardOutput, "Upper too large\n",
-                        past_the_last_next_step(kind, area_count, "upper", block.upper, RangeReport::Plain));
+        refuse_verbatim(
+            Channel::StandardOutput, "Upper too large\n",
+            past_the_last_next_step(kind, area_count, "upper", block.upper, RangeReport::Plain));
     if (upper_is_last && block.lower > block.upper)
         refuse_verbatim(Channel::StandardOutput, "Lower area less than upper\n",
-                        std::string(kind.area_file_name) + " holds " +
-                            std::to_string(area_count) + " areas, so -1 stands for area " +
-                            std::to_string(area_count) + ", before the lower area " +
-                            std::to_string(block.lower) + "; nothing was changed");
+                        std::string(kind.area_file_name) + " holds " + std::to_string(area_count) +
+                            " areas, so -1 stands for area " + std::to_string(area_count) +
+                            ", before the lower area " + std::to_string(block.lower) +
+                            "; nothing was changed");
     if (block.last_destination() > most_areas)
         refuse("the moved areas would end at area " + std::to_string(block.last_destination()) +
                    ", past area " + std::to_string(most_areas) + "; nothing was changed",

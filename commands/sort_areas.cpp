@@ -75,12 +75,11 @@ static void key_names(const AreaKind& kind, const AreaFileContent& records, Area
         stop_for_memory();
     if (keys.first_with_control < range.end - range.first) {
         const std::string area = std::to_string(range.first + keys.first_with_control + 1);
-        refuse_area_file(kind,
-                         "area " + area +
-                             " has a control character in its name, which SORT cannot order",
-                         "give area " + area +
-                             " a name without control characters in the host's configuration, "
-                             "or sort a range without it; MOVE takes the file as it is");
+        refuse_area_file(
+            kind, "area " + area + " has a control character in its name, which SORT cannot order",
+            "give area " + area +
+                " a name without control characters in the host's configuration, "
+                "or sort a range without it; MOVE takes the file as it is");
     }
 }
 

@@ -98,8 +98,8 @@ static void judge_writable(const HistoryPlace& place, AreaProblems& problems) {
         problem.text = place.kind->open_error_text;
         problem.cause = error;
         problem.note = "the path tried was " + full_path(*place.target_folder, place.target_name);
-        const std::string read_only = std::string(place.kind->area_file_name) +
-                                      " is read-only for you, so SORT and MOVE";
+        const std::string read_only =
+            std::string(place.kind->area_file_name) + " is read-only for you, so SORT and MOVE";
         problem.next_step = read_only +
                             " refuse it; run as a user who may write it, or give yourself "
                             "write permission on it";

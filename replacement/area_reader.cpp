@@ -33,8 +33,7 @@ void refuse_area_file(const AreaKind& kind, std::string_view problem) {
     refuse(std::string(kind.area_file_name) + " " + std::string(problem) + "; nothing was changed");
 }
 
-void refuse_area_file(const AreaKind& kind, std::string_view problem,
-                      std::string_view next_step) {
+void refuse_area_file(const AreaKind& kind, std::string_view problem, std::string_view next_step) {
     refuse(std::string(kind.area_file_name) + " " + std::string(problem) + "; nothing was changed",
            next_step);
 }

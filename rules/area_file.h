@@ -82,8 +82,7 @@ inline bool is_empty_area(AreaRecord record) {
 enum class RangeReport { Plain, HostRangeError };
 
 std::string past_the_last_next_step(const AreaKind& kind, std::size_t area_count,
-                                    std::string_view which, std::size_t number,
-                                    RangeReport report);
+                                    std::string_view which, std::size_t number, RangeReport report);
 
 // The shared texts of the work file, the same for both kinds; the new area file, made beside
 // the area file, is a work file too.

@@ -66,8 +66,7 @@ std::string past_the_last_next_step(const AreaKind& kind, std::size_t area_count
     const std::string_view note =
         report == RangeReport::HostRangeError ? kind.range_error_note : std::string_view();
     return std::string(kind.area_file_name) + " holds " + std::to_string(area_count) +
-           (area_count == 1 ? " area" : " areas") + ", and the " + std::string(which) +
-           " area " + std::to_string(number) + " is past the last" + std::string(note) +
-           "; give at most " + std::to_string(area_count) +
-           ", or -1 for the last area; nothing was changed";
+           (area_count == 1 ? " area" : " areas") + ", and the " + std::string(which) + " area " +
+           std::to_string(number) + " is past the last" + std::string(note) + "; give at most " +
+           std::to_string(area_count) + ", or -1 for the last area; nothing was changed";
 }

@@ -625,8 +625,8 @@ std::string not_whole(const AreaKind& kind, unsigned areas, unsigned bytes) {
     const std::string record_size = std::to_string(kind.record_size);
     return "Zelmor: " + file + " is not a whole number of " + record_size +
            "-byte records; nothing was changed\nZelmor: " + file + " ends in " +
-           std::to_string(bytes) + " bytes after area " +
-           std::to_string(areas) + ", less than a whole " + record_size +
+           std::to_string(bytes) + " bytes after area " + std::to_string(areas) +
+           ", less than a whole " + record_size +
            "-byte record; put back a whole copy of the file, or cut it to its first " +
            std::to_string(areas) + " areas (" + std::to_string(areas * kind.record_size) +
            " bytes)\n";
@@ -634,8 +634,9 @@ std::string not_whole(const AreaKind& kind, unsigned areas, unsigned bytes) {
 
 std::string too_many(const AreaKind& kind) {
     const std::string file(kind.area_file_name);
-    return "Zelmor: " + file + " holds more than 65534 areas; nothing was changed\nZelmor: " +
-           file + " holds 65535 areas, more than 65534; only 65534 areas have numbers; cut the "
+    return "Zelmor: " + file +
+           " holds more than 65534 areas; nothing was changed\nZelmor: " + file +
+           " holds 65535 areas, more than 65534; only 65534 areas have numbers; cut the "
            "file to its first 65534 areas (" +
            std::to_string(65534 * kind.record_size) + " bytes)\n";
 }
@@ -766,7 +767,8 @@ std::vector<CommandRow> sort_rows_on_the_host(const AreaKind& kind) {
          .words = sort({"1", "7"}),
          .status = 1,
          .output = banner + "Sorting areas 1 to 7\nReading " + file + "...",
-         .error = "Message area out of range: Error 0\n" + past_the_end(kind, 6, "upper", 7, HostRangeError::Yes)},
+         .error = "Message area out of range: Error 0\n" +
+                  past_the_end(kind, 6, "upper", 7, HostRangeError::Yes)},
         {.description = "an upper two past the last area",
          .words = sort({"1", "8"}),
          .status = 1,
@@ -873,7 +875,8 @@ std::vector<CommandRow> sort_rows_on_their_files(const AreaKind& kind) {
          .words = sort({"1", "3"}),
          .status = 1,
          .output = banner + "Sorting areas 1 to 3\n" + reading,
-         .error = "Message area out of range: Error 0\n" + past_the_end(kind, 2, "upper", 3, HostRangeError::Yes),
+         .error = "Message area out of range: Error 0\n" +
+                  past_the_end(kind, 2, "upper", 3, HostRangeError::Yes),
          .prepare = two_areas},
         {.description = "an upper two past the last of two areas",
          .words = sort({"2", "4"}),
@@ -1189,8 +1192,8 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
     const std::string area(kind.area_file_name);
     const std::string record_size = std::to_string(kind.record_size);
     const std::string history = "zelmor " + std::string(kind.command_name) + " HISTORY";
-    const std::string not_kept =
-        "it is not a state Zelmor kept, and stays where it is; " + history + " lists the kept states";
+    const std::string not_kept = "it is not a state Zelmor kept, and stays where it is; " +
+                                 history + " lists the kept states";
     std::vector<CommandRow> rows = file_rows(kind, words, banner, new_file_refused("{system}"));
     const std::vector<CommandRow> more = {
         {.description = "the last command taken back",
@@ -1210,8 +1213,8 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .status = 1,
          .output = banner,
          .error = undo_refused("there is no " + work +
-                               ", the copy that SORT and MOVE keep of the area file as it was "
-                               "before",
+                                   ", the copy that SORT and MOVE keep of the area file as it was "
+                                   "before",
                                "no command has been kept to take back; " + history +
                                    " lists the kept states")},
         {.description = "a work file cut off inside a record",
@@ -1263,9 +1266,8 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .words = words,
          .status = 1,
          .output = banner,
-         .error =
-             undo_refused(work + " is another name of " + area + ", not a copy of it as it was",
-                          not_kept),
+         .error = undo_refused(
+             work + " is another name of " + area + ", not a copy of it as it was", not_kept),
          .prepare =
              [](TestHost& host, ToolRun&) {
                  fs::create_hard_link(host.path(HostFile::AreaFile), host.path(HostFile::UndoFile));
@@ -1276,8 +1278,8 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .output = banner,
          .error = undo_refused(area + " was changed after the command that made " + work +
                                    ", and UNDO would lose that change",
-                               "the host wrote the file since; its change is kept, and " +
-                                   history + " lists the kept states, " + work +
+                               "the host wrote the file since; its change is kept, and " + history +
+                                   " lists the kept states, " + work +
                                    " the file as it was before that command"),
          .prepare = area_file_written_later},
         {.description = "a word after UNDO",

@@ -63,7 +63,8 @@ TEST(ReportError, MemoryThatRunsOutAfterTheWorkIsDoneIsNoFailure) {
             handle_failed_allocations();
             std::get_new_handler()();
         },
-        testing::ExitedWithCode(1), "^Zelmor: not enough memory; nothing was changed\n" + memory_next_step_line + "$");
+        testing::ExitedWithCode(1),
+        "^Zelmor: not enough memory; nothing was changed\n" + memory_next_step_line + "$");
     EXPECT_EXIT(
         {
             handle_failed_allocations();

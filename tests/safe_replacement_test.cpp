@@ -499,7 +499,8 @@ TEST(SafeReplacement, AreaFileHeldByAnotherRunIsRefused) {
             << result.error;
         EXPECT_TRUE(result.error.ends_with("; nothing was changed\nZelmor: another run is at work "
                                            "on it; try again when process " +
-                                           std::to_string(::getpid()) + " (zelmor_tests) has ended\n"))
+                                           std::to_string(::getpid()) +
+                                           " (zelmor_tests) has ended\n"))
             << result.error;
         host.expect_area_file(old_content_of(host.kind));
         EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"FILES.RA"});
@@ -636,7 +637,8 @@ TEST(SafeReplacementDeathTest, MoveOutOfMemoryIsReportedWithNothingChanged) {
             move_areas(message_areas, 2, 600, 700, Preview::Off);
             std::_Exit(0);
         },
-        testing::ExitedWithCode(1), "^Zelmor: not enough memory; nothing was changed\n" + memory_next_step_line + "$");
+        testing::ExitedWithCode(1),
+        "^Zelmor: not enough memory; nothing was changed\n" + memory_next_step_line + "$");
     host.expect_area_file(bigger);
     EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"MESSAGES.RA"});
 }
