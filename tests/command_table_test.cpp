@@ -1607,7 +1607,7 @@ std::vector<CommandRow> word_rows() {
          .words = {"\uFF26\uFF29\uFF2C\uFF25\uFF33", "sort", "all"},
          .status = 1,
          .output = banner,
-         .error = "Zelmor: unknown area kind \"\uFF26\uFF29\uFF2C\uFF25\uFF33\"" + usage_hint},
+         .error = "Zelmor: unknown area kind \"\uFF26\uFF29\uFF2C\uFF25\uFF33\"" + help_hint},
         {.description = "an upper that is a CJK digit",
          .words = {"messages", "sort", "1", "\u4E94"},
          .status = 1,
