@@ -1660,7 +1660,9 @@ std::vector<CommandRow> listing_and_ra_rows() {
          .output = banner,
          .error = "Error opening FILES.RA: No such file or directory\n" +
                   tried("{system}/" + wide_folder + "/FILES.RA") + "Zelmor: RA names {system}/" +
-                  wide_folder + ", which does not exist\n",
+                  wide_folder +
+                  ", which does not exist\nZelmor: set RA to the host's system folder, the one "
+                  "that holds FILES.RA\n",
          .prepare = missing_wide_folder},
         {.description = "an earlier listing is kept when the area file is missing",
          .words = {"messages", "areas"},
