@@ -68,7 +68,7 @@ static std::string open_failure_next_step(const AreaKind& kind, SystemError erro
     if (other.empty())
         return "there is no " + file + " in " + full_folder_path(folder) +
                ", the folder RA names; " + set_ra_next_step(kind);
-    return full_folder_path(folder) + " holds " + other + ", not " + file +
+    return full_folder_path(folder) + " holds " + shown_text(other) + ", not " + file +
            ": names are matched in upper case, as the host writes them; rename it to " + file;
 }
 

@@ -76,7 +76,7 @@ std::string full_folder_path(const SystemFolder& folder) {
         return absolute_path(folder.path);
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    return error ? folder.path : current.string();
+    return shown_text(error ? folder.path : text_of_path(current));
 }
 
 void report_open_failure(std::string_view text, SystemError cause, const SystemFolder& folder,
