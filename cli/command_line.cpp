@@ -17,7 +17,6 @@ constexpr std::size_t range_word = 2;
 constexpr std::size_t upper_word = 3;
 constexpr std::size_t destination_word = 4;
 
-constexpr std::string_view usage_hint = "; run Zelmor with no words to see the usage";
 constexpr std::string_view help_hint = "; see zelmor --help";
 constexpr std::string_view lower_before_upper_message = "Lower area less than upper\n";
 constexpr std::string_view sort_words_message =
@@ -25,6 +24,9 @@ constexpr std::string_view sort_words_message =
 constexpr std::string_view move_words_message =
     "MOVE needs a lower, an upper and a destination area number";
 constexpr std::string_view area_zero_message = "area numbers start at 1";
+constexpr std::string_view area_zero_next_step = "there is no area 0: the first area is area 1";
+constexpr std::string_view number_next_step =
+    "see zelmor --help for the commands and their numbers";
 
 // The command words as typed, for numbers and for quoting in a refusal, and folded, to be
 // matched: "-V" is matched as "-v" but must come back as it was typed.
@@ -86,11 +88,12 @@ std::optional<Operation> find_operation(std::string_view word) {
 // A refusal of the tool's own goes to standard error as the tool's message; the two range
 // refusals go to standard output with their own line end, where operators' scripts written for
 // the host's earlier tools look for them.
-static ParsedCommand refused_with(std::string message, Channel channel) {
+static ParsedCommand refused_with(std::string message, Channel channel,
+                                  std::string next_step = {}) {
     std::string text =
         channel == Channel::StandardError ? tool_message(message) : std::move(message);
     return {.outcome = ParseOutcome::Refuse,
-            .console = {.text = std::move(text), .channel = channel}};
+            .console = {.text = std::move(text), .channel = channel, .next_step = next_step}};
 }
 
 static std::string quoted(std::string_view word) {
@@ -101,7 +104,7 @@ static std::string quoted(std::string_view word) {
 }
 
 static ParsedCommand refuse_word(std::string_view what, std::string_view word) {
-    return refused_with(std::string(what) + " " + quoted(word) + std::string(usage_hint),
+    return refused_with(std::string(what) + " " + quoted(word) + std::string(help_hint),
                         Channel::StandardError);
 }
 
@@ -163,13 +166,20 @@ static bool range_is_all(const Words& words) {
 
 // SORT and MOVE need their range words, and no command reads past ALL or past word 5: a word
 // there is most likely an option the tool does not have, and must not be ignored.
-static std::optional<ParsedCommand> refuse_word_count(Operation operation, const Words& words) {
+static std::optional<ParsedCommand> refuse_word_count(const AreaKind& area_kind,
+                                                      Operation operation, const Words& words) {
     const std::size_t count = words.typed.size();
     const bool all = range_is_all(words);
+    const std::string kind(area_kind.command_name);
     if (operation == Operation::Move && (all || count <= destination_word))
-        return refused_with(std::string(move_words_message), Channel::StandardError);
+        return refused_with(std::string(move_words_message), Channel::StandardError,
+                            "for example, zelmor " + kind +
+                                " MOVE 20 23 5 gives areas 20 to 23 the numbers 5 to 8" +
+                                std::string(help_hint));
     if (operation == Operation::Sort && !all && count <= upper_word)
-        return refused_with(std::string(sort_words_message), Channel::StandardError);
+        return refused_with(std::string(sort_words_message), Channel::StandardError,
+                            "for example, zelmor " + kind + " SORT ALL, or zelmor " + kind +
+                                " SORT 5 -1 for areas 5 to the last" + std::string(help_hint));
     const std::size_t word_count = all ? range_word + 1 : destination_word + 1;
     if (count > word_count)
         return refuse_extra_word(words, word_count);
@@ -179,7 +189,7 @@ static std::optional<ParsedCommand> refuse_word_count(Operation operation, const
 static ParsedCommand refuse_number(std::string_view word) {
     return refused_with(quoted(word) + " is not an area number; area numbers are whole numbers "
                                        "from 1 to 65535, or -1 for the last area",
-                        Channel::StandardError);
+                        Channel::StandardError, std::string(number_next_step));
 }
 
 // The range words are words 3 to 5, those present.
@@ -227,17 +237,29 @@ static ParsedCommand nothing_to_do(Operation operation, const RangeNumbers& numb
                         .channel = Channel::StandardError}};
 }
 
+// The host's text names neither number, so the line after it does.
+static std::string lower_above_upper_next_step(std::uint16_t lower, std::uint16_t upper) {
+    const std::string above = " is above the upper area " + std::to_string(upper);
+    if (lower == last_area_marker)
+        return "-1 and 65535 stand for the last area only as the upper area; as the lower area "
+               "they are area 65535, which" +
+               above + "; give the lower area first";
+    return "the lower area " + std::to_string(lower) + above + "; give the lower area first";
+}
+
 static ParsedCommand check_numbers(const AreaKind& kind, Operation operation,
                                    const RangeNumbers& numbers) {
     const auto [lower, upper, destination] = numbers;
     const bool rebuilds = operation != Operation::Areas;
     if ((rebuilds && lower == 0) || (operation == Operation::Move && destination == 0))
-        return refused_with(std::string(area_zero_message), Channel::StandardError);
+        return refused_with(std::string(area_zero_message), Channel::StandardError,
+                            std::string(area_zero_next_step));
     // A one-area move is still a move; a sort of one area has nothing to do.
     if ((operation != Operation::Move && upper == lower) || destination == lower)
         return nothing_to_do(operation, numbers);
     if (upper.has_value() && lower > *upper)
-        return refused_with(std::string(lower_before_upper_message), Channel::StandardOutput);
+        return refused_with(std::string(lower_before_upper_message), Channel::StandardOutput,
+                            lower_above_upper_next_step(lower, *upper));
     return run(kind, operation,
                {.lower = lower, .upper = upper.value_or(0), .destination = destination});
 }
@@ -294,7 +316,7 @@ static ParsedCommand parse_range(const AreaKind& kind, Operation operation, cons
         if (std::optional<ParsedCommand> listing = list_on_console(kind, words))
             return *std::move(listing);
     }
-    if (std::optional<ParsedCommand> refusal = refuse_word_count(operation, words))
+    if (std::optional<ParsedCommand> refusal = refuse_word_count(kind, operation, words))
         return *std::move(refusal);
     if (range_is_all(words))
         return run(kind, operation, {.lower = 1, .upper = last_area_marker});
@@ -342,7 +364,7 @@ static ParsedCommand answer_request(ParseOutcome request, const Words& words) {
 static ParsedCommand parse_operation(const AreaKind& kind, const Words& words) {
     if (words.typed.size() <= operation_word)
         return refused_with("AREAS, SORT, MOVE, CHECK, UNDO or HISTORY must follow the area kind" +
-                                std::string(usage_hint),
+                                std::string(help_hint),
                             Channel::StandardError);
     const std::optional<Operation> operation = find_operation(words.folded[operation_word]);
     if (operation.has_value())

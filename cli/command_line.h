@@ -35,6 +35,9 @@ struct AreaRange {
 struct ConsoleText {
     std::string text;
     Channel channel = Channel::StandardOutput;
+    // For a refusal: what happened and what to do, a message of the tool's own on standard
+    // error after the text, where the text does not say it.
+    std::string next_step = {};
 };
 
 struct CommandLine {

@@ -14,9 +14,15 @@
 
 #include <cstdio>
 
+[[noreturn]] static void refuse_console(const ConsoleText& refusal) {
+    if (refusal.next_step.empty())
+        refuse_verbatim(refusal.channel, refusal.text);
+    refuse_verbatim(refusal.channel, refusal.text, refusal.next_step);
+}
+
 [[noreturn]] static void stop_without_operation(const ParsedCommand& parsed) {
     if (parsed.outcome == ParseOutcome::Refuse)
-        refuse_verbatim(parsed.console.channel, parsed.console.text);
+        refuse_console(parsed.console);
     if (parsed.console.channel == Channel::StandardError)
         warn_verbatim(parsed.console.text);
     else
@@ -31,8 +37,7 @@ static ExitStatus run_command(const CommandLine& command) {
     case Operation::Areas:
         list_areas(kind, command.listing, command.preview);
         if (command.refusal_after_listing.has_value())
-            refuse_verbatim(command.refusal_after_listing->channel,
-                            command.refusal_after_listing->text);
+            refuse_console(*command.refusal_after_listing);
         break;
     case Operation::Sort:
         sort_areas(kind, range.lower, range.upper, command.preview);

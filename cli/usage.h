@@ -11,24 +11,24 @@ inline constexpr std::string_view banner_line =
 
 // Shown after the banner and an empty line.
 inline constexpr std::string_view usage_text =
-    "Syntax: Zelmor MESSAGES SORT ALL\n"
-    "        Zelmor MESSAGES SORT lower upper\n"
-    "        Zelmor MESSAGES MOVE lower upper destination\n"
-    "        Zelmor MESSAGES AREAS\n"
+    "Syntax: zelmor MESSAGES SORT ALL\n"
+    "        zelmor MESSAGES SORT lower upper\n"
+    "        zelmor MESSAGES MOVE lower upper destination\n"
+    "        zelmor MESSAGES AREAS\n"
     "\n"
-    "        Zelmor FILES SORT ALL\n"
-    "        Zelmor FILES SORT lower upper\n"
-    "        Zelmor FILES MOVE lower upper destination\n"
-    "        Zelmor FILES AREAS\n";
+    "        zelmor FILES SORT ALL\n"
+    "        zelmor FILES SORT lower upper\n"
+    "        zelmor FILES MOVE lower upper destination\n"
+    "        zelmor FILES AREAS\n";
 
 // Shown by --help after the usage and an empty line: what each command does, where its files
 // are, how to take a command back, and what the exit status says.
 inline constexpr std::string_view help_text =
-    "        Zelmor MESSAGES CHECK        Zelmor FILES CHECK\n"
-    "        Zelmor MESSAGES UNDO [n]     Zelmor FILES UNDO [n]\n"
-    "        Zelmor MESSAGES HISTORY      Zelmor FILES HISTORY\n"
-    "        Zelmor MESSAGES AREAS -      Zelmor FILES AREAS -\n"
-    "        Zelmor --dry-run (or -n) before any of these commands\n"
+    "        zelmor MESSAGES CHECK        zelmor FILES CHECK\n"
+    "        zelmor MESSAGES UNDO [n]     zelmor FILES UNDO [n]\n"
+    "        zelmor MESSAGES HISTORY      zelmor FILES HISTORY\n"
+    "        zelmor MESSAGES AREAS -      zelmor FILES AREAS -\n"
+    "        zelmor --dry-run (or -n) before any of these commands\n"
     "\n"
     "RA names the host's system folder, which holds MESSAGES.RA (message areas)\n"
     "and FILES.RA (file areas). An area's number is its place in that file.\n"

@@ -334,7 +334,12 @@ static void list_to_file(const AreaKind& kind, SystemFile& area_file, std::uint6
     // A folder whose writability cannot be told beforehand is left to the making to report.
     if (const Result<FolderAccess> access = may_write_folder(working);
         access.outcome == FolderAccess::NotWritable)
-        report_open_failure(kind.listing_open_error_text, access.error, working, listing_name);
+        fail(kind.listing_open_error_text, access.error,
+             {"the path tried was " + full_path(working, listing_name),
+              "AREAS writes " + listing_name +
+                  " in the current folder; run it in a folder where you may make files, or "
+                  "list on standard output with zelmor " +
+                  std::string(kind.command_name) + " AREAS -"});
     if (sink.preview == Preview::On) {
         write_lines(kind, area_file, size, sink);
         warn("would write the listing to " + full_path(working, listing_name) + "; " +

@@ -12,26 +12,48 @@
 #include <algorithm>
 #include <string>
 
-static void check_block(const Block& block, std::size_t area_count) {
+// The block's areas from the last destination that lets it end at the last area number.
+static std::string past_the_numbers_next_step(const Block& block) {
+    const std::size_t areas = block.length();
+    return "the " + std::to_string(areas) + (areas == 1 ? " area" : " areas") +
+           " of the block fit only from a destination of at most " +
+           std::to_string(most_areas - areas + 1);
+}
+
+// As SORT's, an upper area of -1 is the last area of the file; a lower past it is refused as a
+// lower above the upper.
+static void check_block(const AreaKind& kind, Block& block, std::size_t area_count) {
+    const bool upper_is_last = block.upper == last_area_marker;
+    if (upper_is_last)
+        block.upper = area_count;
     if (block.upper > area_count)
-        refuse_verbatim(Channel::StandardOutput, "Upper too large\n");
+        refuse_verbatim(
+            Channel::StandardOutput, "Upper too large\n",
+            past_the_last_next_step(kind, area_count, "upper", block.upper, RangeReport::Plain));
+    if (upper_is_last && block.lower > block.upper)
+        refuse_verbatim(Channel::StandardOutput, "Lower area less than upper\n",
+                        std::string(kind.area_file_name) + " holds " + std::to_string(area_count) +
+                            " areas, so -1 stands for area " + std::to_string(area_count) +
+                            ", before the lower area " + std::to_string(block.lower) +
+                            "; nothing was changed");
     if (block.last_destination() > most_areas)
         refuse("the moved areas would end at area " + std::to_string(block.last_destination()) +
-               ", past area " + std::to_string(most_areas) + "; nothing was changed");
+                   ", past area " + std::to_string(most_areas) + "; nothing was changed",
+               past_the_numbers_next_step(block));
 }
 
 void move_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper,
                 std::uint16_t destination, Preview preview) {
-    const Block block = {.lower = lower, .upper = upper, .destination = destination};
+    Block block = {.lower = lower, .upper = upper, .destination = destination};
     AreaUpdate update;
     begin_area_update(kind, update);
-    check_block(block, update.areas.count);
+    check_block(kind, block, update.areas.count);
     AreaLayout layout;
     describe_moved_layout(block, update.areas.count, layout);
     AreaChanges changes;
     HistoryReport history;
-    update.command = "MOVE " + std::to_string(lower) + " " + std::to_string(upper) + " " +
-                     std::to_string(destination);
+    update.command = "MOVE " + std::to_string(block.lower) + " " + std::to_string(block.upper) +
+                     " " + std::to_string(block.destination);
     finish_area_update(update, layout, preview, changes, history);
     report_changes(kind, changes, history, preview,
                    "each area would get the record it holds already");

@@ -61,7 +61,7 @@ static LineSource range_names(const AreaFileContent& records, const RangeNames& 
 
 // The sorter has reported exhausted memory without a line end; the area file stays as it is.
 [[noreturn]] static void stop_for_memory() {
-    refuse_verbatim(Channel::StandardError, "\n");
+    end_memory_report();
 }
 
 // The keys of the range's names, made before anything is shown. The name list is a text file,
@@ -73,9 +73,14 @@ static void key_names(const AreaKind& kind, const AreaFileContent& records, Area
     if (make_line_keys(range_names(records, names, range), Blanks::AsUnderscores, keys) !=
         SortStatus::Sorted)
         stop_for_memory();
-    if (keys.first_with_control < range.end - range.first)
-        refuse_area_file(kind, "area " + std::to_string(range.first + keys.first_with_control + 1) +
-                                   " has a control character in its name, which SORT cannot order");
+    if (keys.first_with_control < range.end - range.first) {
+        const std::string area = std::to_string(range.first + keys.first_with_control + 1);
+        refuse_area_file(
+            kind, "area " + area + " has a control character in its name, which SORT cannot order",
+            "give area " + area +
+                " a name without control characters in the host's configuration, "
+                "or sort a range without it; MOVE takes the file as it is");
+    }
 }
 
 // Puts the range's names in sorted order: the keys' entries, the range's empty areas first.
@@ -168,16 +173,19 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
     if (upper == last_area_marker)
         upper = static_cast<std::uint16_t>(count);
     if (upper > count + 1)
-        refuse_verbatim(Channel::StandardOutput, "Upper too large\n");
+        refuse_verbatim(Channel::StandardOutput, "Upper too large\n",
+                        past_the_last_next_step(kind, count, "upper", upper, RangeReport::Plain));
     const std::size_t first = lower - std::size_t{1};
     const AreaSpan range = {first, std::max<std::size_t>(upper, first)};
     key_names(kind, records, {std::min(range.first, count), std::min(range.end, count)}, keys);
     std::printf("Sorting areas %u to %u\n", unsigned{lower}, unsigned{upper});
     show_progress(kind.reading_progress_text);
     if (range.first > count)
-        fail(kind.read_error_text, unexplained_failure);
+        fail(kind.read_error_text, unexplained_failure,
+             {past_the_last_next_step(kind, count, "lower", lower, RangeReport::Plain)});
     if (range.end > count)
-        fail(kind.range_error_text, unexplained_failure);
+        fail(kind.range_error_text, unexplained_failure,
+             {past_the_last_next_step(kind, count, "upper", upper, RangeReport::HostRangeError)});
     return range;
 }
 

@@ -11,10 +11,25 @@
 
 #include <string>
 
+static std::string history_command(const AreaKind& kind) {
+    return "zelmor " + std::string(kind.command_name) + " HISTORY";
+}
+
+static std::string unfit_state_next_step(const AreaKind& kind, const UndoFile& state) {
+    if (state.state == UndoFileState::Missing && state.number == 1)
+        return "no command has been kept to take back; " + history_command(kind) +
+               " lists the kept states";
+    if (state.state == UndoFileState::Missing)
+        return history_command(kind) + " lists the kept states";
+    return "it is not a state Zelmor kept, and stays where it is; " + history_command(kind) +
+           " lists the kept states";
+}
+
 static void refuse_unfit_state(const AreaKind& kind, const UndoFile& state,
                                const AreaUpdate& update) {
     if (state.state != UndoFileState::Fit)
-        refuse(undo_file_problem(kind, state, update.old_identity) + "; nothing was changed");
+        refuse(undo_file_problem(kind, state, update.old_identity) + "; nothing was changed",
+               unfit_state_next_step(kind, state));
 }
 
 // The state is locked like the area file, so that no other run takes it for its own while it
@@ -24,7 +39,8 @@ static void hold_state_file(UndoFile& state) {
     // Held by others, whether or not the system let the run wait for it.
     if (lock.outcome == LockOutcome::Busy || lock.outcome == LockOutcome::BusyNotWaitedFor)
         refuse(state.name +
-               " is locked by another program or another run of Zelmor; nothing was changed");
+                   " is locked by another program or another run of Zelmor; nothing was changed",
+               "another run is at work on it; try again when that run has ended");
     if (lock.outcome == LockOutcome::Failed)
         fail("Error opening " + state.name, lock.error);
 }
@@ -32,8 +48,11 @@ static void hold_state_file(UndoFile& state) {
 static void refuse_changed_after_command(const AreaKind& kind, const AreaUpdate& update) {
     if (changed_after_command(kind, update.system_folder, update.old_identity))
         refuse(std::string(kind.area_file_name) + " was changed after the command that made " +
-               std::string(kind.work_file_name) +
-               ", and UNDO would lose that change; nothing was changed");
+                   std::string(kind.work_file_name) +
+                   ", and UNDO would lose that change; nothing was changed",
+               "the host wrote the file since; its change is kept, and " + history_command(kind) +
+                   " lists the kept states, " + std::string(kind.work_file_name) +
+                   " the file as it was before that command");
 }
 
 // State 1 comes back as it always did, by the words of an exchange; an older one by its name.

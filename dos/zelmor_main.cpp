@@ -24,7 +24,7 @@ static constexpr DosAreaKind area_kinds[] = {
 };
 
 static constexpr char banner_line[] = "Zelmor 1.01 Area maintenance for message and file areas\n";
-static constexpr char usage_hint[] = "; run Zelmor with no words to see the usage";
+static constexpr char help_hint[] = "; see zelmor --help";
 
 constexpr uint16_t name_length_offset = 4;
 constexpr uint16_t name_offset = 5;
@@ -50,7 +50,7 @@ static const DosAreaKind* find_kind(const char* word) {
     return nullptr;
 }
 
-// "what "word"; run Zelmor with no words to see the usage".
+// "what "word"; see zelmor --help".
 [[noreturn]] static void refuse_word(const char* what, const char* word) {
     char text[200];
     size_t length = 0;
@@ -62,7 +62,7 @@ static const DosAreaKind* find_kind(const char* word) {
     append(" \"");
     append(word);
     append("\"");
-    append(usage_hint);
+    append(help_hint);
     text[length] = '\0';
     refuse(text);
 }

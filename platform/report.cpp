@@ -121,20 +121,50 @@ void warn(std::string_view text, SystemError cause) {
     warn_verbatim(with_description("Zelmor: " + std::string(text), cause));
 }
 
-void refuse_verbatim(Channel channel, std::string_view text) {
+static void write_on(Channel channel, std::string_view text) {
     std::FILE* stream = channel == Channel::StandardOutput ? stdout : stderr;
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void refuse_verbatim(Channel channel, std::string_view text) {
+    write_on(channel, text);
     stop_program(ExitStatus::Failure);
+}
+
+void refuse_verbatim(Channel channel, std::string_view text, std::string_view next_step) {
+    write_on(channel, text);
+    refuse(next_step);
 }
 
 void refuse(std::string_view text) {
     refuse_verbatim(Channel::StandardError, tool_message(text));
 }
 
-// The text is whole already, since memory is what ran out.
+void refuse(std::string_view text, std::string_view next_step) {
+    write_on(Channel::StandardError, tool_message(text));
+    refuse(next_step);
+}
+
+// The texts are whole already and written as they are, since memory is what ran out.
+static void write_memory_next_step() {
+    std::fputs("Zelmor: ", stderr);
+    std::fwrite(memory_next_step.data(), 1, memory_next_step.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
 void refuse_for_memory() {
-    refuse_verbatim(Channel::StandardError, "Zelmor: not enough memory; nothing was changed\n");
+    std::fflush(stdout);
+    std::fputs("Zelmor: not enough memory; nothing was changed\n", stderr);
+    write_memory_next_step();
+    stop_program(ExitStatus::Failure);
+}
+
+void end_memory_report() {
+    std::fflush(stdout);
+    std::fputc('\n', stderr);
+    write_memory_next_step();
+    stop_program(ExitStatus::Failure);
 }
 
 // Once the commit is made the work stands, and a failure reported then would have the operator

@@ -17,13 +17,29 @@ enum class Channel { StandardOutput, StandardError };
 // "Zelmor: text" on standard error; then the program stops with the failure status.
 [[noreturn]] void refuse(std::string_view text);
 
+// As refuse, with what to do about it on a line of its own after the text.
+[[noreturn]] void refuse(std::string_view text, std::string_view next_step);
+
 // The text exactly as given (it carries its own line end) on the chosen channel; then the
 // program stops with the failure status. For the texts that the host's tools always printed.
 [[noreturn]] void refuse_verbatim(Channel channel, std::string_view text);
 
+// As refuse_verbatim, then what happened and what to do, as a message of the tool's own on
+// standard error: the host's texts stay as they were, and the operator still learns the way on.
+[[noreturn]] void refuse_verbatim(Channel channel, std::string_view text,
+                                  std::string_view next_step);
+
 // The refusal for memory that ran out before the commit: "Zelmor: not enough memory; nothing was
-// changed", and the failure status.
+// changed" and what to do, and the failure status.
 [[noreturn]] void refuse_for_memory();
+
+// Where a report that memory ran out was written without its line end: ends the line, tells
+// what to do, and stops with the failure status.
+[[noreturn]] void end_memory_report();
+
+// What to do when memory ran out, the line after every report of it.
+inline constexpr std::string_view memory_next_step =
+    "free some memory, for example by ending other programs, and run the command again";
 
 // What the run says, as a refusal, when another program cut short the area file while the run
 // still read it.
@@ -31,6 +47,8 @@ inline constexpr std::string_view lost_file_after_work_text =
     "warning: another program cut short a file that Zelmor was reading; the command was done";
 inline constexpr std::string_view lost_file_text =
     "another program cut short a file that Zelmor was reading; nothing was changed";
+inline constexpr std::string_view lost_file_next_step =
+    "run the command again when the host is not writing its configuration";
 
 // "text: description of the cause", then each note as a message of the tool's own, on standard
 // error; then the program stops with the failure status.

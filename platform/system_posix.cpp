@@ -494,6 +494,9 @@ static void stop_on_lost_bytes(int) {
     written = ::write(2, "\n", 1);
     if (done)
         ::_exit(static_cast<int>(ExitStatus::Success));
+    written = ::write(2, mark.data(), mark.size());
+    written = ::write(2, lost_file_next_step.data(), lost_file_next_step.size());
+    written = ::write(2, "\n", 1);
     remove_names_in_progress();
     ::_exit(static_cast<int>(ExitStatus::Failure));
 }

@@ -11,19 +11,24 @@
 #include <string_view>
 
 void report_problem(const AreaProblem& problem) {
-    if (problem.verb == ProblemVerb::Refuse)
+    if (problem.verb == ProblemVerb::Refuse && problem.next_step.empty())
         refuse(problem.text);
+    if (problem.verb == ProblemVerb::Refuse)
+        refuse(problem.text, problem.next_step);
     if (problem.note.empty())
         fail(problem.text, problem.cause);
-    fail(problem.text, problem.cause, {problem.note});
+    if (problem.next_step.empty())
+        fail(problem.text, problem.cause, {problem.note});
+    fail(problem.text, problem.cause, {problem.note, problem.next_step});
 }
 
-// A refusal for what the area file is, and CHECK's line for the same.
+// A refusal for what the area file is, with what to do, and CHECK's line for the same.
 static void add_area_problem(const AreaKind& kind, const std::string& problem,
-                             AreaProblems& problems) {
+                             const std::string& next_step, AreaProblems& problems) {
     const std::string file(kind.area_file_name);
     AreaProblem added;
     added.text = file + " " + problem + "; nothing was changed";
+    added.next_step = next_step;
     added.check_line = file + " " + problem + ", so SORT and MOVE would refuse it";
     problems.push_back(added);
 }
@@ -31,10 +36,12 @@ static void add_area_problem(const AreaKind& kind, const std::string& problem,
 AreaProblem locked_problem(const AreaKind& kind, const FileIdentity& identity) {
     // The process's name is whatever its owner chose, so it is shown by the rule.
     const std::string holder = shown_text(lock_holder(identity));
+    const std::string program = holder.empty() ? "the program that holds it" : holder;
     AreaProblems problems;
     add_area_problem(kind,
                      "is locked by another program or another run of Zelmor" +
                          (holder.empty() ? std::string() : " (" + holder + ")"),
+                     "another run is at work on it; try again when " + program + " has ended",
                      problems);
     return problems.front();
 }
@@ -91,9 +98,12 @@ static void judge_writable(const HistoryPlace& place, AreaProblems& problems) {
         problem.text = place.kind->open_error_text;
         problem.cause = error;
         problem.note = "the path tried was " + full_path(*place.target_folder, place.target_name);
-        problem.check_line = std::string(place.kind->area_file_name) +
-                             " is read-only for you, so SORT and MOVE "
-                             "would refuse it";
+        const std::string read_only =
+            std::string(place.kind->area_file_name) + " is read-only for you, so SORT and MOVE";
+        problem.next_step = read_only +
+                            " refuse it; run as a user who may write it, or give yourself "
+                            "write permission on it";
+        problem.check_line = read_only + " would refuse it";
         problems.push_back(problem);
     }
 }
@@ -115,6 +125,8 @@ static void judge_own_name(const HistoryPlace& place, AreaProblems& problems) {
          {kind.work_file_name, kind.sorted_list_file_name, kind.new_file_name}) {
         if (place.target_name == own)
             add_area_problem(kind, "leads to " + std::string(own) + ", a file of Zelmor's own",
+                             "point " + std::string(kind.area_file_name) +
+                                 " at the area file itself, not at " + std::string(own),
                              problems);
     }
 }
@@ -150,6 +162,11 @@ static void judge_work_file_name(const HistoryPlace& place, AreaProblems& proble
     problems.push_back(problem);
 }
 
+std::string unwritable_folder_next_step(const SystemFolder& folder) {
+    return "run as a user who may make files in " + full_folder_path(folder) +
+           ", or give yourself write permission there";
+}
+
 std::string unwritable_folder_text(const SystemFolder& folder, SystemError cause) {
     return "cannot create a file in " + full_folder_path(folder) + " (" +
            describe_error_code(cause.code) +
@@ -166,6 +183,7 @@ static void judge_folders(const HistoryPlace& place, AreaProblems& problems) {
             continue;
         AreaProblem problem;
         problem.text = unwritable_folder_text(*folder, access.error);
+        problem.next_step = unwritable_folder_next_step(*folder);
         problem.check_line = "no file can be made in " + full_folder_path(*folder) +
                              ", where SORT and MOVE need to write (" +
                              describe_error_code(access.error.code) + ")";
@@ -179,11 +197,13 @@ static void judge_folders(const HistoryPlace& place, AreaProblems& problems) {
 // tells how far the file is from that.
 static void judge_size(const AreaKind& kind, std::uint64_t size, AreaProblems& problems) {
     const std::vector<std::string> told = size_problems(kind, size);
+    const std::vector<std::string> next_steps = size_next_steps(kind, size);
     std::size_t index = 0;
     const std::string file(kind.area_file_name);
     const auto add = [&](const std::string& problem) {
         AreaProblem added;
         added.text = file + " " + problem + "; nothing was changed";
+        added.next_step = file + " " + told[index] + "; " + next_steps[index];
         added.check_line = file + " " + told[index++];
         problems.push_back(added);
     };

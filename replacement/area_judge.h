@@ -21,6 +21,8 @@ struct AreaProblem {
     // For a failure: its cause, and a note of the tool's own after it where there is one.
     SystemError cause;
     std::string note;
+    // What happened in plain words and what to do, a line of its own after the report.
+    std::string next_step;
     // CHECK's line for it.
     std::string check_line;
 };
@@ -48,5 +50,7 @@ void judge_ownership(const AreaKind& kind, const FileIdentity& identity, AreaPro
 // a last record cut short, more areas than numbers.
 void judge_area_file(const HistoryPlace& place, AreaProblems& problems);
 
-// The refusal for a folder where the run could make no file, as judged or as met.
+// The refusal for a folder where the run could make no file, as judged or as met, and what to
+// do about it.
 std::string unwritable_folder_text(const SystemFolder& folder, SystemError cause);
+std::string unwritable_folder_next_step(const SystemFolder& folder);

@@ -6,6 +6,7 @@
 #include "platform/report.h"
 #include "platform/system.h"
 #include "replacement/file_in_progress.h"
+#include "rules/name_order.h"
 #include "rules/shown_text.h"
 
 #include <algorithm>
@@ -32,6 +33,54 @@ void refuse_area_file(const AreaKind& kind, std::string_view problem) {
     refuse(std::string(kind.area_file_name) + " " + std::string(problem) + "; nothing was changed");
 }
 
+void refuse_area_file(const AreaKind& kind, std::string_view problem, std::string_view next_step) {
+    refuse(std::string(kind.area_file_name) + " " + std::string(problem) + "; nothing was changed",
+           next_step);
+}
+
+static std::string set_ra_next_step(const AreaKind& kind) {
+    return "set RA to the host's system folder, the one that holds " +
+           std::string(kind.area_file_name);
+}
+
+// A host copied from DOS may hold its files in lower case; the tool matches only the names as
+// the host's programs write them.
+static std::string name_in_another_case(const AreaKind& kind, const SystemFolder& folder) {
+    std::vector<std::string> names;
+    if (list_names(folder, names))
+        return {};
+    const std::string wanted = fold_to_lower_case(kind.area_file_name);
+    for (const std::string& name : names) {
+        if (name != kind.area_file_name && fold_to_lower_case(name) == wanted)
+            return name;
+    }
+    return {};
+}
+
+static std::string open_failure_next_step(const AreaKind& kind, SystemError error,
+                                          const SystemFolder& folder) {
+    const std::string file(kind.area_file_name);
+    if (error.code == EACCES || error.code == EPERM)
+        return "you may not read " + file + "; run as a user who may, such as its owner";
+    if (error.code != ENOENT)
+        return {};
+    const std::string other = name_in_another_case(kind, folder);
+    if (other.empty())
+        return "there is no " + file + " in " + full_folder_path(folder) +
+               ", the folder RA names; " + set_ra_next_step(kind);
+    return full_folder_path(folder) + " holds " + shown_text(other) + ", not " + file +
+           ": names are matched in upper case, as the host writes them; rename it to " + file;
+}
+
+[[noreturn]] static void fail_to_open(const AreaKind& kind, SystemError error,
+                                      const SystemFolder& folder, const std::string& name) {
+    const std::string tried = "the path tried was " + full_path(folder, name);
+    const std::string next_step = open_failure_next_step(kind, error, folder);
+    if (next_step.empty())
+        fail(kind.open_error_text, error, {tried});
+    fail(kind.open_error_text, error, {tried, next_step});
+}
+
 // Where RA itself is missing or no folder, the operator is told so: a typo in RA and a missing
 // area file read alike otherwise.
 static std::string system_folder_problem(const std::string& folder) {
@@ -53,9 +102,12 @@ void open_system_folder(const AreaKind& kind, SystemFolder& folder) {
     const std::string tried =
         "the path tried was " + absolute_path(path_in(path, std::string(kind.area_file_name)));
     const std::string problem = system_folder_problem(path);
+    if (problem.empty() && (error.code == EACCES || error.code == EPERM))
+        fail(kind.open_error_text, error,
+             {tried, "you may not open the folder RA names; run as a user who may"});
     if (problem.empty())
         fail(kind.open_error_text, error, {tried});
-    fail(kind.open_error_text, error, {tried, problem});
+    fail(kind.open_error_text, error, {tried, problem, set_ra_next_step(kind)});
 }
 
 void find_area_file(const AreaKind& kind, const SystemFolder& system_folder, FoundFile& found) {
@@ -64,14 +116,20 @@ void find_area_file(const AreaKind& kind, const SystemFolder& system_folder, Fou
     if (outcome.outcome == FindOutcome::Found)
         return;
     if (outcome.outcome == FindOutcome::UntrustedLink)
-        refuse_area_file(kind, "leads through the link " + absolute_path(found.link_path) +
-                                   ", which belongs to " +
-                                   shown_text(owner_name(found.link_owner)) +
-                                   ", neither you nor the owner of the folder it stands in");
+        refuse_area_file(kind,
+                         "leads through the link " + absolute_path(found.link_path) +
+                             ", which belongs to " + shown_text(owner_name(found.link_owner)) +
+                             ", neither you nor the owner of the folder it stands in",
+                         "a link that another user could have planted is not followed; it must "
+                         "belong to you or to the owner of its folder: replace it with one of "
+                         "theirs, or set RA to the folder that holds the area file");
     if (outcome.error.code == ENOENT && !found.link_path.empty())
-        refuse_area_file(kind, "leads through the link " + absolute_path(found.link_path) +
-                                   " to a file that does not exist");
-    report_open_failure(kind.open_error_text, outcome.error, system_folder, name);
+        refuse_area_file(kind,
+                         "leads through the link " + absolute_path(found.link_path) +
+                             " to a file that does not exist",
+                         "point the link at the area file, or put the area file where it "
+                         "leads");
+    fail_to_open(kind, outcome.error, system_folder, name);
 }
 
 const SystemFolder& folder_of_found(const FoundFile& found, const SystemFolder& searched) {
@@ -82,14 +140,17 @@ const SystemFolder& folder_of_found(const FoundFile& found, const SystemFolder& 
 void open_area_file(const AreaKind& kind, const SystemFolder& folder, const std::string& name,
                     SystemFile& file, FileIdentity& identity) {
     FileIdentity named;
+    const std::string not_regular_next_step =
+        "something other than a file stands at its name, such as a folder; move it aside and put "
+        "the area file there";
     if (!identify_name(folder, name, named).failed && named.type != FileType::Regular)
-        refuse_area_file(kind, "is not a regular file");
+        refuse_area_file(kind, "is not a regular file", not_regular_next_step);
     if (const SystemError error = open_for_reading(folder, name, file))
-        report_open_failure(kind.open_error_text, error, folder, name);
+        fail_to_open(kind, error, folder, name);
     if (const SystemError error = identify_file(file, identity))
         fail(kind.read_error_text, error);
     if (identity.type != FileType::Regular)
-        refuse_area_file(kind, "is not a regular file");
+        refuse_area_file(kind, "is not a regular file", not_regular_next_step);
 }
 
 void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size,

@@ -17,6 +17,10 @@
 // nothing was changed".
 [[noreturn]] void refuse_area_file(const AreaKind& kind, std::string_view problem);
 
+// As refuse_area_file, with what happened in plain words and what to do on a line of its own.
+[[noreturn]] void refuse_area_file(const AreaKind& kind, std::string_view problem,
+                                   std::string_view next_step);
+
 // Opens the folder RA names; a missing one, or one that is no folder, is reported as such.
 void open_system_folder(const AreaKind& kind, SystemFolder& folder);
 

@@ -14,6 +14,10 @@
 #include <vector>
 
 namespace {
+constexpr std::string_view changed_while_working_next_step =
+    "the other program's change is kept; run the command again when the host is not writing its "
+    "configuration";
+
 // Runs that find the name leading to a new file after they locked the old one try again; a
 // name that keeps changing under them is held by others.
 constexpr int lock_attempts = 8;
@@ -44,14 +48,15 @@ static void hold_area_file(const AreaKind& kind, AreaUpdate& update) {
             return;
         }
     }
-    refuse_area_file(kind, "keeps changing under Zelmor; another program is replacing it");
+    refuse_area_file(kind, "keeps changing under Zelmor; another program is replacing it",
+                     "run the command again when the host is not writing its configuration");
 }
 
 static void start_beside(const SystemFolder& folder, const std::string& final_name,
                          FileInProgress& made) {
     if (const SystemError error =
             try_start_file(folder, final_name, work_file_write_error_text, made))
-        refuse(unwritable_folder_text(folder, error));
+        refuse(unwritable_folder_text(folder, error), unwritable_folder_next_step(folder));
 }
 
 void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
@@ -66,8 +71,11 @@ void begin_area_update(const AreaKind& kind, AreaUpdate& update) {
 }
 
 [[noreturn]] static void refuse_access_list(const AreaKind& kind, SystemError cause) {
-    refuse_area_file(kind, "has an access control list that Zelmor cannot give to a new file (" +
-                               describe_error_code(cause.code) + ")");
+    refuse_area_file(kind,
+                     "has an access control list that Zelmor cannot give to a new file (" +
+                         describe_error_code(cause.code) + ")",
+                     "the new file would be open to others in another way; run as a user "
+                     "who may set that list, such as the file's owner or root, or simplify it");
 }
 
 // The metadata of the file whose place the new one takes: the old area file, or for UNDO where
@@ -96,15 +104,17 @@ static void give_old_metadata(const AreaUpdate& update, MetadataSource source,
     // permissions its folder gives every file made there, so it is open to nobody the folder
     // does not admit.
     if (ownership != Ownership::Kept)
-        refuse_area_file(*update.kind, "belongs to " +
-                                           shown_text(owner_name(source.identity->owner)) +
-                                           ", and the system did not let Zelmor give a new "
-                                           "file that owner and group");
+        refuse_area_file(*update.kind,
+                         "belongs to " + shown_text(owner_name(source.identity->owner)) +
+                             ", and the system did not let Zelmor give a new file that owner and "
+                             "group",
+                         "run as " + shown_text(owner_name(source.identity->owner)) +
+                             ", who may keep the file's owner and group");
 }
 
 static void flush_and_close(FileInProgress& made) {
     if (const SystemError error = flush_file_to_disk(made.file))
-        fail(made.write_error_text, error);
+        fail_write(made, error.code);
     close_file_in_progress(made);
 }
 
@@ -152,7 +162,8 @@ static void refuse_if_changed(const AreaUpdate& update) {
     if (identify_name(target_folder(update), update.target.name, named_now).failed ||
         !same_file(named_now, old) || open_now.size != old.size ||
         open_now.modified != old.modified)
-        refuse_area_file(*update.kind, "was changed by another program while Zelmor worked on it");
+        refuse_area_file(*update.kind, "was changed by another program while Zelmor worked on it",
+                         changed_while_working_next_step);
 }
 
 HistoryPlace history_place(const AreaUpdate& update) {
@@ -302,7 +313,8 @@ void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview pr
 static void refuse_if_state_changed(const AreaUpdate& update, const UndoFile& state) {
     if (undo_file_changed(update.system_folder, state))
         refuse(state.name + " was changed by another program while Zelmor worked on it; nothing "
-                            "was changed");
+                            "was changed",
+               changed_while_working_next_step);
 }
 
 // The state's bytes, as they were judged, with the area file's metadata as it is now: an

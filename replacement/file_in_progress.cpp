@@ -70,8 +70,13 @@ std::string full_path(const SystemFolder& folder, const std::string& name) {
     return absolute_path(folder.path == "." ? name : path_in(folder.path, name));
 }
 
+// The current folder is named by its own path, not as "." below it.
 std::string full_folder_path(const SystemFolder& folder) {
-    return absolute_path(folder.path);
+    if (folder.path != ".")
+        return absolute_path(folder.path);
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return shown_text(error ? folder.path : text_of_path(current));
 }
 
 void report_open_failure(std::string_view text, SystemError cause, const SystemFolder& folder,
@@ -134,13 +139,18 @@ void write_to_file(FileInProgress& made, const void* data, std::size_t size) {
 void fail_write(const FileInProgress& made, int code) {
     // The system met bytes that are gone from the mapping it copied them from.
     if (code == EFAULT)
-        refuse(lost_file_text);
-    fail(made.write_error_text, error_of(code));
+        refuse(lost_file_text, lost_file_next_step);
+    if (code != ENOSPC && code != EFBIG)
+        fail(made.write_error_text, error_of(code));
+    fail(made.write_error_text, error_of(code),
+         {"the new file did not fit in " + full_folder_path(*made.folder) +
+          ", and what Zelmor made of it is removed; nothing was changed: free some space, or "
+          "raise the limit on file sizes, and run the command again"});
 }
 
 void close_file_in_progress(FileInProgress& made) {
     if (const SystemError error = close_system_file(made.file))
-        fail(made.write_error_text, error);
+        fail_write(made, error.code);
 }
 
 void finish_file(FileInProgress& made, std::string_view rename_error_text) {

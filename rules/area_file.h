@@ -26,6 +26,8 @@ struct AreaKind {
     std::string_view open_error_text;
     std::string_view read_error_text;
     std::string_view range_error_text;
+    // What the host's range error leaves unsaid for the kind, added to the line after it.
+    std::string_view range_error_note;
     std::string_view reading_progress_text;
     std::string_view sorting_progress_text;
     std::string_view writing_progress_text;
@@ -74,6 +76,13 @@ inline std::string_view area_name(const AreaKind& kind, AreaRecord record) {
 inline bool is_empty_area(AreaRecord record) {
     return record[name_length_offset] == 0;
 }
+
+// The line after a refusal of a range that ends past the file's last area: how many areas it
+// holds and what to give instead. After the host's range error the kind's note follows.
+enum class RangeReport { Plain, HostRangeError };
+
+std::string past_the_last_next_step(const AreaKind& kind, std::size_t area_count,
+                                    std::string_view which, std::size_t number, RangeReport report);
 
 // The shared texts of the work file, the same for both kinds; the new area file, made beside
 // the area file, is a work file too.

@@ -11,3 +11,6 @@
 // What keeps SORT and MOVE from taking a file of this size, a problem each: a last record cut
 // short, more areas than there are numbers. None for a file they can take.
 std::vector<std::string> size_problems(const AreaKind& kind, std::uint64_t size);
+
+// What to do about each of size_problems, in the same order.
+std::vector<std::string> size_next_steps(const AreaKind& kind, std::uint64_t size);

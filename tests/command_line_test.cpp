@@ -79,6 +79,16 @@ TEST(ReadCommandWords, TakesTheWordsAfterTheProgramNameAsGiven) {
     EXPECT_EQ(read_command_words(1, arguments), std::vector<std::string>{});
 }
 
+// The usage and the help show commands to be typed, so they spell the command as it is typed;
+// only the banner names the tool.
+TEST(Usage, SpellsTheCommandAsItIsTyped) {
+    const std::string texts = std::string(usage_text) + std::string(help_text);
+    EXPECT_EQ(texts.find("Zelmor"), std::string::npos);
+    EXPECT_NE(texts.find("Syntax: zelmor MESSAGES SORT ALL\n"), std::string::npos);
+    EXPECT_NE(texts.find("zelmor --dry-run"), std::string::npos);
+    EXPECT_TRUE(std::string(banner_line).starts_with("Zelmor "));
+}
+
 struct StopCase {
     std::vector<std::string> words;
     std::string output;
@@ -133,8 +143,8 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         {{"--version"}, banner, "", 0},
         {{"--Version"}, banner, "", 0},
         // Words are quoted as typed, and an option the tool does not have is called one.
-        {{"--help", "SORT"}, banner, "Zelmor: extra word \"SORT\"" + usage_hint, 1},
-        {{"--version", ""}, banner, "Zelmor: extra word \"\"" + usage_hint, 1},
+        {{"--help", "SORT"}, banner, "Zelmor: extra word \"SORT\"" + help_hint, 1},
+        {{"--version", ""}, banner, "Zelmor: extra word \"\"" + help_hint, 1},
         {{"--help", "-x"}, banner, unknown_option("-x"), 1},
         {{"-help"}, banner, unknown_option("-help"), 1},
         {{"-v"}, banner, unknown_option("-v"), 1},
@@ -142,8 +152,8 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         {{"--Dry-Runs", "messages", "check"}, banner, unknown_option("--Dry-Runs"), 1},
         {{"/h"}, banner, unknown_option("/h"), 1},
         {{"/V"}, banner, unknown_option("/V"), 1},
-        {{"-"}, banner, "Zelmor: unknown area kind \"-\"" + usage_hint, 1},
-        {{"-5"}, banner, "Zelmor: unknown area kind \"-5\"" + usage_hint, 1},
+        {{"-"}, banner, "Zelmor: unknown area kind \"-\"" + help_hint, 1},
+        {{"-5"}, banner, "Zelmor: unknown area kind \"-5\"" + help_hint, 1},
         {{"messages", "-X"}, banner, unknown_option("-X"), 1},
         {{"messages", "areas", "-x"}, banner, unknown_option("-x"), 1},
         {{"messages", "sort", "1", "--upper"}, banner, unknown_option("--upper"), 1},
@@ -158,24 +168,24 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         {{"--dry-run", "-n", "messages", "check"}, banner, not_first("-n"), 1},
         {{"-n", "Messagesx", "areas"},
          banner,
-         "Zelmor: unknown area kind \"Messagesx\"" + usage_hint,
+         "Zelmor: unknown area kind \"Messagesx\"" + help_hint,
          1},
         {{"-n", "messages", "move", "1", "2", "0"}, banner, area_zero, 1},
         {{"-n", "messages", "sort", "5", "5"}, banner, one_area_sort, 0},
         {{"-n", "FILES", "SORT", "7", "5"}, banner + lower_above_upper, "", 1},
         // The kind word.
-        {{"messagesx", "areas"}, banner, "Zelmor: unknown area kind \"messagesx\"" + usage_hint, 1},
-        {{"", "areas"}, banner, "Zelmor: unknown area kind \"\"" + usage_hint, 1},
-        {{"MESSAGES "}, banner, "Zelmor: unknown area kind \"MESSAGES \"" + usage_hint, 1},
-        {{"help"}, banner, "Zelmor: unknown area kind \"help\"" + usage_hint, 1},
+        {{"messagesx", "areas"}, banner, "Zelmor: unknown area kind \"messagesx\"" + help_hint, 1},
+        {{"", "areas"}, banner, "Zelmor: unknown area kind \"\"" + help_hint, 1},
+        {{"MESSAGES "}, banner, "Zelmor: unknown area kind \"MESSAGES \"" + help_hint, 1},
+        {{"help"}, banner, "Zelmor: unknown area kind \"help\"" + help_hint, 1},
         // The operation word.
         {{"messages"},
          banner,
-         "Zelmor: AREAS, SORT, MOVE, CHECK, UNDO or HISTORY must follow the area kind" + usage_hint,
+         "Zelmor: AREAS, SORT, MOVE, CHECK, UNDO or HISTORY must follow the area kind" + help_hint,
          1},
-        {{"Files", "LIST"}, banner, "Zelmor: unknown operation \"LIST\"" + usage_hint, 1},
-        {{"messages", "areas x"}, banner, "Zelmor: unknown operation \"areas x\"" + usage_hint, 1},
-        {{"messages", ""}, banner, "Zelmor: unknown operation \"\"" + usage_hint, 1},
+        {{"Files", "LIST"}, banner, "Zelmor: unknown operation \"LIST\"" + help_hint, 1},
+        {{"messages", "areas x"}, banner, "Zelmor: unknown operation \"areas x\"" + help_hint, 1},
+        {{"messages", ""}, banner, "Zelmor: unknown operation \"\"" + help_hint, 1},
         // How many range words SORT and MOVE need.
         {{"messages", "sort"}, banner, sort_words, 1},
         {{"messages", "sort", "3"}, banner, sort_words, 1},
@@ -188,8 +198,8 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
         // word 4 on are quoted as given.
         {{"messages", "sort", "all", "-n"}, banner, not_first("-n"), 1},
         {{"messages", "sort", "all", "-q"}, banner, unknown_option("-q"), 1},
-        {{"files", "SORT", "ALL", "ALL"}, banner, "Zelmor: extra word \"ALL\"" + usage_hint, 1},
-        {{"messages", "sort", "all", ""}, banner, "Zelmor: extra word \"\"" + usage_hint, 1},
+        {{"files", "SORT", "ALL", "ALL"}, banner, "Zelmor: extra word \"ALL\"" + help_hint, 1},
+        {{"messages", "sort", "all", ""}, banner, "Zelmor: extra word \"\"" + help_hint, 1},
         {{"messages", "move", "1", "3", "10", "--dry-run"}, banner, not_first("--dry-run"), 1},
         {{"messages", "undo", "all"},
          banner,
@@ -206,27 +216,27 @@ TEST(ParseCommand, WordsThatEndTheRunBeforeAnyOperation) {
          "Zelmor: \"0\" is not the number of a kept state; UNDO takes a state from 1 to 10, "
          "which zelmor MESSAGES HISTORY lists\n",
          1},
-        {{"messages", "undo", "3", "4"}, banner, "Zelmor: extra word \"4\"" + usage_hint, 1},
-        {{"messages", "history", "1"}, banner, "Zelmor: extra word \"1\"" + usage_hint, 1},
-        {{"FILES", "CHECK", "1"}, banner, "Zelmor: extra word \"1\"" + usage_hint, 1},
-        {{"messages", "areas", "-", "x"}, banner, "Zelmor: extra word \"x\"" + usage_hint, 1},
-        {{"messages", "areas", "-", "-"}, banner, "Zelmor: extra word \"-\"" + usage_hint, 1},
+        {{"messages", "undo", "3", "4"}, banner, "Zelmor: extra word \"4\"" + help_hint, 1},
+        {{"messages", "history", "1"}, banner, "Zelmor: extra word \"1\"" + help_hint, 1},
+        {{"FILES", "CHECK", "1"}, banner, "Zelmor: extra word \"1\"" + help_hint, 1},
+        {{"messages", "areas", "-", "x"}, banner, "Zelmor: extra word \"x\"" + help_hint, 1},
+        {{"messages", "areas", "-", "-"}, banner, "Zelmor: extra word \"-\"" + help_hint, 1},
         {{"messages", "sort", "1", "5", "9", "X", "Y"},
          banner,
-         "Zelmor: extra word \"X\"" + usage_hint,
+         "Zelmor: extra word \"X\"" + help_hint,
          1},
         {{"messages", "sort", "5", "5", "5", "5"},
          banner,
-         "Zelmor: extra word \"5\"" + usage_hint,
+         "Zelmor: extra word \"5\"" + help_hint,
          1},
         {{"messages", "sort", "1", "x", "3", "4"},
          banner,
-         "Zelmor: extra word \"4\"" + usage_hint,
+         "Zelmor: extra word \"4\"" + help_hint,
          1},
-        {{"messages", "areas", "all", "x"}, banner, "Zelmor: extra word \"x\"" + usage_hint, 1},
+        {{"messages", "areas", "all", "x"}, banner, "Zelmor: extra word \"x\"" + help_hint, 1},
         {{"messages", "areas", "1", "2", "3", "4"},
          banner,
-         "Zelmor: extra word \"4\"" + usage_hint,
+         "Zelmor: extra word \"4\"" + help_hint,
          1},
         // Number words: every range word must be an area number, SORT's word 5 included, and
         // the first that is not is quoted as typed.

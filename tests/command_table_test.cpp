@@ -328,11 +328,11 @@ std::vector<std::string> words_of(const AreaKind& kind, std::vector<std::string>
 std::string not_a_number(const std::string& word) {
     return "Zelmor: \"" + word +
            "\" is not an area number; area numbers are whole numbers from 1 to 65535, or -1 for "
-           "the last area\n";
+           "the last area\nZelmor: see zelmor --help for the commands and their numbers\n";
 }
 
 std::string extra_word(const std::string& word) {
-    return "Zelmor: extra word \"" + word + "\"" + usage_hint;
+    return "Zelmor: extra word \"" + word + "\"" + help_hint;
 }
 
 std::string unknown_option(const std::string& word) {
@@ -344,23 +344,79 @@ std::string not_first(const std::string& word) {
 }
 
 std::string unknown_operation(const std::string& word) {
-    return "Zelmor: unknown operation \"" + word + "\"" + usage_hint;
+    return "Zelmor: unknown operation \"" + word + "\"" + help_hint;
 }
 
 std::string tried(const std::string& path) {
     return "Zelmor: the path tried was " + path + "\n";
 }
 
-const std::string area_zero = "Zelmor: area numbers start at 1\n";
+std::string did_not_fit(const std::string& folder) {
+    return "Zelmor: the new file did not fit in " + folder +
+           ", and what Zelmor made of it is removed; nothing was changed: free some space, or "
+           "raise the limit on file sizes, and run the command again\n";
+}
+
+std::string no_area_file(const AreaKind& kind) {
+    const std::string file(kind.area_file_name);
+    return "Zelmor: there is no " + file +
+           " in {system}, the folder RA names; set RA to the host's system folder, the one that "
+           "holds " +
+           file + "\n";
+}
+
+const std::string area_zero =
+    "Zelmor: area numbers start at 1\nZelmor: there is no area 0: the first area is area 1\n";
 const std::string lower_above_upper = "Lower area less than upper\n";
 const std::string upper_too_large = "Upper too large\n";
-const std::string sort_needs = "Zelmor: SORT needs ALL, or a lower and an upper area number\n";
-const std::string move_needs =
-    "Zelmor: MOVE needs a lower, an upper and a destination area number\n";
 
-std::string past_the_last(unsigned end) {
+// The host's texts name no number; the line after them on standard error does.
+std::string lower_above(unsigned lower, unsigned upper) {
+    return "Zelmor: the lower area " + std::to_string(lower) + " is above the upper area " +
+           std::to_string(upper) + "; give the lower area first\n";
+}
+
+const std::string last_as_lower =
+    "Zelmor: -1 and 65535 stand for the last area only as the upper area; as the lower area they "
+    "are area 65535, which is above the upper area ";
+
+// After the host's range error, which says "Message area" for both kinds, the line says so for
+// file areas.
+enum class HostRangeError { No, Yes };
+
+std::string past_the_end(const AreaKind& kind, unsigned areas, const std::string& which,
+                         unsigned number, HostRangeError after = HostRangeError::No) {
+    const std::string host_word =
+        &kind == &file_areas && after == HostRangeError::Yes
+            ? " (the host's text says \"Message area\" for file areas too)"
+            : "";
+    return "Zelmor: " + std::string(kind.area_file_name) + " holds " + std::to_string(areas) +
+           (areas == 1 ? " area" : " areas") + ", and the " + which + " area " +
+           std::to_string(number) + " is past the last" + host_word + "; give at most " +
+           std::to_string(areas) + ", or -1 for the last area; nothing was changed\n";
+}
+
+std::string sort_needs(const AreaKind& kind) {
+    const std::string name(kind.command_name);
+    return "Zelmor: SORT needs ALL, or a lower and an upper area number\nZelmor: for example, "
+           "zelmor " +
+           name + " SORT ALL, or zelmor " + name +
+           " SORT 5 -1 for areas 5 to the last; see zelmor --help\n";
+}
+
+std::string move_needs(const AreaKind& kind) {
+    return "Zelmor: MOVE needs a lower, an upper and a destination area number\nZelmor: for "
+           "example, zelmor " +
+           std::string(kind.command_name) +
+           " MOVE 20 23 5 gives areas 20 to 23 the numbers 5 to 8; see zelmor --help\n";
+}
+
+std::string past_the_last(unsigned end, unsigned length) {
     return "Zelmor: the moved areas would end at area " + std::to_string(end) +
-           ", past area 65534; nothing was changed\n";
+           ", past area 65534; nothing was changed\nZelmor: the " + std::to_string(length) +
+           (length == 1 ? " area" : " areas") +
+           " of the block fit only from a destination of at most " +
+           std::to_string(65534 - length + 1) + "\n";
 }
 
 // The one line of a command that has nothing to do, with or without a preview.
@@ -375,7 +431,9 @@ std::string sorting(const AreaKind& kind, const std::string& range) {
 // The new area file is made beside the old one, so the folder must take new files.
 std::string new_file_refused(const std::string& folder) {
     return "Zelmor: cannot create a file in " + folder +
-           " (Permission denied); SORT, MOVE and UNDO need to write there; nothing was changed\n";
+           " (Permission denied); SORT, MOVE and UNDO need to write there; nothing was "
+           "changed\nZelmor: run as a user who may make files in " +
+           folder + ", or give yourself write permission there\n";
 }
 
 std::string sorting_up_to_writing(const AreaKind& kind, unsigned areas) {
@@ -414,10 +472,19 @@ std::vector<CommandRow> file_rows(const AreaKind& kind, const std::vector<std::s
     const bool lists = words[1] == "areas";
     const std::string missing = "Error opening " + file + ": No such file or directory\n";
     const std::string denied = "Error opening " + file + ": Permission denied\n";
+    const std::string unreadable_next_step =
+        "Zelmor: you may not read " + file + "; run as a user who may, such as its owner\n";
+    const std::string set_ra =
+        "Zelmor: set RA to the host's system folder, the one that holds " + file + "\n";
     const std::string not_a_folder =
         tool_runs_on_windows() ? missing : "Error opening " + file + ": Not a directory\n";
     const auto remove_area_file = [](TestHost& host, ToolRun&) {
         fs::remove(host.path(HostFile::AreaFile));
+    };
+    // As a host copied from DOS may hold it.
+    const auto area_file_in_lower_case = [](TestHost& host, ToolRun&) {
+        fs::rename(host.path(HostFile::AreaFile),
+                   host.system.path / fold_to_lower_case(host.kind.area_file_name));
     };
     const auto directory_at_area_file = [](TestHost& host, ToolRun&) {
         fs::remove(host.path(HostFile::AreaFile));
@@ -446,27 +513,39 @@ std::vector<CommandRow> file_rows(const AreaKind& kind, const std::vector<std::s
          .words = words,
          .status = 1,
          .output = banner,
-         .error = missing + tried("{system}/" + file),
+         .error = missing + tried("{system}/" + file) + no_area_file(kind),
          .prepare = remove_area_file},
+        {.description = "area file named in lower case",
+         .words = words,
+         .status = 1,
+         .output = banner,
+         .error = missing + tried("{system}/" + file) + "Zelmor: {system} holds " +
+                  fold_to_lower_case(file) + ", not " + file +
+                  ": names are matched in upper case, as the host writes them; rename it to " +
+                  file + "\n",
+         .prepare = area_file_in_lower_case,
+         .portability = Portability::PosixOnly},
         {.description = "area file is a directory",
          .words = words,
          .status = 1,
          .output = banner,
-         .error = "Zelmor: " + file + " is not a regular file; nothing was changed\n",
+         .error = "Zelmor: " + file + " is not a regular file; nothing was changed\n" +
+                  not_regular_next_step,
          .prepare = directory_at_area_file,
          .portability = Portability::PosixOnly},
         {.description = "area file unreadable",
          .words = words,
          .status = 1,
          .output = banner,
-         .error = denied + tried("{system}/" + file),
+         .error = denied + tried("{system}/" + file) + unreadable_next_step,
          .prepare = unreadable,
          .portability = Portability::PermissionBits},
         {.description = "area file read-only",
          .words = words,
          .status = lists ? 0 : 1,
          .output = banner,
-         .error = lists ? listed_in_working(kind, 4) : denied + tried("{system}/" + file),
+         .error = lists ? listed_in_working(kind, 4)
+                        : denied + tried("{system}/" + file) + read_only_next_step(file),
          .prepare = read_only_file,
          .listing = listing,
          .portability = Portability::PermissionBits},
@@ -475,14 +554,14 @@ std::vector<CommandRow> file_rows(const AreaKind& kind, const std::vector<std::s
          .status = 1,
          .output = banner,
          .error = missing + tried("{system}/missing/" + file) +
-                  "Zelmor: RA names {system}/missing, which does not exist\n",
+                  "Zelmor: RA names {system}/missing, which does not exist\n" + set_ra,
          .prepare = missing_folder},
         {.description = "RA names a file",
          .words = words,
          .status = 1,
          .output = banner,
          .error = not_a_folder + tried("{system}/" + file + "/" + file) +
-                  "Zelmor: RA names {system}/" + file + ", which is not a folder\n",
+                  "Zelmor: RA names {system}/" + file + ", which is not a folder\n" + set_ra,
          .prepare = file_as_folder},
         {.description = "RA names a read-only folder",
          .words = words,
@@ -540,9 +619,26 @@ std::string cut_off_warning(const AreaKind& kind) {
            "-byte record; SORT and MOVE refuse such a file\n";
 }
 
-std::string not_whole(const AreaKind& kind) {
-    return "Zelmor: " + std::string(kind.area_file_name) + " is not a whole number of " +
-           std::to_string(kind.record_size) + "-byte records; nothing was changed\n";
+// A file of whole areas and some bytes after them.
+std::string not_whole(const AreaKind& kind, unsigned areas, unsigned bytes) {
+    const std::string file(kind.area_file_name);
+    const std::string record_size = std::to_string(kind.record_size);
+    return "Zelmor: " + file + " is not a whole number of " + record_size +
+           "-byte records; nothing was changed\nZelmor: " + file + " ends in " +
+           std::to_string(bytes) + " bytes after area " + std::to_string(areas) +
+           ", less than a whole " + record_size +
+           "-byte record; put back a whole copy of the file, or cut it to its first " +
+           std::to_string(areas) + " areas (" + std::to_string(areas * kind.record_size) +
+           " bytes)\n";
+}
+
+std::string too_many(const AreaKind& kind) {
+    const std::string file(kind.area_file_name);
+    return "Zelmor: " + file +
+           " holds more than 65534 areas; nothing was changed\nZelmor: " + file +
+           " holds 65535 areas, more than 65534; only 65534 areas have numbers; cut the "
+           "file to its first 65534 areas (" +
+           std::to_string(65534 * kind.record_size) + " bytes)\n";
 }
 
 std::vector<CommandRow> areas_rows(const AreaKind& kind) {
@@ -581,7 +677,7 @@ std::vector<CommandRow> areas_rows(const AreaKind& kind) {
          .words = words_of(kind, {"areas", "5", "2"}),
          .status = 1,
          .output = banner + lower_above_upper,
-         .error = listed_in_working(kind, 4),
+         .error = listed_in_working(kind, 4) + lower_above(5, 2),
          .listing = host_listing},
         {.description = "empty operation word",
          .words = words_of(kind, {""}),
@@ -616,7 +712,11 @@ std::vector<CommandRow> areas_rows(const AreaKind& kind) {
 
 std::string control_character(const AreaKind& kind, unsigned area) {
     return "Zelmor: " + std::string(kind.area_file_name) + " area " + std::to_string(area) +
-           " has a control character in its name, which SORT cannot order; nothing was changed\n";
+           " has a control character in its name, which SORT cannot order; nothing was "
+           "changed\nZelmor: give area " +
+           std::to_string(area) +
+           " a name without control characters in the host's configuration, or sort a range "
+           "without it; MOVE takes the file as it is\n";
 }
 
 // Names of a file large enough to be searched in parts, two of them with a control character:
@@ -656,7 +756,8 @@ std::vector<CommandRow> sort_rows_on_the_host(const AreaKind& kind) {
         {.description = "a negative lower",
          .words = sort({"-1", "5"}),
          .status = 1,
-         .output = banner + lower_above_upper},
+         .output = banner + lower_above_upper,
+         .error = last_as_lower + "5; give the lower area first\n"},
         {.description = "a negative upper, the last area",
          .words = sort({"2", "-1"}),
          .status = 0,
@@ -666,11 +767,13 @@ std::vector<CommandRow> sort_rows_on_the_host(const AreaKind& kind) {
          .words = sort({"1", "7"}),
          .status = 1,
          .output = banner + "Sorting areas 1 to 7\nReading " + file + "...",
-         .error = "Message area out of range: Error 0\n"},
+         .error = "Message area out of range: Error 0\n" +
+                  past_the_end(kind, 6, "upper", 7, HostRangeError::Yes)},
         {.description = "an upper two past the last area",
          .words = sort({"1", "8"}),
          .status = 1,
-         .output = banner + upper_too_large},
+         .output = banner + upper_too_large,
+         .error = past_the_end(kind, 6, "upper", 8)},
         {.description = "a huge upper",
          .words = sort({"1", "70000"}),
          .status = 1,
@@ -705,7 +808,7 @@ std::vector<CommandRow> sort_rows_on_the_host(const AreaKind& kind) {
          .words = sort({"all "}),
          .status = 1,
          .output = banner,
-         .error = sort_needs},
+         .error = sort_needs(kind)},
         {.description = "a range already in order writes nothing",
          .words = sort({"3", "4"}),
          .status = 0,
@@ -772,29 +875,32 @@ std::vector<CommandRow> sort_rows_on_their_files(const AreaKind& kind) {
          .words = sort({"1", "3"}),
          .status = 1,
          .output = banner + "Sorting areas 1 to 3\n" + reading,
-         .error = "Message area out of range: Error 0\n",
+         .error = "Message area out of range: Error 0\n" +
+                  past_the_end(kind, 2, "upper", 3, HostRangeError::Yes),
          .prepare = two_areas},
         {.description = "an upper two past the last of two areas",
          .words = sort({"2", "4"}),
          .status = 1,
          .output = banner + upper_too_large,
+         .error = past_the_end(kind, 2, "upper", 4),
          .prepare = two_areas},
         {.description = "an upper far past the last of two areas",
          .words = sort({"1", "9"}),
          .status = 1,
          .output = banner + upper_too_large,
+         .error = past_the_end(kind, 2, "upper", 9),
          .prepare = two_areas},
         {.description = "a lower two past the last area",
          .words = sort({"3", "-1"}),
          .status = 1,
          .output = banner + "Sorting areas 3 to 1\n" + reading,
-         .error = "Error reading " + file + ": Error 0\n",
+         .error = "Error reading " + file + ": Error 0\n" + past_the_end(kind, 1, "lower", 3),
          .prepare = area_file_of([](const AreaKind& of) { return make_area_file(of, {"a"}); })},
         {.description = "a byte past the last whole record",
          .words = sort({"all"}),
          .status = 1,
          .output = banner,
-         .error = not_whole(kind),
+         .error = not_whole(kind, 2, 1),
          .prepare = area_file_of([](const AreaKind& of) {
              return make_area_file(of, {"b", "a"}) + "x";
          })},
@@ -802,7 +908,7 @@ std::vector<CommandRow> sort_rows_on_their_files(const AreaKind& kind) {
          .words = sort({"all"}),
          .status = 1,
          .output = banner,
-         .error = "Zelmor: " + file + " holds more than 65534 areas; nothing was changed\n",
+         .error = too_many(kind),
          .prepare = area_file_of([](const AreaKind& of) {
              return std::string((most_areas + 1) * of.record_size, '\0');
          })},
@@ -816,7 +922,7 @@ std::vector<CommandRow> sort_rows(const AreaKind& kind) {
                     .words = words,
                     .status = 1,
                     .output = banner,
-                    .error = not_whole(kind),
+                    .error = not_whole(kind, 2, 17),
                     .prepare = cut_off()});
     for (const unsigned length : length_bytes) {
         rows.push_back({.description = "length byte " + std::to_string(length),
@@ -864,16 +970,18 @@ std::vector<CommandRow> move_rows_on_the_host(const AreaKind& kind) {
         {.description = "a negative lower",
          .words = move({"-1", "2", "4"}),
          .status = 1,
-         .output = banner + lower_above_upper},
-        {.description = "a negative upper",
+         .output = banner + lower_above_upper,
+         .error = last_as_lower + "2; give the lower area first\n"},
+        {.description = "a negative upper, the last area",
          .words = move({"1", "-1", "4"}),
-         .status = 1,
-         .output = banner + upper_too_large},
+         .status = 0,
+         .output = banner,
+         .rebuilt = moved(1, 6, 4)},
         {.description = "a negative destination",
          .words = move({"1", "2", "-1"}),
          .status = 1,
          .output = banner,
-         .error = past_the_last(65536)},
+         .error = past_the_last(65536, 2)},
         {.description = "the preview's option after the destination",
          .words = move({"1", "2", "4", "--dry-run"}),
          .status = 1,
@@ -888,11 +996,12 @@ std::vector<CommandRow> move_rows_on_the_host(const AreaKind& kind) {
          .words = move({"1", "2", "65534"}),
          .status = 1,
          .output = banner,
-         .error = past_the_last(65535)},
+         .error = past_the_last(65535, 2)},
         {.description = "an upper past the last area",
          .words = move({"5", "7", "1"}),
          .status = 1,
-         .output = banner + upper_too_large},
+         .output = banner + upper_too_large,
+         .error = past_the_end(kind, 6, "upper", 7)},
         {.description = "a huge upper",
          .words = move({"1", "70000", "4"}),
          .status = 1,
@@ -931,41 +1040,58 @@ std::vector<CommandRow> move_rows_on_their_files(const AreaKind& kind) {
          .words = move({"5", "11", "2"}),
          .status = 1,
          .output = banner + upper_too_large,
+         .error = past_the_end(kind, 10, "upper", 11),
          .prepare = ten_areas},
-        {.description = "the last area as the upper, before the lower",
+        {.description = "the last area as the upper",
          .words = move({"5", "-1", "2"}),
+         .status = 0,
+         .output = banner,
+         .prepare = ten_areas,
+         .rebuilt = moved(5, 10, 2)},
+        {.description = "the last area as the upper, given as 65535",
+         .words = move({"8", "65535", "1"}),
+         .status = 0,
+         .output = banner,
+         .prepare = ten_areas,
+         .rebuilt = moved(8, 10, 1)},
+        {.description = "the last area as the upper, before the lower",
+         .words = move({"12", "-1", "2"}),
          .status = 1,
-         .output = banner + upper_too_large,
+         .output = banner + lower_above_upper,
+         .error = "Zelmor: " + file +
+                  " holds 10 areas, so -1 stands for area 10, before the lower area 12; nothing "
+                  "was changed\n",
          .prepare = ten_areas},
         {.description = "an area file of no areas",
          .words = move({"1", "1", "2"}),
          .status = 1,
          .output = banner + upper_too_large,
+         .error = past_the_end(kind, 0, "upper", 1),
          .prepare = no_bytes},
         {.description = "a block that would end just past area 65534",
          .words = move({"2", "3", "65534"}),
          .status = 1,
          .output = banner,
-         .error = past_the_last(65535),
+         .error = past_the_last(65535, 2),
          .prepare = ten_areas},
         {.description = "a long block that would end past area 65534",
          .words = move({"1", "10", "65530"}),
          .status = 1,
          .output = banner,
-         .error = past_the_last(65539),
+         .error = past_the_last(65539, 10),
          .prepare = ten_areas},
         {.description = "a byte past the last whole record",
          .words = move({"1", "2", "5"}),
          .status = 1,
          .output = banner,
-         .error = not_whole(kind),
+         .error = not_whole(kind, 10, 1),
          .prepare = area_file_of(
              [](const AreaKind& of) { return make_area_file(of, numbered_names(10)) + "x"; })},
         {.description = "more areas than area numbers",
          .words = move({"1", "2", "5"}),
          .status = 1,
          .output = banner,
-         .error = "Zelmor: " + file + " holds more than 65534 areas; nothing was changed\n",
+         .error = too_many(kind),
          .prepare = area_file_of([](const AreaKind& of) {
              return std::string((most_areas + 1) * of.record_size, 'r');
          })},
@@ -973,8 +1099,8 @@ std::vector<CommandRow> move_rows_on_their_files(const AreaKind& kind) {
          .words = move({"1", "2", "5"}),
          .status = 1,
          .output = banner,
-         .error =
-             "Error opening " + file + ": No such file or directory\n" + tried("{system}/" + file),
+         .error = "Error opening " + file + ": No such file or directory\n" +
+                  tried("{system}/" + file) + no_area_file(kind),
          .prepare = [](TestHost& host, ToolRun&) { fs::remove(host.path(HostFile::AreaFile)); }},
         {.description = "a destination inside the block",
          .words = move({"4", "6", "4"}),
@@ -992,6 +1118,7 @@ std::vector<CommandRow> move_rows_on_their_files(const AreaKind& kind) {
          .words = move({"7", "5", "9"}),
          .status = 1,
          .output = banner + lower_above_upper,
+         .error = lower_above(7, 5),
          .prepare = ten_areas},
         {.description = "a move that changes no byte writes nothing",
          .words = move({"2", "2", "3"}),
@@ -1021,7 +1148,7 @@ std::vector<CommandRow> move_rows(const AreaKind& kind) {
                     .words = words,
                     .status = 1,
                     .output = banner,
-                    .error = not_whole(kind),
+                    .error = not_whole(kind, 2, 17),
                     .prepare = cut_off()});
     // MOVE 2 2 3: area 2 becomes area 3 whole, and area 2 an empty copy of area 1.
     for (const unsigned length : length_bytes) {
@@ -1053,8 +1180,8 @@ void area_file_written_later(TestHost& host, ToolRun& run) {
                         fs::file_time_type::clock::now() + std::chrono::hours(1));
 }
 
-std::string undo_refused(const std::string& problem) {
-    return "Zelmor: " + problem + "; nothing was changed\n";
+std::string undo_refused(const std::string& problem, const std::string& next_step) {
+    return "Zelmor: " + problem + "; nothing was changed\nZelmor: " + next_step + "\n";
 }
 
 // UNDO: the exchange of the area file and the work file, and every work file it refuses, with
@@ -1064,6 +1191,9 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
     const std::string work(kind.work_file_name);
     const std::string area(kind.area_file_name);
     const std::string record_size = std::to_string(kind.record_size);
+    const std::string history = "zelmor " + std::string(kind.command_name) + " HISTORY";
+    const std::string not_kept = "it is not a state Zelmor kept, and stays where it is; " +
+                                 history + " lists the kept states";
     std::vector<CommandRow> rows = file_rows(kind, words, banner, new_file_refused("{system}"));
     const std::vector<CommandRow> more = {
         {.description = "the last command taken back",
@@ -1083,20 +1213,23 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .status = 1,
          .output = banner,
          .error = undo_refused("there is no " + work +
-                               ", the copy that SORT and MOVE keep of the area file as it was "
-                               "before")},
+                                   ", the copy that SORT and MOVE keep of the area file as it was "
+                                   "before",
+                               "no command has been kept to take back; " + history +
+                                   " lists the kept states")},
         {.description = "a work file cut off inside a record",
          .words = words,
          .status = 1,
          .output = banner,
-         .error = undo_refused(work + " is not a whole number of " + record_size + "-byte records"),
+         .error = undo_refused(work + " is not a whole number of " + record_size + "-byte records",
+                               not_kept),
          .prepare = work_file_of(
              [](const AreaKind& of) { return make_area_file(of, {"Earlier"}) + "x"; })},
         {.description = "a work file of more areas than area numbers",
          .words = words,
          .status = 1,
          .output = banner,
-         .error = undo_refused(work + " holds more than 65534 areas"),
+         .error = undo_refused(work + " holds more than 65534 areas", not_kept),
          .prepare = work_file_of([](const AreaKind& of) {
              return std::string((most_areas + 1) * of.record_size, '\0');
          })},
@@ -1104,14 +1237,14 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .words = words,
          .status = 1,
          .output = banner,
-         .error = undo_refused(work + " is not a regular file"),
+         .error = undo_refused(work + " is not a regular file", not_kept),
          .prepare = [](TestHost& host,
                        ToolRun&) { fs::create_directory(host.path(HostFile::UndoFile)); }},
         {.description = "a link at the work file's name",
          .words = words,
          .status = 1,
          .output = banner,
-         .error = undo_refused(work + " is not a regular file"),
+         .error = undo_refused(work + " is not a regular file", not_kept),
          .prepare =
              [](TestHost& host, ToolRun&) {
                  write_file_bytes(host.system.path / "elsewhere", make_area_file(host.kind, {"X"}));
@@ -1122,7 +1255,7 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .words = words,
          .status = 1,
          .output = banner,
-         .error = undo_refused(work + " is not a regular file"),
+         .error = undo_refused(work + " is not a regular file", not_kept),
          .prepare =
              [](TestHost& host, ToolRun&) {
                  if (::mkfifo(host.path(HostFile::UndoFile).c_str(), 0644) != 0)
@@ -1133,8 +1266,8 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .words = words,
          .status = 1,
          .output = banner,
-         .error =
-             undo_refused(work + " is another name of " + area + ", not a copy of it as it was"),
+         .error = undo_refused(
+             work + " is another name of " + area + ", not a copy of it as it was", not_kept),
          .prepare =
              [](TestHost& host, ToolRun&) {
                  fs::create_hard_link(host.path(HostFile::AreaFile), host.path(HostFile::UndoFile));
@@ -1144,7 +1277,10 @@ std::vector<CommandRow> undo_rows(const AreaKind& kind) {
          .status = 1,
          .output = banner,
          .error = undo_refused(area + " was changed after the command that made " + work +
-                               ", and UNDO would lose that change"),
+                                   ", and UNDO would lose that change",
+                               "the host wrote the file since; its change is kept, and " + history +
+                                   " lists the kept states, " + work +
+                                   " the file as it was before that command"),
          .prepare = area_file_written_later},
         {.description = "a word after UNDO",
          .words = words_of(kind, {"undo", "1", "2"}),
@@ -1294,7 +1430,8 @@ std::vector<CommandRow> check_rows(const AreaKind& kind) {
          .words = words,
          .status = 1,
          .output = banner,
-         .error = "Zelmor: " + file + " is not a regular file; nothing was changed\n",
+         .error = "Zelmor: " + file + " is not a regular file; nothing was changed\n" +
+                  not_regular_next_step,
          .prepare =
              [](TestHost& host, ToolRun&) {
                  fs::remove(host.path(HostFile::AreaFile));
@@ -1305,8 +1442,8 @@ std::vector<CommandRow> check_rows(const AreaKind& kind) {
          .words = words,
          .status = 1,
          .output = banner,
-         .error =
-             "Error opening " + file + ": No such file or directory\n" + tried("{system}/" + file),
+         .error = "Error opening " + file + ": No such file or directory\n" +
+                  tried("{system}/" + file) + no_area_file(kind),
          .prepare = [](TestHost& host, ToolRun&) { fs::remove(host.path(HostFile::AreaFile)); }},
         {.description = "a read-only area file",
          .words = words,
@@ -1367,18 +1504,18 @@ std::vector<CommandRow> word_rows() {
          .words = {"messagesx", "areas"},
          .status = 1,
          .output = banner,
-         .error = "Zelmor: unknown area kind \"messagesx\"" + usage_hint},
+         .error = "Zelmor: unknown area kind \"messagesx\"" + help_hint},
         {.description = "an empty kind",
          .words = {"", "areas"},
          .status = 1,
          .output = banner,
-         .error = "Zelmor: unknown area kind \"\"" + usage_hint},
+         .error = "Zelmor: unknown area kind \"\"" + help_hint},
         {.description = "no operation",
          .words = {"messages"},
          .status = 1,
          .output = banner,
          .error = "Zelmor: AREAS, SORT, MOVE, CHECK, UNDO or HISTORY must follow the area kind" +
-                  usage_hint},
+                  help_hint},
         {.description = "an unknown operation, quoted as typed",
          .words = {"Files", "LIST"},
          .status = 1,
@@ -1402,7 +1539,8 @@ std::vector<CommandRow> word_rows() {
         {.description = "a lower above the upper",
          .words = {"MESSAGES", "MOVE", "7", "5", "9"},
          .status = 1,
-         .output = banner + lower_above_upper},
+         .output = banner + lower_above_upper,
+         .error = lower_above(7, 5)},
         {.description = "a destination inside the block",
          .words = {"messages", "move", "4", "6", "4"},
          .status = 0,
@@ -1412,22 +1550,22 @@ std::vector<CommandRow> word_rows() {
          .words = {"messages", "sort"},
          .status = 1,
          .output = banner,
-         .error = sort_needs},
+         .error = sort_needs(message_areas)},
         {.description = "SORT with one number",
          .words = {"files", "sort", "4"},
          .status = 1,
          .output = banner,
-         .error = sort_needs},
+         .error = sort_needs(file_areas)},
         {.description = "MOVE with ALL",
          .words = {"messages", "move", "all"},
          .status = 1,
          .output = banner,
-         .error = move_needs},
+         .error = move_needs(message_areas)},
         {.description = "MOVE without a destination",
          .words = {"files", "move", "1", "2"},
          .status = 1,
          .output = banner,
-         .error = move_needs},
+         .error = move_needs(file_areas)},
         {.description = "a lower of 0",
          .words = {"messages", "sort", "0", "5"},
          .status = 1,
@@ -1469,7 +1607,7 @@ std::vector<CommandRow> word_rows() {
          .words = {"\uFF26\uFF29\uFF2C\uFF25\uFF33", "sort", "all"},
          .status = 1,
          .output = banner,
-         .error = "Zelmor: unknown area kind \"\uFF26\uFF29\uFF2C\uFF25\uFF33\"" + usage_hint},
+         .error = "Zelmor: unknown area kind \"\uFF26\uFF29\uFF2C\uFF25\uFF33\"" + help_hint},
         {.description = "an upper that is a CJK digit",
          .words = {"messages", "sort", "1", "\u4E94"},
          .status = 1,
@@ -1522,14 +1660,16 @@ std::vector<CommandRow> listing_and_ra_rows() {
          .output = banner,
          .error = "Error opening FILES.RA: No such file or directory\n" +
                   tried("{system}/" + wide_folder + "/FILES.RA") + "Zelmor: RA names {system}/" +
-                  wide_folder + ", which does not exist\n",
+                  wide_folder +
+                  ", which does not exist\nZelmor: set RA to the host's system folder, the one "
+                  "that holds FILES.RA\n",
          .prepare = missing_wide_folder},
         {.description = "an earlier listing is kept when the area file is missing",
          .words = {"messages", "areas"},
          .status = 1,
          .output = banner,
          .error = "Error opening MESSAGES.RA: No such file or directory\n" +
-                  tried("{system}/MESSAGES.RA"),
+                  tried("{system}/MESSAGES.RA") + no_area_file(message_areas),
          .prepare = kept_listing_without_area_file},
         {.description = "a directory where the listing goes",
          .words = {"files", "areas"},
@@ -1539,11 +1679,24 @@ std::vector<CommandRow> listing_and_ra_rows() {
              "Error opening FAREAS.RA: " + directory_failure + "\n" + tried("{working}/FAREAS.RA"),
          .prepare = directory_at_listing,
          .preview = PreviewResult::Succeeds},
+        {.description = "a current folder that takes no listing",
+         .words = {"messages", "areas"},
+         .status = 1,
+         .output = banner,
+         .error = "Error opening MAREAS.RA: Permission denied\n" + tried("{working}/MAREAS.RA") +
+                  "Zelmor: AREAS writes MAREAS.RA in the current folder; run it in a folder "
+                  "where you may make files, or list on standard output with zelmor MESSAGES "
+                  "AREAS -\n",
+         .prepare =
+             [](TestHost& host, ToolRun&) {
+                 fs::permissions(host.working.path, fs::perms::owner_read | fs::perms::owner_exec);
+             },
+         .portability = Portability::PermissionBits},
         {.description = "a range refused once the listing is made",
          .words = {"messages", "areas", "7", "5"},
          .status = 1,
          .output = banner + lower_above_upper,
-         .error = listed(4, "{working}/MAREAS.RA"),
+         .error = listed(4, "{working}/MAREAS.RA") + lower_above(7, 5),
          .listing = host_listing},
         {.description = "RA not set",
          .words = {"files", "areas"},
@@ -1593,7 +1746,7 @@ std::vector<CommandRow> linux_rows() {
          .words = {"messages", "areas"},
          .status = 1,
          .output = banner,
-         .error = "Error writing MAREAS.RA: File too large\n",
+         .error = "Error writing MAREAS.RA: File too large\n" + did_not_fit("{working}"),
          .prepare = long_listing_on_a_full_disk,
          .portability = Portability::PosixOnly,
          .preview = PreviewResult::Succeeds},
@@ -1601,7 +1754,7 @@ std::vector<CommandRow> linux_rows() {
          .words = {"files", "sort", "all"},
          .status = 1,
          .output = banner + sorting_up_to_writing(file_areas, 100),
-         .error = "Error writing temp file: File too large\n",
+         .error = "Error writing temp file: File too large\n" + did_not_fit("{system}"),
          .prepare = long_file_on_a_full_disk,
          .portability = Portability::PosixOnly,
          .preview = PreviewResult::Succeeds},

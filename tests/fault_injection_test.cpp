@@ -677,7 +677,8 @@ TEST(LostFile, AreaFileCutShortUnderTheMappingStopsTheRun) {
         EXPECT_FALSE(cut.result.killed_by_signal) << cut.result.status;
         EXPECT_EQ(cut.result.status, 1);
         EXPECT_EQ(cut.result.error, "Zelmor: another program cut short a file that Zelmor was "
-                                    "reading; nothing was changed\n");
+                                    "reading; nothing was changed\n" +
+                                        lost_file_next_step_line);
         expect_nothing_else_left(*kind, cut, false, make_area_file(*kind, sort_all.names_before),
                                  sort_all);
     }

@@ -202,14 +202,16 @@ TEST(History, WhatIsNotTheToolsIsLeftWhereItIsAndRefusedByUndo) {
     const std::string sorted = host.area_file_bytes();
     const ToolResult folder = host.run(host.command({"undo", "3"}));
     EXPECT_EQ(folder.status, 1);
-    EXPECT_EQ(folder.error, "Zelmor: MESSAGES.T03 is not a regular file; nothing was changed\n");
+    EXPECT_EQ(folder.error, "Zelmor: MESSAGES.T03 is not a regular file; nothing was changed\n" +
+                                not_kept_state_next_step("MESSAGES"));
     ASSERT_EQ(::link((host.system.path / "MESSAGES.T04").c_str(),
                      (host.working.path / "elsewhere").c_str()),
               0);
     const ToolResult linked = host.run(host.command({"undo", "4"}));
     EXPECT_EQ(linked.status, 1);
     EXPECT_EQ(linked.error, "Zelmor: MESSAGES.T04 has other names (hard links), so it is no copy "
-                            "that Zelmor kept; nothing was changed\n");
+                            "that Zelmor kept; nothing was changed\n" +
+                                not_kept_state_next_step("MESSAGES"));
     host.expect_area_file(sorted);
     EXPECT_EQ(read_file_bytes(host.system.path / "MESSAGES.T04"), four);
 }

@@ -6,6 +6,8 @@
 #include "platform/thread_runner.h"
 #include "tests/support/temporary_directory.h"
 
+#include "tests/support/tool_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,13 +57,14 @@ TEST(ReportError, DescribesTheCauseItIsGivenWithCodeZeroAsError0) {
 // run tells what it did, a warning, and the run succeeds, so that nobody runs it again.
 TEST(ReportError, MemoryThatRunsOutAfterTheWorkIsDoneIsNoFailure) {
     EXPECT_EXIT(refuse_for_memory(), testing::ExitedWithCode(1),
-                "^Zelmor: not enough memory; nothing was changed\n$");
+                "^Zelmor: not enough memory; nothing was changed\n" + memory_next_step_line + "$");
     EXPECT_EXIT(
         {
             handle_failed_allocations();
             std::get_new_handler()();
         },
-        testing::ExitedWithCode(1), "^Zelmor: not enough memory; nothing was changed\n$");
+        testing::ExitedWithCode(1),
+        "^Zelmor: not enough memory; nothing was changed\n" + memory_next_step_line + "$");
     EXPECT_EXIT(
         {
             handle_failed_allocations();

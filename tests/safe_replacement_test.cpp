@@ -270,7 +270,8 @@ TEST(SafeReplacement, AreaFileThatIsNoRegularFileIsRefused) {
                 EXPECT_EQ(result.status, 1);
                 EXPECT_EQ(result.output, banner);
                 EXPECT_EQ(result.error, "Zelmor: " + std::string(kind->area_file_name) +
-                                            " is not a regular file; nothing was changed\n");
+                                            " is not a regular file; nothing was changed\n" +
+                                            not_regular_next_step);
                 EXPECT_EQ(names_in(host.system.path),
                           std::vector<std::string>{std::string(kind->area_file_name)});
                 EXPECT_EQ(names_in(host.working.path), std::vector<std::string>{});
@@ -319,7 +320,8 @@ TEST(EndToEndSafeReplacement, ReadOnlyAreaFileIsRefused) {
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.error, "Error opening " + std::string(kind->area_file_name) +
                                         ": Permission denied\nZelmor: the path tried was " +
-                                        path_for_tool(host.path(HostFile::AreaFile)) + "\n");
+                                        path_for_tool(host.path(HostFile::AreaFile)) + "\n" +
+                                        read_only_next_step(kind->area_file_name));
             host.expect_area_file(old_content_of(host.kind));
             EXPECT_EQ(names_in(host.system.path),
                       std::vector<std::string>{std::string(kind->area_file_name)});
@@ -495,7 +497,11 @@ TEST(SafeReplacement, AreaFileHeldByAnotherRunIsRefused) {
             "Zelmor: FILES.RA is locked by another program or another run of Zelmor (process " +
             std::to_string(::getpid())))
             << result.error;
-        EXPECT_TRUE(result.error.ends_with("; nothing was changed\n")) << result.error;
+        EXPECT_TRUE(result.error.ends_with("; nothing was changed\nZelmor: another run is at work "
+                                           "on it; try again when process " +
+                                           std::to_string(::getpid()) +
+                                           " (zelmor_tests) has ended\n"))
+            << result.error;
         host.expect_area_file(old_content_of(host.kind));
         EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"FILES.RA"});
     }
@@ -631,7 +637,8 @@ TEST(SafeReplacementDeathTest, MoveOutOfMemoryIsReportedWithNothingChanged) {
             move_areas(message_areas, 2, 600, 700, Preview::Off);
             std::_Exit(0);
         },
-        testing::ExitedWithCode(1), "^Zelmor: not enough memory; nothing was changed\n$");
+        testing::ExitedWithCode(1),
+        "^Zelmor: not enough memory; nothing was changed\n" + memory_next_step_line + "$");
     host.expect_area_file(bigger);
     EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"MESSAGES.RA"});
 }

@@ -155,7 +155,8 @@ TEST(SortAreasDeathTest, SorterOutOfMemoryLeavesTheAreaFileAsItWas) {
             sort_areas(message_areas, 1, 65535, Preview::Off);
             std::_Exit(0);
         },
-        testing::ExitedWithCode(1), "^Zelmor: Insufficent memory for sort\n$");
+        testing::ExitedWithCode(1),
+        "^Zelmor: Insufficent memory for sort\n" + memory_next_step_line + "$");
     host.expect_area_file(original);
     EXPECT_EQ(names_in(host.system.path), std::vector<std::string>{"MESSAGES.RA"});
 }

@@ -182,7 +182,8 @@ TEST(Undo, WorkFileOfAnotherUserIsRefused) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, banner);
     EXPECT_EQ(result.error, "Zelmor: MESSAGES.TMP belongs to user 4244, neither you nor root, who "
-                            "owns MESSAGES.RA; nothing was changed\n");
+                            "owns MESSAGES.RA; nothing was changed\n" +
+                                not_kept_state_next_step("MESSAGES"));
     host.expect_area_file(area_file);
     EXPECT_EQ(read_file_bytes(work), work_file);
 }

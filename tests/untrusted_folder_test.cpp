@@ -95,7 +95,8 @@ std::vector<LinkRow> untrusted_links() {
          "Zelmor: MESSAGES.RA leads through the link {system}/MESSAGES.RA, which belongs to " +
              nobody +
              ", neither you nor the owner of the folder it stands in; nothing was "
-             "changed\n"},
+             "changed\n" +
+             untrusted_link_next_step},
         {"root's link to another user's link in a folder of the system folder",
          [](SharedHost& shared) {
              const fs::path folder = shared.host.system.path / "hosts";
@@ -109,7 +110,8 @@ std::vector<LinkRow> untrusted_links() {
          "Zelmor: MESSAGES.RA leads through the link {system}/hosts/MESSAGES.RA, which belongs "
          "to " +
              user_name(intruder) +
-             ", neither you nor the owner of the folder it stands in; nothing was changed\n"},
+             ", neither you nor the owner of the folder it stands in; nothing was changed\n" +
+             untrusted_link_next_step},
         {"root's link to a folder that is another user's link",
          [](SharedHost& shared) {
              fs::create_symlink(shared.elsewhere.path, shared.host.system.path / "hosts");
@@ -119,7 +121,8 @@ std::vector<LinkRow> untrusted_links() {
              fs::create_symlink("hosts/MESSAGES.RA", shared.host.path(HostFile::AreaFile));
          },
          "Zelmor: MESSAGES.RA leads through the link {system}/hosts, which belongs to " + nobody +
-             ", neither you nor the owner of the folder it stands in; nothing was changed\n"},
+             ", neither you nor the owner of the folder it stands in; nothing was changed\n" +
+             untrusted_link_next_step},
         {"root's link that leads nowhere",
          [](SharedHost& shared) {
              fs::remove(shared.host.path(HostFile::AreaFile));
@@ -127,7 +130,8 @@ std::vector<LinkRow> untrusted_links() {
                                 shared.host.path(HostFile::AreaFile));
          },
          "Zelmor: MESSAGES.RA leads through the link {system}/MESSAGES.RA to a file that does "
-         "not exist; nothing was changed\n"},
+         "not exist; nothing was changed\nZelmor: point the link at the area file, or put the "
+         "area file where it leads\n"},
     };
 }
 
@@ -384,9 +388,13 @@ TEST(UntrustedFolder, HugeFileIsRefusedFromItsSize) {
         std::string error;
     } rows[] = {
         {huge, "Zelmor: MESSAGES.RA is not a whole number of 224-byte records; nothing was "
-               "changed\n"},
+               "changed\nZelmor: MESSAGES.RA ends in 128 bytes after area 76695844, less than a "
+               "whole 224-byte record; put back a whole copy of the file, or cut it to its first "
+               "65534 areas (14679616 bytes)\n"},
         {huge / 224 * 224, "Zelmor: MESSAGES.RA holds more than 65534 areas; nothing was "
-                           "changed\n"},
+                           "changed\nZelmor: MESSAGES.RA holds 76695844 areas, more than 65534; "
+                           "only 65534 areas have numbers; cut the file to its first 65534 areas "
+                           "(14679616 bytes)\n"},
     };
     for (const auto& row : rows) {
         for (const std::vector<std::string>& words : {every_command[0], every_command[1]}) {

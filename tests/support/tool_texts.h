@@ -13,21 +13,48 @@
 
 inline const std::string banner = "Zelmor 1.01 Area maintenance for message and file areas\n";
 
-inline const std::string usage = "Syntax: Zelmor MESSAGES SORT ALL\n"
-                                 "        Zelmor MESSAGES SORT lower upper\n"
-                                 "        Zelmor MESSAGES MOVE lower upper destination\n"
-                                 "        Zelmor MESSAGES AREAS\n"
+inline const std::string usage = "Syntax: zelmor MESSAGES SORT ALL\n"
+                                 "        zelmor MESSAGES SORT lower upper\n"
+                                 "        zelmor MESSAGES MOVE lower upper destination\n"
+                                 "        zelmor MESSAGES AREAS\n"
                                  "\n"
-                                 "        Zelmor FILES SORT ALL\n"
-                                 "        Zelmor FILES SORT lower upper\n"
-                                 "        Zelmor FILES MOVE lower upper destination\n"
-                                 "        Zelmor FILES AREAS\n";
+                                 "        zelmor FILES SORT ALL\n"
+                                 "        zelmor FILES SORT lower upper\n"
+                                 "        zelmor FILES MOVE lower upper destination\n"
+                                 "        zelmor FILES AREAS\n";
 
 // The short help that --help shows after the usage is the tool's own text; the test holds the
 // tool to showing it there, whole.
 inline const std::string help(help_text);
 
-inline const std::string usage_hint = "; run Zelmor with no words to see the usage\n";
+inline const std::string help_hint = "; see zelmor --help\n";
+
+// The line after every report that memory ran out, and after a run stopped because another
+// program cut short the file it read.
+inline const std::string memory_next_step_line =
+    "Zelmor: free some memory, for example by ending other programs, and run the command again\n";
+inline const std::string lost_file_next_step_line =
+    "Zelmor: run the command again when the host is not writing its configuration\n";
+
+// The lines after refusals that many tests meet.
+inline const std::string untrusted_link_next_step =
+    "Zelmor: a link that another user could have planted is not followed; it must belong to you "
+    "or to the owner of its folder: replace it with one of theirs, or set RA to the folder that "
+    "holds the area file\n";
+inline const std::string not_regular_next_step =
+    "Zelmor: something other than a file stands at its name, such as a folder; move it aside and "
+    "put the area file there\n";
+
+inline std::string read_only_next_step(std::string_view area_file_name) {
+    return "Zelmor: " + std::string(area_file_name) +
+           " is read-only for you, so SORT and MOVE refuse it; run as a user who may write it, "
+           "or give yourself write permission on it\n";
+}
+
+inline std::string not_kept_state_next_step(std::string_view command_name) {
+    return "Zelmor: it is not a state Zelmor kept, and stays where it is; zelmor " +
+           std::string(command_name) + " HISTORY lists the kept states\n";
+}
 
 // The steps SORT shows on one line as it works on the area file, up to the "done" that ends a
 // sort that succeeded.
