@@ -552,7 +552,7 @@ TEST(EndToEndSafeReplacement, TwoRunsAtOnceNeverLoseAnEffect) {
                      std::to_string(results[0].status) + " " + std::to_string(results[1].status));
         for (const ToolResult& result : results) {
             EXPECT_TRUE(result.status == 0 || result.error.starts_with(busy) ||
-                        result.error == replaced)
+                        result.error.starts_with(replaced))
                 << result.error;
         }
         if (results[0].status == 0 && results[1].status == 0) {
