@@ -1,17 +1,20 @@
 // The fitness of an area file from its size.
 #include "rules/area_fitness.h"
 
-#include <algorithm>
+SizeFitness size_fitness(const AreaKind& kind, uint64_t size) {
+    return {size / kind.record_size, static_cast<size_t>(size % kind.record_size)};
+}
 
+#if ZELMOR_HOSTED
 std::vector<std::string> size_problems(const AreaKind& kind, std::uint64_t size) {
     std::vector<std::string> problems;
-    const std::uint64_t count = size / kind.record_size;
-    if (size % kind.record_size != 0)
-        problems.push_back("ends in " + std::to_string(size % kind.record_size) +
-                           " bytes after area " + std::to_string(count) + ", less than a whole " +
+    const SizeFitness fitness = size_fitness(kind, size);
+    if (fitness.cut_short != 0)
+        problems.push_back("ends in " + std::to_string(fitness.cut_short) + " bytes after area " +
+                           std::to_string(fitness.count) + ", less than a whole " +
                            std::to_string(kind.record_size) + "-byte record");
-    if (count > most_areas)
-        problems.push_back("holds " + std::to_string(count) + " areas, more than " +
+    if (fitness.count > most_areas)
+        problems.push_back("holds " + std::to_string(fitness.count) + " areas, more than " +
                            std::to_string(most_areas));
     return problems;
 }
@@ -25,7 +28,7 @@ static std::string areas_and_bytes(const AreaKind& kind, std::uint64_t count) {
 std::vector<std::string> size_next_steps(const AreaKind& kind, std::uint64_t size) {
     std::vector<std::string> next_steps;
     const std::uint64_t count = size / kind.record_size;
-    const std::string kept = areas_and_bytes(kind, std::min<std::uint64_t>(count, most_areas));
+    const std::string kept = areas_and_bytes(kind, smaller<std::uint64_t>(count, most_areas));
     if (size % kind.record_size != 0)
         next_steps.push_back("put back a whole copy of the file, or cut it to its first " + kept);
     if (count > most_areas)
@@ -33,3 +36,4 @@ std::vector<std::string> size_next_steps(const AreaKind& kind, std::uint64_t siz
                              " areas have numbers; cut the file to its first " + kept);
     return next_steps;
 }
+#endif

@@ -3,14 +3,27 @@
 #pragma once
 
 #include "rules/area_file.h"
+#include "rules/basic_types.h"
 
+#if ZELMOR_HOSTED
 #include <cstdint>
 #include <string>
 #include <vector>
+#endif
 
+// What a size tells of an area file: its whole records, and the bytes after the last of them.
+struct SizeFitness {
+    uint64_t count = 0;
+    size_t cut_short = 0;
+};
+
+SizeFitness size_fitness(const AreaKind& kind, uint64_t size);
+
+#if ZELMOR_HOSTED
 // What keeps SORT and MOVE from taking a file of this size, a problem each: a last record cut
 // short, more areas than there are numbers. None for a file they can take.
 std::vector<std::string> size_problems(const AreaKind& kind, std::uint64_t size);
 
 // What to do about each of size_problems, in the same order.
 std::vector<std::string> size_next_steps(const AreaKind& kind, std::uint64_t size);
+#endif

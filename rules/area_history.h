@@ -7,75 +7,118 @@
 #pragma once
 
 #include "rules/area_file.h"
+#include "rules/basic_types.h"
 
-#include <array>
-#include <cstddef>
+#if ZELMOR_HOSTED
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+#endif
 
 // How many states are kept: state 1 and the nine before it.
-constexpr std::size_t kept_state_count = 10;
+constexpr size_t kept_state_count = 10;
+
+// A name of the history's files, a DOS name of eight letters, a dot and three more at most.
+struct ShortName {
+    FixedArray<char, 12> letters{};
+    size_t length = 0;
+
+    TextView text() const {
+        return {letters.data(), length};
+    }
+};
 
 // The name of state `number` (1 to kept_state_count): MESSAGES.TMP, MESSAGES.T02 ... T10.
-std::string state_file_name(const AreaKind& kind, std::size_t number);
+ShortName state_name(const AreaKind& kind, size_t number);
 
 // The state a name is, or 0 for a name that is no state's.
-std::size_t state_number_of(const AreaKind& kind, std::string_view name);
+size_t state_number_of(const AreaKind& kind, TextView name);
 
 // What stands at a state's name: nothing, a state the tool kept, or something else, which the
 // chain leaves where it is and never moves nor replaces.
 enum class StateStanding { Missing, Kept, Foreign };
 
 // What stands at each state's name; index 0 is state 1.
-using ChainStanding = std::array<StateStanding, kept_state_count>;
+using ChainStanding = FixedArray<StateStanding, kept_state_count>;
 
 // The renames that move the chain up after a commit: state `highest_moved` to the number above
 // it, then each one below it, down to state 1; then the content just replaced takes state 1.
 // `replaced` is the number whose old content goes with the first rename (0 for none): for a
 // change, the oldest state, which falls off; for UNDO n, state n, which is live now.
 struct ChainShift {
-    std::size_t highest_moved = 0;
-    std::size_t replaced = 0;
+    size_t highest_moved = 0;
+    size_t replaced = 0;
 };
 
 // `vacated` is the number that leaves the chain: for UNDO n, n; for a change, the last one.
 // The move stops at the first gap below it, so that a run stopped halfway is continued where
 // it stopped, and below anything that is not the tool's.
-ChainShift plan_chain_shift(const ChainStanding& standing, std::size_t vacated);
+ChainShift plan_chain_shift(const ChainStanding& standing, size_t vacated);
 
 // A salt of a private name carries the number its run vacates in its last digit, so that the
 // run that finishes a stopped run's move takes the same plan. Both files of one run, the new
 // area file and the old content, carry the same salt: the old content's name tells the new
 // file's, and whether that one still stands tells whether the commit was made.
-std::uint64_t salt_with_plan(std::uint64_t salt, std::size_t vacated);
-std::size_t plan_of_salt(std::string_view salt_digits);
+uint64_t salt_with_plan(uint64_t salt, size_t vacated);
+size_t plan_of_salt(TextView salt_digits);
 
 // One line of the history's index: a state as its file is identified (its serial number, size
 // and modification time, which a rename keeps), when it was put aside and by which command.
+// The command is a view of the line it was read from or of the text it is written from.
+struct StateLine {
+    uint64_t serial = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;
+    int64_t put_aside = 0;
+    // The state's names_digest, 0 where it is not known.
+    uint64_t names_digest = 0;
+    TextView command;
+};
+
+// The most a line takes beside its command: five numbers, their blanks and the line end.
+constexpr size_t state_line_numbers_room = 5 * 21 + 1;
+
+// Writes the line with its line end into `out`, which holds `room` bytes; the length written,
+// or 0 where it does not fit.
+size_t format_state_line(const StateLine& line, char* out, size_t room);
+
+// Reads a line without its line end; false where it does not parse, so that a damaged index
+// only makes its columns unknown.
+bool parse_state_line(TextView text, StateLine& line);
+
+// The index holds no more lines than this; the rest of a longer one is not read.
+constexpr size_t most_state_lines = 4 * kept_state_count;
+
+// A digest of the names an area file's named areas bear, repeats counted, whatever their order:
+// where the oldest state's digest is the area file's, every name it holds stands in the area
+// file too, and the state need not be read before it falls off the end. Never 0.
+uint64_t names_digest(const AreaKind& kind, const AreaRecords& areas);
+
+// The index never grows past this; a larger file is not read.
+constexpr size_t largest_index_size = 64 * 1024;
+
+// The index's name beside the states: the work file's base name and HIS.
+ShortName index_name(const AreaKind& kind);
+
+#if ZELMOR_HOSTED
+
+std::string state_file_name(const AreaKind& kind, std::size_t number);
+std::string history_index_name(const AreaKind& kind);
+
+// A line of the index as the host keeps it.
 struct StateRecord {
     std::uint64_t serial = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0;
     std::int64_t put_aside = 0;
-    // The state's names_digest, 0 where it is not known.
     std::uint64_t names_digest = 0;
     std::string command;
 };
 
-// The index as text, a line a state, and read back; a line that does not parse is skipped, so
-// that a damaged index only makes its columns unknown.
+// The index as text, a line a state, and read back; a line that does not parse is skipped.
 std::string format_state_records(const std::vector<StateRecord>& records);
 std::vector<StateRecord> parse_state_records(std::string_view text);
 
-// A digest of the names an area file's named areas bear, repeats counted, whatever their order:
-// where the oldest state's digest is the area file's, every name it holds stands in the area
-// file too, and the state need not be read before it falls off the end. Never 0.
 std::uint64_t names_digest(const AreaKind& kind, const AreaFileContent& areas);
 
-// The index never grows past this; a larger file is not read.
-constexpr std::size_t largest_index_size = 64 * 1024;
-
-// The index's name beside the states: the work file's base name and HIS.
-std::string history_index_name(const AreaKind& kind);
+#endif

@@ -1,10 +1,12 @@
-// The table of area file kinds: message areas and file areas.
+// The table of area file kinds: message areas and file areas. Both rows are constant data of
+// the program, which no code makes at start-up: a DOS program runs none.
 #include "rules/area_file.h"
 
-#include <array>
+#if ZELMOR_HOSTED
 #include <string>
+#endif
 
-const AreaKind message_areas = {
+constexpr AreaKind message_areas = {
     .command_word = "messages",
     .command_name = "MESSAGES",
     .record_size = 224,
@@ -25,7 +27,7 @@ const AreaKind message_areas = {
     .listing_write_error_text = "Error writing MAREAS.RA",
 };
 
-const AreaKind file_areas = {
+constexpr AreaKind file_areas = {
     .command_word = "files",
     .command_name = "FILES",
     .record_size = 168,
@@ -47,12 +49,21 @@ const AreaKind file_areas = {
     .listing_write_error_text = "Error writing FAREAS.RA",
 };
 
-std::span<const AreaKind* const> area_kinds() {
-    static constexpr std::array<const AreaKind*, 2> kinds = {&message_areas, &file_areas};
-    return kinds;
+// The history's names are made from the work file's, eight letters and an extension of three at
+// most (rules/area_history.h), so that a state's name is never cut short.
+constexpr bool holds_dos_name(const AreaKind& kind) {
+    const TextView name = kind.work_file_name;
+    const size_t dot = name.find('.');
+    return dot != TextView::npos && dot <= 8 && name.size() - dot <= 4;
+}
+static_assert(holds_dos_name(message_areas) && holds_dos_name(file_areas));
+
+ItemView<const AreaKind* const> area_kinds() {
+    static constexpr FixedArray<const AreaKind*, 2> kinds = {&message_areas, &file_areas};
+    return {kinds.data(), kinds.size()};
 }
 
-const AreaKind* find_area_kind(std::string_view word) {
+const AreaKind* find_area_kind(TextView word) {
     for (const AreaKind* kind : area_kinds()) {
         if (kind->command_word == word)
             return kind;
@@ -60,6 +71,7 @@ const AreaKind* find_area_kind(std::string_view word) {
     return nullptr;
 }
 
+#if ZELMOR_HOSTED
 std::string past_the_last_next_step(const AreaKind& kind, std::size_t area_count,
                                     std::string_view which, std::size_t number,
                                     RangeReport report) {
@@ -70,3 +82,4 @@ std::string past_the_last_next_step(const AreaKind& kind, std::size_t area_count
            std::to_string(number) + " is past the last" + std::string(note) + "; give at most " +
            std::to_string(area_count) + ", or -1 for the last area; nothing was changed";
 }
+#endif

@@ -1,6 +1,11 @@
 // Growable arrays of plain items whose allocation can fail without throwing, so that an operation
-// can say in its own words that memory ran out instead of ending abruptly.
+// can say in its own words that memory ran out instead of ending abruptly. They take memory
+// from the host's allocator, so a freestanding build has none of them.
 #pragma once
+
+#include "rules/basic_types.h"
+
+#if ZELMOR_HOSTED
 
 #include <algorithm>
 #include <cstddef>
@@ -63,3 +68,5 @@ template <typename Item>
     block.items[block.count++] = item;
     return true;
 }
+
+#endif

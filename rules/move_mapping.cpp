@@ -1,9 +1,7 @@
 // MOVE's mapping from a new position to an old area.
 #include "rules/move_mapping.h"
 
-#include <algorithm>
-
-static Source source_of(std::size_t position, const Block& block, std::size_t old_count) {
+Source moved_source(size_t position, const Block& block, size_t old_count) {
     if (position >= block.destination && position <= block.last_destination())
         return {block.lower + (position - block.destination), Naming::Kept};
     const bool left_behind = position >= block.lower && position <= block.upper;
@@ -23,10 +21,16 @@ static Source source_of(std::size_t position, const Block& block, std::size_t ol
     return {position, Naming::Kept};
 }
 
+size_t moved_count(const Block& block, size_t old_count) {
+    return larger(old_count, block.last_destination());
+}
+
+#if ZELMOR_HOSTED
 void describe_moved_layout(const Block& block, std::size_t old_count, AreaLayout& layout) {
-    const std::size_t new_count = std::max(old_count, block.last_destination());
+    const std::size_t new_count = moved_count(block, old_count);
     for (std::size_t position = 1; position <= new_count; ++position) {
-        const Source source = source_of(position, block, old_count);
+        const Source source = moved_source(position, block, old_count);
         add_to_layout(layout, source.area - 1, 1, source.naming);
     }
 }
+#endif

@@ -3,29 +3,35 @@
 #pragma once
 
 #include "rules/area_layout.h"
-
-#include <cstddef>
+#include "rules/basic_types.h"
 
 // Area numbers are held wider than 16 bits so that the end of the block cannot wrap.
 struct Block {
-    std::size_t lower = 0;
-    std::size_t upper = 0;
-    std::size_t destination = 0;
+    size_t lower = 0;
+    size_t upper = 0;
+    size_t destination = 0;
 
-    std::size_t length() const {
+    size_t length() const {
         return upper - lower + 1;
     }
-    std::size_t last_destination() const {
+    size_t last_destination() const {
         return destination + length() - 1;
     }
 };
 
 // The old area whose bytes a new position takes, and whether its name is cleared.
 struct Source {
-    std::size_t area = 0;
+    size_t area = 0;
     Naming naming = Naming::Kept;
 };
 
-// The new file's layout: positions are area numbers, counted from 1, the layout counts areas
-// from 0.
+// Positions are area numbers, counted from 1, as are the areas of a Source.
+Source moved_source(size_t position, const Block& block, size_t old_count);
+
+// How many areas the new file holds: the old ones, or up to the end of a block moved past them.
+size_t moved_count(const Block& block, size_t old_count);
+
+#if ZELMOR_HOSTED
+// The new file's layout, which counts areas from 0.
 void describe_moved_layout(const Block& block, std::size_t old_count, AreaLayout& layout);
+#endif

@@ -3,10 +3,11 @@
 // compare unsigned.
 #pragma once
 
-#include <array>
-#include <cstddef>
+#include "rules/basic_types.h"
+
+#if ZELMOR_HOSTED
 #include <string>
-#include <string_view>
+#endif
 
 // How a blank compares: as itself, or as the underscore that stands for it in a list of names.
 enum class Blanks { AsBlanks, AsUnderscores };
@@ -16,12 +17,12 @@ constexpr unsigned char fold_letter(unsigned char byte) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
 }
 
-using FoldTable = std::array<unsigned char, 256>;
+using FoldTable = FixedArray<unsigned char, 256>;
 
 // The fold of every byte, and where asked a blank becomes the underscore it stands for.
 constexpr FoldTable fold_table(Blanks blanks) {
     FoldTable table{};
-    for (std::size_t byte = 0; byte < table.size(); ++byte)
+    for (size_t byte = 0; byte < table.size(); ++byte)
         table[byte] = fold_letter(static_cast<unsigned char>(byte));
     if (blanks == Blanks::AsUnderscores)
         table[' '] = '_';
@@ -39,11 +40,13 @@ constexpr const FoldTable& fold_table_of(Blanks blanks) {
 // of a name but the control characters.
 inline constexpr int stored_line_end = '\n';
 
+#if ZELMOR_HOSTED
 // The word with every letter folded.
 std::string fold_to_lower_case(std::string_view word);
+#endif
 
 // Compares two names as stored with one line end each: byte by byte, folded as the table says,
 // bytes unsigned. So a name sorts before every longer name it begins, and the characters
 // between the two letter ranges, '_' among them, sort before letters. Negative, zero or
 // positive as the first name sorts before, with or after the second.
-int compare_folded(const FoldTable& table, std::string_view first, std::string_view second);
+int compare_folded(const FoldTable& table, TextView first, TextView second);

@@ -11,7 +11,7 @@ constexpr char shown_instead = '?';
 // The length of the UTF-8 character a lead byte opens, 0 where the byte opens none, and the
 // range its second byte must lie in so that the form is the shortest and no surrogate.
 struct LeadByte {
-    std::size_t length;
+    size_t length;
     unsigned char second_low;
     unsigned char second_high;
 };
@@ -39,12 +39,12 @@ bool is_continuation(unsigned char byte) {
 }
 
 // How many bytes from `at` make one whole UTF-8 character of two bytes or more; 0 if none.
-std::size_t character_length(const unsigned char* at, std::size_t left) {
+size_t character_length(const unsigned char* at, size_t left) {
     const LeadByte lead = lead_byte(at[0]);
     if (lead.length == 0 || lead.length > left || at[1] < lead.second_low ||
         at[1] > lead.second_high)
         return 0;
-    for (std::size_t next = 2; next < lead.length; ++next) {
+    for (size_t next = 2; next < lead.length; ++next) {
         if (!is_continuation(at[next]))
             return 0;
     }
@@ -61,30 +61,32 @@ bool is_encoded_control(const unsigned char* at) {
 }
 } // namespace
 
-std::size_t write_shown_text(const char* text, std::size_t size, char* shown) {
+size_t write_shown_text(const char* text, size_t size, char* shown) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    std::size_t written = 0;
-    std::size_t at = 0;
+    size_t written = 0;
+    size_t at = 0;
     while (at < size) {
         if (is_shown_as_is(bytes[at])) {
             shown[written++] = text[at++];
             continue;
         }
-        const std::size_t length = character_length(bytes + at, size - at);
+        const size_t length = character_length(bytes + at, size - at);
         if (length == 0 || is_encoded_control(bytes + at)) {
             shown[written++] = shown_instead;
             at += length == 0 ? 1 : length;
             continue;
         }
         // Forwards, one byte at a time: the shown text may be the text itself.
-        for (std::size_t copied = 0; copied < length; ++copied)
+        for (size_t copied = 0; copied < length; ++copied)
             shown[written++] = text[at++];
     }
     return written;
 }
 
+#if ZELMOR_HOSTED
 std::string shown_text(std::string_view text) {
     std::string shown(text);
     shown.resize(write_shown_text(shown.data(), shown.size(), shown.data()));
     return shown;
 }
+#endif

@@ -4,14 +4,19 @@
 // line stays one line and the terminal's state stays as it was. Valid UTF-8 stays as it is.
 #pragma once
 
-#include <cstddef>
+#include "rules/basic_types.h"
+
+#if ZELMOR_HOSTED
 #include <string>
 #include <string_view>
+#endif
 
 // The core needs no memory of its own: a shown text is never longer than the text, so a
 // buffer of the text's size takes it. Returns how many bytes were put in `shown`, which may be
 // the text itself.
-std::size_t write_shown_text(const char* text, std::size_t size, char* shown);
+size_t write_shown_text(const char* text, size_t size, char* shown);
 
+#if ZELMOR_HOSTED
 // The text as shown, for the host's messages.
 std::string shown_text(std::string_view text);
+#endif

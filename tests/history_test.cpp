@@ -1,7 +1,8 @@
-// The history of kept states: the plan by which the chain moves up, a walk back and forth
-// through ten changes in which no state may differ by a byte from what it was, the one line for
-// the oldest state when it alone holds named areas, HISTORY's listing, and names at the states'
-// places that are not the tool's, which the chain leaves where they are and UNDO refuses.
+// The history of kept states: the plan by which the chain moves up, the index's lines as written
+// and read back, a walk back and forth through ten changes in which no state may differ by a
+// byte from what it was, the one line for the oldest state when it alone holds named areas,
+// HISTORY's listing, and names at the states' places that are not the tool's, which the chain
+// leaves where they are and UNDO refuses.
 #include "rules/area_history.h"
 #include "tests/support/area_fixture.h"
 #include "tests/support/test_host.h"
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <unistd.h>
 
@@ -69,6 +72,69 @@ TEST(HistoryPlan, NamesAndSalts) {
         EXPECT_EQ(plan_of_salt(digits), vacated);
     }
     EXPECT_EQ(plan_of_salt("0123456789abcdef"), kept_state_count);
+}
+
+// The index's lines: each field at its extremes comes back as it was written, and a line that
+// a number too large, a sign where none may stand, a missing field or a control character
+// spoils is skipped, so that a damaged index only makes its columns unknown.
+TEST(HistoryIndex, LinesComeBackAsWrittenAndDamagedOnesAreSkipped) {
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    const std::int64_t least_signed = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t most_signed = std::numeric_limits<std::int64_t>::max();
+    const std::vector<StateRecord> written = {
+        {1, 2, -3, 4, 5, "SORT ALL"},
+        {0, 0, 0, 0, 0, ""},
+        {most, most, least_signed, most_signed, most, "MOVE 1 30000 30001"},
+        {most, 0, -1, least_signed, 1, "UNDO 4"},
+    };
+    const std::string text = format_state_records(written);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "1 2 -3 4 5 SORT ALL\n");
+    const std::vector<StateRecord> read = parse_state_records(text);
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        EXPECT_EQ(read[index].serial, written[index].serial) << index;
+        EXPECT_EQ(read[index].size, written[index].size) << index;
+        EXPECT_EQ(read[index].modified, written[index].modified) << index;
+        EXPECT_EQ(read[index].put_aside, written[index].put_aside) << index;
+        EXPECT_EQ(read[index].names_digest, written[index].names_digest) << index;
+        EXPECT_EQ(read[index].command, written[index].command) << index;
+    }
+    struct LineCase {
+        std::string_view line;
+        bool read;
+    };
+    const LineCase lines[] = {
+        {"007 0 -0 0 0 X", true},
+        {"18446744073709551615 0 0 0 0 X", true},
+        {"18446744073709551616 0 0 0 0 X", false},
+        {"0 0 9223372036854775807 0 0 X", true},
+        {"0 0 9223372036854775808 0 0 X", false},
+        {"0 0 -9223372036854775808 0 0 X", true},
+        {"0 0 -9223372036854775809 0 0 X", false},
+        {"-1 0 0 0 0 X", false},
+        {"+1 0 0 0 0 X", false},
+        {"0 0 +1 0 0 X", false},
+        {"0 0 - 0 0 X", false},
+        {"1  2 3 4 5 X", false},
+        {"1 2 3 4 X", false},
+        {"1 2 3 4 5", false},
+        {"1 2 3 4 5 ", true},
+        {"1 2 3x 4 5 X", false},
+        {"1 2 3 4 5 A\tB", false},
+    };
+    for (const LineCase& row : lines) {
+        const std::vector<StateRecord> parsed = parse_state_records(std::string(row.line) + "\n");
+        EXPECT_EQ(parsed.size(), row.read ? 1u : 0u) << row.line;
+    }
+    const std::vector<StateRecord> first = parse_state_records("007 8 -0 9 10 X Y\n1 2 3 4 5 Z");
+    ASSERT_EQ(first.size(), 1u) << "a last line without its line end is not read";
+    EXPECT_EQ(first[0].serial, 7u);
+    EXPECT_EQ(first[0].modified, 0);
+    EXPECT_EQ(first[0].command, "X Y");
+    std::string many;
+    for (std::size_t line = 0; line < 5 * kept_state_count; ++line)
+        many += "1 2 3 4 5 X\n";
+    EXPECT_EQ(parse_state_records(many).size(), 4 * kept_state_count);
 }
 
 // All the contents the history and the area file hold, sorted: a walk through the history
