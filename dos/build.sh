@@ -22,10 +22,16 @@ flags=(--target=i386-unknown-none-elf -m16 -march=i386 -Os -std=c++20 -ffreestan
     -nostdinc -isystem "$("$clang" -print-resource-dir)/include" -I "$source_folder")
 
 # What every program links: the start-up, the run-time support and the DOS platform layer.
-base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/dos_execute.cpp
-    platform/dos/far_memory.cpp platform/dos/console.cpp platform/dos/dos_report.cpp
-    platform/dos/program_context.cpp)
-zelmor=(dos/zelmor_main.cpp)
+base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/fault_injection.cpp
+    platform/dos/dos_execute.cpp platform/dos/far_memory.cpp platform/dos/console.cpp
+    platform/dos/dos_report.cpp platform/dos/program_context.cpp)
+# The rules, the same sources as the host build's.
+rules=(rules/area_changes.cpp rules/area_fitness.cpp rules/area_history.cpp rules/area_kinds.cpp
+    rules/area_layout.cpp rules/move_mapping.cpp rules/name_order.cpp rules/shown_text.cpp)
+zelmor=(dos/zelmor_main.cpp dos/commands/command_words.cpp dos/commands/front_end.cpp
+    dos/engine/area_folder.cpp dos/commands/area_listing.cpp dos/engine/stopped_commit.cpp
+    platform/dos/dos_folder.cpp
+    "${rules[@]}")
 launcher=(dos/launcher/launcher.cpp)
 # The tests' check of the platform layer.
 check=(platform/dos/xms.cpp dos/checks/dos_check.cpp)

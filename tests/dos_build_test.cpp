@@ -46,6 +46,11 @@ struct DosRow {
     RaSetting ra = RaSetting::SystemFolder;
     // Makes the files of the run; `system` is the folder RA names.
     std::function<void(const fs::path& system)> prepare;
+    // Makes files in the working folder, for the DOS run and again for the host build's.
+    std::function<void(const fs::path& work)> prepare_work;
+    // Makes, in a folder of its own, the system folder as the run must leave it; nothing where
+    // the run must leave it as it was.
+    std::function<void(const fs::path& system)> system_after;
     // Nothing: as the host build does. "{system}" stands for the system folder's DOS path.
     std::optional<Expected> expected;
 };
@@ -60,6 +65,8 @@ struct RowFolders {
 
 constexpr char work_drive = 'W';
 constexpr char system_drive = 'R';
+// The status a run ended by the fault injector gives.
+constexpr int ended_by_injector = 99;
 } // namespace
 
 // The host build's console lines with DOS's line ends; a listing has them already.
@@ -141,6 +148,8 @@ static RowFolders make_folders(const DosRow& row, std::size_t index, const fs::p
     fs::create_directories(folders.system);
     if (row.prepare)
         row.prepare(row.ra == RaSetting::Relative ? folders.work / "SYS" : folders.system);
+    if (row.prepare_work)
+        row.prepare_work(folders.work);
     return folders;
 }
 
@@ -158,10 +167,14 @@ static std::string row_files(const RowFolders& folders) {
 static Expected expectation(const DosRow& row, const RowFolders& folders) {
     if (!row.expected.has_value()) {
         const ToolResult host = host_run(row, folders);
-        return {host.status, with_crlf(host.output), with_crlf(host.error)};
+        // The host build names the working folder by its path on the host, DOS by its drive.
+        const std::string error =
+            replaced(host.error, folders.work.string() + "/", folders.dos_work + "\\");
+        return {host.status, with_crlf(host.output), with_crlf(error)};
     }
     Expected expected = *row.expected;
     expected.error = replaced(expected.error, "{system}", folders.dos_system);
+    expected.error = replaced(expected.error, "{work}", folders.dos_work);
     return expected;
 }
 
@@ -186,10 +199,25 @@ static void run_rows(const std::vector<DosRow>& rows) {
         const DosResult& result = session.results[index];
         SCOPED_TRACE(rows[index].description + " " + described(rows[index].words));
         EXPECT_EQ(result.problem, "");
-        // The area files are as they were, and the runs left nothing behind.
-        EXPECT_EQ(row_files(folders[index]), before[index]);
-        EXPECT_EQ(names_in(folders[index].work), std::vector<std::string>{"SYS"});
+        // The area files are as they were, or as the row says.
+        if (rows[index].system_after) {
+            const TemporaryDirectory after;
+            rows[index].system_after(after.path);
+            EXPECT_EQ(file_bytes_in(folders[index].system), file_bytes_in(after.path));
+        } else {
+            EXPECT_EQ(row_files(folders[index]), before[index]);
+        }
+        // The working folder holds what the host build leaves there on the same words (a
+        // listing file and nothing else), or nothing where the row says what it expects.
+        const std::string dos_work_files = file_bytes_in(folders[index].work);
+        for (const std::string& name : names_in(folders[index].work)) {
+            if (name != "SYS")
+                fs::remove(folders[index].work / name);
+        }
+        if (rows[index].prepare_work && !rows[index].expected.has_value())
+            rows[index].prepare_work(folders[index].work);
         const Expected expected = expectation(rows[index], folders[index]);
+        EXPECT_EQ(dos_work_files, file_bytes_in(folders[index].work));
         EXPECT_EQ(result.status, expected.status);
         EXPECT_EQ(result.output, expected.output);
         EXPECT_EQ(result.error, expected.error);
@@ -251,10 +279,7 @@ TEST(DosBuild, ListsAreasAsTheHostBuildDoes) {
 TEST(DosBuild, WordsReachTheProgramAsTyped) {
     const auto messages = areas_of(message_areas, {"General", "", "Local Sales"});
     run_rows({
-        // The usage comes with the commands; for now the banner alone.
-        {.description = "no words: the banner",
-         .words = {},
-         .expected = Expected{.status = 0, .output = dos_banner, .error = ""}},
+        {.description = "no words: the banner and the usage", .words = {}},
         {.description = "a quoted word with a blank", .words = {"a b", "areas", "-"}},
         {.description = "an empty quoted word", .words = {"", "areas", "-"}},
         {.description = "two blanks inside quotes",
@@ -404,7 +429,7 @@ TEST(DosBuild, HungSessionIsKilledAtItsTimeLimit) {
     EXPECT_TRUE(session.problem.starts_with("DOSBox did not end within 10")) << session.problem;
     EXPECT_LT(session.seconds, 40);
     EXPECT_EQ(session.results[0].status, 0);
-    EXPECT_EQ(session.results[0].output, dos_banner);
+    EXPECT_EQ(session.results[0].output, dos_banner + with_crlf("\n" + usage));
     EXPECT_EQ(session.results[1].status, -1);
     EXPECT_EQ(session.results[2].problem, "the run has no status");
 }
@@ -422,4 +447,290 @@ TEST(DosBuild, RunnerTellsWhatDosCouldNotRun) {
     EXPECT_EQ(session.results[0].status, -1);
     EXPECT_EQ(session.results[0].problem, "DOS could not start the program: error 2");
     EXPECT_EQ(session.results[2].problem, "the run has no status");
+}
+
+// The front end's answers to words of every kind, the host build's bytes: the usage, the help,
+// the version, and each refusal of the words, on standard output or standard error as the host
+// build puts it, with its status; none of them touches a file.
+TEST(DosBuild, FrontEndAnswersAsTheHostBuildDoes) {
+    const auto messages = areas_of(message_areas, {"General", "", "Local Sales"});
+    const std::vector<std::vector<std::string>> word_lists = {
+        {"--help"},
+        {"/?"},
+        {"-H"},
+        {"--version"},
+        {"--help", "messages"},
+        {"-n"},
+        {"-n", "--help"},
+        {"--DRY-RUN", "--version"},
+        {"bogus", "areas"},
+        {"-x"},
+        {"--verbose", "sort"},
+        {"messages"},
+        {"Messages", "bogus"},
+        {"messages", "-n"},
+        {"files", "/q"},
+        {"messages", "sort"},
+        {"messages", "sort", "1"},
+        {"messages", "SORT", "All", "extra"},
+        {"messages", "sort", "1", "2", "3", "4"},
+        {"messages", "move", "1", "2"},
+        {"messages", "move", "all"},
+        {"messages", "sort", "x", "5"},
+        {"messages", "sort", "1", "-q"},
+        {"messages", "sort", "1", "--dry-run"},
+        {"messages", "sort", "0", "5"},
+        {"messages", "sort", "5", "5"},
+        {"messages", "sort", "5", "3"},
+        {"messages", "sort", "65536", "3"},
+        {"messages", "sort", "1", "- 1"},
+        {"messages", "move", "1", "2", "0"},
+        {"messages", "move", "3", "4", "3"},
+        {"messages", "move", "4", "3", "9"},
+        {"messages", "undo", "11"},
+        {"messages", "undo", "0"},
+        {"files", "undo", "x"},
+        {"messages", "undo", "1", "2"},
+        {"messages", "undo", "-n"},
+        {"messages", "check", "extra"},
+        {"files", "history", "-v"},
+        {"messages", "areas", "-", "extra"},
+        {"messages", "areas", "x"},
+        {"messages", "areas", "1", "2", "3", "4"},
+        {"messages", "areas", "-1", "3"},
+        {"messages", "AREAS", "ALL"},
+        {"messages", "areas", "all", "extra"},
+        {"-N", "messages", "areas", "-"},
+        {"--dry-run", "messages"},
+        {"messages", "sort", "+5", " 9x"},
+        {"messages", "sort", "65535", "2"},
+        {"messages", "sort", "-0", "3"},
+        {"messages", "move", "1", "1", "-0"},
+        {"files", "undo", "+11"},
+        {"files", "undo", " -1"},
+        {"messages", "sort", "1", "99999999999"},
+        {"messages", "move", "3", "3", "3"},
+        {"messages", "sort", "1", "5", "1"},
+        {"-n", "messages", "sort", "2", "2"},
+        {"bo\x1b[31mgus", "areas"},
+        {"messages", "sort", "1", "\x7f\xc3\x28"},
+    };
+    std::vector<DosRow> rows;
+    for (const std::vector<std::string>& words : word_lists)
+        rows.push_back({.description = "the front end", .words = words, .prepare = messages});
+    run_rows(rows);
+}
+
+// AREAS with no "-" writes MAREAS.RA (FAREAS.RA) in the current folder, the same bytes as the
+// host build's, and replaces an earlier one; its range is checked only after the listing; a
+// preview lists nothing and says where the listing would have gone; a size SORT and MOVE would
+// refuse is warned of after the listing.
+TEST(DosBuild, WritesTheListingFileAsTheHostBuildDoes) {
+    const std::vector<std::string> names = {"Zeta Net", "", "announcements", "one\ntwo"};
+    const auto earlier_listing = [](const fs::path& work) {
+        write_file_bytes(work / "MAREAS.RA", "1 An earlier listing, longer than the new one\r\n"
+                                             "2 and of two lines\r\n");
+    };
+    const auto cut_short = [](const fs::path& system) {
+        write_file_bytes(system / "MESSAGES.RA",
+                         make_area_record(message_areas, "Whole", HostBytes::Patterned, 1) +
+                             "ten bytes!");
+    };
+    std::vector<DosRow> rows;
+    for (const AreaKind* kind : area_kinds()) {
+        const std::string word(kind->command_word);
+        rows.push_back({.description = "a small file",
+                        .words = {word, "areas"},
+                        .prepare = areas_of(*kind, names)});
+        rows.push_back({.description = "many pieces",
+                        .words = {word, "AREAS"},
+                        .prepare = areas_of(*kind, numbered_names(3000))});
+        rows.push_back({.description = "a range the listing does not use",
+                        .words = {word, "areas", "2", "7"},
+                        .prepare = areas_of(*kind, names)});
+        rows.push_back({.description = "a range refused after the listing",
+                        .words = {word, "areas", "7", "2"},
+                        .prepare = areas_of(*kind, names)});
+        rows.push_back({.description = "a preview on standard output",
+                        .words = {"-n", word, "areas", "-"},
+                        .prepare = areas_of(*kind, names)});
+    }
+    rows.push_back({.description = "an earlier listing replaced",
+                    .words = {"messages", "areas"},
+                    .prepare = areas_of(message_areas, names),
+                    .prepare_work = earlier_listing});
+    rows.push_back({.description = "a record cut short, on standard output",
+                    .words = {"messages", "areas", "-"},
+                    .prepare = cut_short});
+    rows.push_back({.description = "a record cut short, to the listing file",
+                    .words = {"messages", "areas"},
+                    .prepare = cut_short});
+    rows.push_back(
+        {.description = "a preview of the listing file",
+         .words = {"--dry-run", "files", "areas"},
+         .prepare = areas_of(file_areas, names),
+         .expected = Expected{.status = 0,
+                              .output = dos_banner,
+                              .error = "Zelmor: would write the listing to {work}\\FAREAS.RA; "
+                                       "this was a preview: nothing was changed\r\n"}});
+    run_rows(rows);
+}
+
+// The commands that change an area file, and CHECK, UNDO and HISTORY, are not in the DOS build
+// yet: words the host build would carry out are refused before any file is touched, and a
+// preview too.
+TEST(DosBuild, RefusesTheCommandsItDoesNotDoYet) {
+    const auto messages = areas_of(message_areas, {"General", "", "Local Sales", "Alpha"});
+    const auto refusal = [](const std::string& what) {
+        return Expected{.status = 1, .output = dos_banner, .error = "Zelmor: " + what + "\r\n"};
+    };
+    const std::string not_changed = " is not in the DOS build yet; nothing was changed";
+    run_rows({
+        {.description = "SORT ALL",
+         .words = {"messages", "sort", "all"},
+         .prepare = messages,
+         .expected = refusal("SORT" + not_changed)},
+        {.description = "a range sorted",
+         .words = {"messages", "sort", "1", "-1"},
+         .prepare = messages,
+         .expected = refusal("SORT" + not_changed)},
+        {.description = "MOVE, previewed",
+         .words = {"-n", "messages", "move", "1", "2", "9"},
+         .prepare = messages,
+         .expected = refusal("MOVE" + not_changed)},
+        {.description = "UNDO",
+         .words = {"messages", "undo"},
+         .prepare = messages,
+         .expected = refusal("UNDO" + not_changed)},
+        {.description = "CHECK",
+         .words = {"messages", "check"},
+         .prepare = messages,
+         .expected = refusal("CHECK is not in the DOS build yet")},
+        {.description = "HISTORY",
+         .words = {"files", "history"},
+         .prepare = messages,
+         .expected = refusal("HISTORY is not in the DOS build yet")},
+    });
+}
+
+// A run stopped in its commit leaves the new area file under MESSAGES.ZNW (FILES.ZNW): whole
+// where the area file's name is already free, which the next run puts in place before its
+// command; possibly partial where the area file still stands, which the next run removes. A
+// preview settles nothing and says so.
+TEST(DosBuild, SettlesWhatAStoppedCommitLeft) {
+    const std::vector<std::string> old_names = {"Old one", "Old two"};
+    const std::vector<std::string> new_names = {"General", "", "Local Sales"};
+    const auto new_file_alone = [&](const fs::path& system) {
+        write_area_file(system / "MESSAGES.ZNW", message_areas, new_names);
+        write_area_file(system / "MESSAGES.TMP", message_areas, old_names);
+    };
+    const auto put_in_place = [&](const fs::path& system) {
+        write_area_file(system / "MESSAGES.RA", message_areas, new_names);
+        write_area_file(system / "MESSAGES.TMP", message_areas, old_names);
+    };
+    const auto partial_beside = [&](const fs::path& system) {
+        write_area_file(system / "FILES.RA", file_areas, old_names);
+        write_file_bytes(system / "FILES.ZNW", "a partial new file");
+    };
+    const auto old_kept = [&](const fs::path& system) {
+        write_area_file(system / "FILES.RA", file_areas, old_names);
+    };
+    const std::string new_listing = "1 General\r\n3 Local Sales\r\n";
+    const std::string old_listing = "1 Old one\r\n2 Old two\r\n";
+    run_rows({
+        {.description = "the new file put in place",
+         .words = {"messages", "areas", "-"},
+         .prepare = new_file_alone,
+         .system_after = put_in_place,
+         .expected =
+             Expected{.status = 0,
+                      .output = new_listing,
+                      .error = dos_banner + "Zelmor: MESSAGES.ZNW held the new content of a run "
+                                            "stopped in its commit; it is now MESSAGES.RA\r\n"}},
+        {.description = "a partial new file removed",
+         .words = {"files", "areas", "-"},
+         .prepare = partial_beside,
+         .system_after = old_kept,
+         .expected = Expected{.status = 0, .output = old_listing, .error = dos_banner}},
+        {.description = "a preview settles nothing",
+         .words = {"-n", "messages", "areas", "-"},
+         .prepare = new_file_alone,
+         .expected =
+             Expected{.status = 1,
+                      .output = "",
+                      .error = dos_banner +
+                               "Zelmor: MESSAGES.ZNW holds the new content of a run stopped in its "
+                               "commit; this was a preview, so it was not put in place as "
+                               "MESSAGES.RA\r\nError opening MESSAGES.RA: File not found\r\n"
+                               "Zelmor: the path tried was {system}\\MESSAGES.RA\r\n"}},
+    });
+}
+
+// The fault injector stops a listing at every one of its file calls, failing the call or ending
+// the program there: the earlier listing stays whole or the new one stands, or, between the
+// removal of the earlier one and the rename, the new one is whole under its private name; and
+// the next run writes the new listing and leaves nothing else. A second session makes the next
+// runs, so that the first one's folders are seen as it left them.
+TEST(DosBuild, EveryFaultOfAListingLeavesTheOldOrTheNewListing) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    constexpr std::size_t most_calls = 40;
+    const std::string earlier = "1 An earlier listing\r\n";
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory system_root;
+    write_areas(system_root.path, message_areas, {"General", "", "Local Sales", "one\ntwo"});
+    std::vector<DosJob> faulted;
+    std::vector<DosJob> next;
+    for (std::size_t point = 0; point <= 2 * most_calls; ++point) {
+        const std::string folder = "J" + std::to_string(100 + point);
+        fs::create_directories(work_root.path / folder);
+        write_file_bytes(work_root.path / folder / "MAREAS.RA", earlier);
+        // Point 0 is the run with no fault; then each call failed, then each call the end.
+        const std::string fault = point == 0            ? std::string("0")
+                                  : point <= most_calls ? std::to_string(point)
+                                                        : std::to_string(point - most_calls) + "E";
+        DosJob job = {.folder = "W:\\" + folder,
+                      .tail = " messages areas",
+                      .environment = {"RA=R:\\", "ZELMOR_FAULT=" + fault}};
+        faulted.push_back(job);
+        job.environment = {"RA=R:\\"};
+        next.push_back(job);
+    }
+    const std::vector<DosDrive> drives = {{work_drive, work_root.path},
+                                          {system_drive, system_root.path}};
+    const DosSession first = run_dos_session(drives, faulted);
+    ASSERT_EQ(first.problem, "");
+    ASSERT_EQ(first.results[0].status, 0);
+    const std::string listing = read_file_bytes(work_root.path / "J100" / "MAREAS.RA");
+    ASSERT_NE(listing, earlier);
+    int ended = 0;
+    for (std::size_t point = 1; point <= 2 * most_calls; ++point) {
+        SCOPED_TRACE("point " + std::to_string(point));
+        const fs::path folder = work_root.path / ("J" + std::to_string(100 + point));
+        const std::vector<std::string> names = names_in(folder);
+        const bool settled = names == std::vector<std::string>{"MAREAS.RA"};
+        const bool stopped_in_commit =
+            (names == std::vector<std::string>{"MAREAS.RA", "MAREAS.ZNW"}) ||
+            (names == std::vector<std::string>{"MAREAS.ZNW"} &&
+             read_file_bytes(folder / "MAREAS.ZNW") == listing);
+        EXPECT_TRUE(settled || stopped_in_commit) << names.size() << described(names);
+        if (fs::exists(folder / "MAREAS.RA")) {
+            const std::string bytes = read_file_bytes(folder / "MAREAS.RA");
+            EXPECT_TRUE(bytes == earlier || bytes == listing) << bytes;
+        }
+        ended += first.results[point].status == ended_by_injector ? 1 : 0;
+    }
+    // Every call up to the last one was a point, and the points past it were clean runs.
+    EXPECT_GT(ended, 8);
+    EXPECT_EQ(first.results[most_calls].status, 0);
+    EXPECT_EQ(first.results[2 * most_calls].status, 0);
+    const DosSession second = run_dos_session(drives, next);
+    ASSERT_EQ(second.problem, "");
+    for (std::size_t point = 0; point <= 2 * most_calls; ++point) {
+        SCOPED_TRACE("the run after point " + std::to_string(point));
+        const fs::path folder = work_root.path / ("J" + std::to_string(100 + point));
+        EXPECT_EQ(second.results[point].status, 0);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"MAREAS.RA"});
+        EXPECT_EQ(read_file_bytes(folder / "MAREAS.RA"), listing);
+    }
 }

@@ -3,6 +3,8 @@
 // pointed at it for the call alone, since clang's code relies on DS being our segment.
 #include "platform/dos/dos_calls.h"
 
+#include "platform/dos/fault_injection.h"
+
 namespace {
 struct Registers {
     uint16_t ax = 0;
@@ -13,11 +15,29 @@ struct Registers {
 };
 } // namespace
 
+constexpr uint16_t general_failure = 31;
+
+// Whether the tests' fault injector takes the call instead of DOS: it fails as a general
+// failure, or the program ends there.
+static bool injected(Registers& registers) {
+    const InjectedFault fault = injected_fault(static_cast<uint8_t>(registers.ax >> 8));
+    if (fault == InjectedFault::None)
+        return false;
+    if (fault == InjectedFault::End) {
+        uint16_t ax = 0x4C00 | ended_by_injector_status;
+        asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    }
+    registers.ax = general_failure;
+    return true;
+}
+
 // Whether DOS failed (carry set); the registers come back as DOS left them.
 // The registers are taken into locals first: the asm uses five and the carry a sixth, and the
 // structure's address would need one more than the 386 has free. DOS keeps SI, and no call of
 // the tool's passes anything in it.
 static bool call_dos(Registers& registers) {
+    if (injected(registers))
+        return true;
     bool carry = false;
     uint16_t ax = registers.ax, bx = registers.bx, cx = registers.cx, dx = registers.dx;
     uint16_t di = registers.di;
@@ -32,6 +52,8 @@ static bool call_dos(Registers& registers) {
 // The same with DS pointed at `segment` for the call.
 // Only reads and writes (BX, CX, DS:DX) take a buffer in another segment.
 static bool call_dos_with_data_segment(Registers& registers, uint16_t segment) {
+    if (injected(registers))
+        return true;
     bool carry = false;
     uint16_t ax = registers.ax, bx = registers.bx, cx = registers.cx, dx = registers.dx;
     asm volatile("pushw %%ds\n\t"

@@ -1,0 +1,101 @@
+// The banner, the usage, the refusals of the words and the dispatch to the operation.
+#include "dos/commands/front_end.h"
+
+#include "dos/commands/area_listing.h"
+#include "dos/commands/command_words.h"
+#include "dos/commands/tool_words.h"
+#include "dos/engine/stopped_commit.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos_report.h"
+
+static ConsoleBuffer& console_of(DosChannel channel) {
+    return channel == DosChannel::StandardOutput ? console_output : console_error;
+}
+
+// Line feeds in the tool's texts go out as CR LF, as put_text writes them.
+static void put_view(ConsoleBuffer& console, TextView text) {
+    for (const char letter : text) {
+        if (letter == '\n')
+            put_bytes(console, "\r", 1);
+        put_bytes(console, &letter, 1);
+    }
+}
+
+[[noreturn]] static void refuse_verbatim(const DosText& text, const DosText& next_step) {
+    flush_console(console_output);
+    put_view(console_of(text.channel), TextView(text.bytes, text.length));
+    flush_console(console_output);
+    put_view(console_error, TextView(next_step.bytes, next_step.length));
+    flush_console(console_output);
+    flush_console(console_error);
+    dos_exit(ExitStatus::Failure);
+}
+
+static int show_usage(DosOutcome outcome) {
+    put_view(console_output, "\n");
+    put_view(console_output, usage_text);
+    if (outcome == DosOutcome::ShowHelp) {
+        put_view(console_output, "\n");
+        put_view(console_output, help_text);
+    }
+    flush_console(console_output);
+    return static_cast<int>(ExitStatus::Success);
+}
+
+// The operations this build does not carry out yet are refused before any file is touched.
+static const char* missing_operation_text(DosOperation operation) {
+    switch (operation) {
+    case DosOperation::Areas:
+        break;
+    case DosOperation::Sort:
+        return "SORT is not in the DOS build yet; nothing was changed";
+    case DosOperation::Move:
+        return "MOVE is not in the DOS build yet; nothing was changed";
+    case DosOperation::Check:
+        return "CHECK is not in the DOS build yet";
+    case DosOperation::Undo:
+        return "UNDO is not in the DOS build yet; nothing was changed";
+    case DosOperation::History:
+        return "HISTORY is not in the DOS build yet";
+    }
+    return nullptr;
+}
+
+// Every command first settles what a run stopped in its commit left, so that it works on the
+// area file as that run left it.
+static int run_operation(const DosCommand& command) {
+    finish_stopped_commit(*command.kind, command.preview);
+    if (const char* missing = missing_operation_text(command.operation))
+        refuse(missing);
+    list_areas(*command.kind, command.listing, command.preview);
+    if (command.refusal_after_listing)
+        refuse_verbatim(command.refusal, command.next_step);
+    flush_console(console_output);
+    flush_console(console_error);
+    return static_cast<int>(ExitStatus::Success);
+}
+
+// The words are parsed before the banner is printed, since AREAS - keeps standard output for
+// the listing alone; parsing touches nothing.
+int run_command_words(const CommandWords& words) {
+    static DosCommand command;
+    parse_command(words.words, words.count, command);
+    put_view(console_of(command.banner), banner_line);
+    flush_console(console_of(command.banner));
+    switch (command.outcome) {
+    case DosOutcome::ShowUsage:
+    case DosOutcome::ShowHelp:
+        return show_usage(command.outcome);
+    case DosOutcome::ShowVersion:
+        return static_cast<int>(ExitStatus::Success);
+    case DosOutcome::NothingToDo:
+        put_view(console_error, TextView(command.refusal.bytes, command.refusal.length));
+        flush_console(console_error);
+        return static_cast<int>(ExitStatus::Success);
+    case DosOutcome::Refuse:
+        refuse_verbatim(command.refusal, command.next_step);
+    case DosOutcome::Run:
+        break;
+    }
+    return run_operation(command);
+}

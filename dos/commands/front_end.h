@@ -1,0 +1,8 @@
+// The DOS program's entry after the start-up: parses the command words, prints the banner and
+// either stops as the parse says or carries out the one operation they name, as the host
+// build's entry does.
+#pragma once
+
+#include "platform/dos/program_context.h"
+
+int run_command_words(const CommandWords& words);

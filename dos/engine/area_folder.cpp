@@ -1,0 +1,59 @@
+// RA's folder and the paths in it.
+#include "dos/engine/area_folder.h"
+
+#include "platform/dos/console.h"
+#include "platform/dos/dos_report.h"
+#include "platform/dos/program_context.h"
+
+void zero_ended(TextView text, char* out, size_t room) {
+    const size_t length = smaller(text.size(), room - 1);
+    for (size_t index = 0; index < length; ++index)
+        out[index] = text[index];
+    out[length] = '\0';
+}
+
+static size_t text_size(const char* text) {
+    size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    return length;
+}
+
+void system_file_path(TextView name, char* path, size_t room) {
+    const Lookup lookup = find_environment("RA", path, room - 16);
+    if (lookup == Lookup::Missing)
+        refuse("RA is not set; set RA to the host's system directory");
+    if (lookup == Lookup::TooLong)
+        refuse("RA is too long for a DOS path");
+    size_t length = text_size(path);
+    if (length == 0)
+        refuse("RA is empty; set RA to the host's system directory");
+    const char last = path[length - 1];
+    if (last != '\\' && last != '/' && last != ':')
+        path[length++] = '\\';
+    zero_ended(name, path + length, room - length);
+}
+
+void warn(TextView text) {
+    put_text(console_error, "Zelmor: ");
+    put_bytes(console_error, text.data(), text.size());
+    put_text(console_error, "\n");
+}
+
+void add(MessageText& message, TextView part) {
+    for (size_t index = 0; index < part.size() && message.length + 1 < sizeof message.bytes;
+         ++index)
+        message.bytes[message.length++] = part[index];
+    message.bytes[message.length] = '\0';
+}
+
+void add_number(MessageText& message, uint32_t number) {
+    char digits[10];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (count > 0)
+        add(message, TextView(&digits[--count], 1));
+}

@@ -1,0 +1,30 @@
+// The host's system folder as RA names it, and the paths of the files the DOS program reads and
+// writes there.
+#pragma once
+
+#include "rules/area_file.h"
+
+#include <stddef.h>
+
+// Room for a DOS path of the tool's: RA's folder, a backslash and an 8.3 name.
+constexpr size_t path_room = 160;
+
+// The text with a zero byte after it, cut to the room, as DOS's calls and the reports take it.
+void zero_ended(TextView text, char* out, size_t room);
+
+// RA's folder with `name` after it: R:, R:\ and R:\HOST all take it. Refuses where RA is unset,
+// empty or too long, as the host build does.
+void system_file_path(TextView name, char* path, size_t room);
+
+// "warning: ..." and such, "Zelmor: " and the text on standard error; the program goes on.
+void warn(TextView text);
+
+// A message made of parts, ended by a zero byte as the reports take it; what passes its room
+// is cut off.
+struct MessageText {
+    char bytes[path_room + 96] = {};
+    size_t length = 0;
+};
+
+void add(MessageText& message, TextView part);
+void add_number(MessageText& message, uint32_t number);

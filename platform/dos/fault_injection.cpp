@@ -1,0 +1,51 @@
+// The fault injector's count of file calls, and the environment read once at the first one.
+#include "platform/dos/fault_injection.h"
+
+#include "platform/dos/program_context.h"
+
+namespace {
+struct FaultPlan {
+    bool read = false;
+    uint32_t target = 0;
+    InjectedFault action = InjectedFault::None;
+    uint32_t count = 0;
+};
+
+FaultPlan plan;
+
+constexpr uint8_t file_functions[] = {0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41,
+                                      0x42, 0x43, 0x56, 0x5B, 0x68};
+} // namespace
+
+static bool is_file_function(uint8_t function) {
+    for (const uint8_t file_function : file_functions) {
+        if (file_function == function)
+            return true;
+    }
+    return false;
+}
+
+// "12" fails the 12th call, "12E" ends the program there; anything else injects nothing.
+static void read_plan() {
+    plan.read = true;
+    char value[16];
+    if (find_environment("ZELMOR_FAULT", value, sizeof value) != Lookup::Found)
+        return;
+    size_t position = 0;
+    for (; value[position] >= '0' && value[position] <= '9' && position < 9; ++position)
+        plan.target = plan.target * 10 + static_cast<uint32_t>(value[position] - '0');
+    const bool ends = value[position] == 'E';
+    if (plan.target == 0 || value[position + (ends ? 1 : 0)] != '\0')
+        return;
+    plan.action = ends ? InjectedFault::End : InjectedFault::Fail;
+}
+
+InjectedFault injected_fault(uint8_t function) {
+    if (!is_file_function(function))
+        return InjectedFault::None;
+    if (!plan.read)
+        read_plan();
+    if (plan.action == InjectedFault::None || ++plan.count != plan.target)
+        return InjectedFault::None;
+    return plan.action;
+}

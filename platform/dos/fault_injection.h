@@ -1,0 +1,15 @@
+// The tests' fault injector: with ZELMOR_FAULT=n in the environment, the n-th file call of the
+// run (open, create, read, write, seek, close, commit, rename, delete, attributes) fails as if
+// DOS had met a general failure; with ZELMOR_FAULT=nE the program ends there instead, with
+// status 99 and its files left as they are, as a run cut off at that instant would. Without it
+// no call is touched.
+#pragma once
+
+#include <stdint.h>
+
+enum class InjectedFault { None, Fail, End };
+
+constexpr uint8_t ended_by_injector_status = 99;
+
+// Counts the call of DOS function `function` (AH) and tells what to do with it.
+InjectedFault injected_fault(uint8_t function);
