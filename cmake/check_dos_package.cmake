@@ -12,7 +12,15 @@ foreach(variable PACKAGE PROGRAM EXPECTED_README)
     endif()
 endforeach()
 
+# Relative paths are taken from the folder the script runs in; the unpacking runs elsewhere.
+file(REAL_PATH ${PACKAGE} PACKAGE)
+file(REAL_PATH ${PROGRAM} PROGRAM)
+file(REAL_PATH ${EXPECTED_README} EXPECTED_README)
+
+# The unpacked files go with the refusal, so that a failed check leaves only the zip.
+set(unpacked ${PACKAGE}.unpacked)
 function(refuse_package problem)
+    file(REMOVE_RECURSE ${unpacked})
     message(FATAL_ERROR "${PACKAGE}: ${problem}")
 endfunction()
 
@@ -28,7 +36,6 @@ if(NOT names STREQUAL "README.TXT;ZELMOR.EXE")
     refuse_package("holds \"${names}\", not README.TXT and ZELMOR.EXE")
 endif()
 
-set(unpacked ${PACKAGE}.unpacked)
 file(REMOVE_RECURSE ${unpacked})
 file(MAKE_DIRECTORY ${unpacked})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${PACKAGE}
