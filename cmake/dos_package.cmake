@@ -1,9 +1,10 @@
 # Makes the MS-DOS build's package, zelmor-<version>-dos.zip, of a built ZELMOR.EXE and the
 # operator's README.TXT (man/dos-readme.txt with CR LF line ends), and checks what it made:
 #     cmake -DSOURCE=tree -DPROGRAM=ZELMOR.EXE -DOUTPUT_FOLDER=folder -P cmake/dos_package.cmake
-# The version is the project's, as the other packages take it. The files are dated at the time
-# of packaging, or at SOURCE_DATE_EPOCH where it is set, so that a rebuilt package can be the
-# same bytes.
+# The version is the project's, as the other packages take it. The files are dated (the date
+# DOS shows) at the time of packaging, or at SOURCE_DATE_EPOCH where it is set; the zip's extra
+# fields also carry the staged files' access and change times, so two packages of the same
+# files still differ in a few bytes.
 cmake_policy(VERSION 3.25)
 foreach(variable SOURCE PROGRAM OUTPUT_FOLDER)
     if(NOT DEFINED ${variable})
