@@ -1,6 +1,6 @@
 # Unpacks the MS-DOS build's package and fails unless it holds exactly ZELMOR.EXE and README.TXT,
 # the program the one that was built (an MZ executable, the same bytes) and the README plain
-# printable ASCII with CR LF line ends, the text of its source:
+# printable ASCII with CR LF line ends, no line wider than DOS's screen, the text of its source:
 #     cmake -DPACKAGE=zip -DPROGRAM=ZELMOR.EXE -DEXPECTED_README=man/dos-readme.txt \
 #         -P cmake/check_dos_package.cmake
 # dos_package.cmake runs it on every package it makes.
@@ -66,6 +66,12 @@ if(NOT stray STREQUAL "")
 endif()
 if(readme STREQUAL "")
     refuse_package("README.TXT is empty")
+endif()
+# DOS's screen is 80 columns wide, and a line of 80 wraps there with an empty line after it.
+file(STRINGS ${unpacked}/README.TXT long_lines LENGTH_MINIMUM 80)
+if(long_lines)
+    list(GET long_lines 0 long_line)
+    refuse_package("README.TXT has a line wider than 79 columns: ${long_line}")
 endif()
 execute_process(
     COMMAND ${CMAKE_COMMAND} -DINPUT=${EXPECTED_README} -DOUTPUT=${unpacked}/expected.txt

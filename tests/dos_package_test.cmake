@@ -70,6 +70,11 @@ set(program_shortened ${PROGRAM})
 set(content_shortened_1 "${readme_shortened}")
 expect_refused(shortened "README.TXT is not .*dos-readme.txt" ZELMOR.EXE README.TXT)
 
+set(program_wide_line ${PROGRAM})
+string(REPEAT "=" 80 wide_line)
+set(content_wide_line_1 "${wide_line}\r\n${readme_crlf}")
+expect_refused(wide_line "README.TXT has a line wider than 79 columns" ZELMOR.EXE README.TXT)
+
 set(program_lower_case ${PROGRAM})
 set(content_lower_case_1 "${readme_crlf}")
 expect_refused(lower_case "holds \"ZELMOR.EXE;readme.txt\"" ZELMOR.EXE readme.txt)
