@@ -15,7 +15,8 @@ DOS_BUILD ?= build-dos
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all configure build demo test bench format format-check clean
-.PHONY: build-windows test-windows package package-linux package-windows dos test-dos
+.PHONY: build-windows test-windows package package-linux package-windows package-dos dos
+.PHONY: test-dos
 
 all: build
 
@@ -59,14 +60,21 @@ build-windows:
 test-windows: build build-windows
 	bash tests/test_windows.sh "$(BUILD)" "$(WINDOWS_BUILD)"
 
-# The .deb from a release build without the tests, and the .zip from the Windows build where
-# the cross-compiler that cmake/mingw-w64.cmake names is installed.
+# The .deb from a release build without the tests, the .zip from the Windows build where the
+# cross-compiler that cmake/mingw-w64.cmake names is installed, and the DOS build's .zip where
+# clang and ld.lld are (CLANG and LLD name others, as for dos/build.sh).
 WINDOWS_CXX = x86_64-w64-mingw32-g++-posix
 package: package-linux
 	@if command -v $(WINDOWS_CXX) >/dev/null 2>&1; then \
 	    $(MAKE) --no-print-directory package-windows; \
 	else \
 	    echo "package: $(WINDOWS_CXX) is not installed, so the .zip of zelmor.exe is not made"; \
+	fi
+	@if command -v "$${CLANG:-clang}" >/dev/null 2>&1 && \
+	    command -v "$${LLD:-ld.lld}" >/dev/null 2>&1; then \
+	    $(MAKE) --no-print-directory package-dos; \
+	else \
+	    echo "package: clang or ld.lld is not installed, so the .zip of ZELMOR.EXE is not made"; \
 	fi
 
 package-linux:
@@ -77,6 +85,11 @@ package-linux:
 
 package-windows: build-windows
 	cd "$(WINDOWS_BUILD)" && cpack
+
+# zelmor-<version>-dos.zip in $(DOS_BUILD)/packages, checked once made.
+package-dos: dos
+	cmake -DSOURCE="$(CURDIR)" -DPROGRAM="$(DOS_BUILD)/ZELMOR.EXE" \
+	    -DOUTPUT_FOLDER="$(DOS_BUILD)/packages" -P cmake/dos_package.cmake
 
 # clang and ld.lld alone make it, with a script of its own: the host build's cache is not
 # touched.
