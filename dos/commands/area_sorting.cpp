@@ -187,6 +187,23 @@ static void show_words(TextView words) {
     refuse(text.bytes);
 }
 
+// "Upper too large" on standard output, as the host's tools said it, and what to give instead.
+static void refuse_upper_past(const AreaKind& kind, uint32_t count, uint32_t upper) {
+    put_text(console_output, "Upper too large\n");
+    flush_console(console_output);
+    MessageText next_step;
+    add(next_step, kind.area_file_name);
+    add(next_step, " holds ");
+    add_number(next_step, count);
+    add(next_step, count == 1 ? " area" : " areas");
+    add(next_step, ", and the upper area ");
+    add_number(next_step, upper);
+    add(next_step, " is past the last; give at most ");
+    add_number(next_step, count);
+    add(next_step, ", or -1 for the last area; nothing was changed");
+    refuse(next_step.bytes);
+}
+
 // The change told, committed unless it is a preview or changes nothing, and summed up.
 static void finish_change(const FarAreas& areas, const NewAreaFile& file, Preview preview,
                           TextView progress_end, TextView unchanged_reason) {
@@ -208,6 +225,8 @@ void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview pr
     read_far_areas(kind, areas);
     const uint32_t count = areas.count;
     const uint32_t last = upper == last_area_marker ? count : upper;
+    if (last > count + 1)
+        refuse_upper_past(kind, count, last);
     // The host build's reports of a range beyond the file are not made here yet.
     if (last > count || lower > last)
         refuse_not_yet("SORT of a range beyond the last area");
@@ -252,8 +271,10 @@ void move_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, uint16_t d
     read_far_areas(kind, areas);
     const uint32_t last = upper == last_area_marker ? areas.count : upper;
     moved = {{lower, last, destination}, areas.count};
+    if (last > areas.count)
+        refuse_upper_past(kind, areas.count, last);
     // The host build's reports of a block beyond the file or the numbers are not made here yet.
-    if (last > areas.count || lower > last || moved.block.last_destination() > most_areas)
+    if (lower > last || moved.block.last_destination() > most_areas)
         refuse_not_yet("MOVE of a block beyond the last area");
     const NewAreaFile file = {static_cast<uint32_t>(moved_count(moved.block, areas.count)),
                               moved_area, &moved};
