@@ -984,3 +984,29 @@ TEST(DosBuild, EveryFaultOfASortLeavesTheOldOrTheNewAreaFile) {
 TEST(DosBuild, EveryFaultOfAMoveLeavesTheOldOrTheNewAreaFile) {
     fault_every_call(" messages move 2 5 20");
 }
+
+// A file whose records, keys and marks need more memory than DOS gives is refused before
+// anything is shown or written, as the host build refuses for memory.
+TEST(DosBuild, RefusesAChangeTooLargeForTheMemoryDosGives) {
+    const auto many = [](const fs::path& system) {
+        std::vector<std::string> names;
+        for (int index = 0; index < 2400; ++index)
+            names.push_back("Area " + std::to_string(2400 - index));
+        write_areas(system, message_areas, names);
+    };
+    const Expected refusal = {
+        .status = 1,
+        .output = dos_banner,
+        .error = "Zelmor: not enough memory; nothing was changed\r\nZelmor: free some memory, for "
+                 "example by ending other programs, and run the command again\r\n"};
+    run_rows({
+        {.description = "SORT ALL",
+         .words = {"messages", "sort", "all"},
+         .prepare = many,
+         .expected = refusal},
+        {.description = "MOVE",
+         .words = {"messages", "move", "1", "2", "9"},
+         .prepare = many,
+         .expected = refusal},
+    });
+}
