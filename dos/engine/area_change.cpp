@@ -109,14 +109,14 @@ FarAddress record_address(const FarAreas& areas, uint32_t index) {
     return far_address(areas.segment, index * static_cast<uint32_t>(areas.kind->record_size));
 }
 
+// Only the name's bytes are copied: a sort asks for names many times over.
 size_t copy_name(const FarAreas& areas, uint32_t index, char* name) {
-    unsigned char record[largest_record_size];
-    far_copy_in(record, record_address(areas, index),
-                static_cast<uint16_t>(areas.kind->record_size));
-    const TextView text = area_name(*areas.kind, AreaRecord(record, areas.kind->record_size));
-    for (size_t letter = 0; letter < text.size(); ++letter)
-        name[letter] = text[letter];
-    return text.size();
+    const FarAddress record = record_address(areas, index);
+    const size_t room = areas.kind->record_size - name_offset;
+    const size_t length =
+        smaller<size_t>(far_read_byte(far_step(record, name_length_offset)), room);
+    far_copy_in(name, far_step(record, name_offset), static_cast<uint16_t>(length));
+    return length;
 }
 
 static uint8_t mark_of(const FarAreas& areas, uint32_t index) {
