@@ -146,12 +146,11 @@ static void key_range(const FarAreas& areas, SortedRange& range) {
     }
 }
 
-static uint32_t count_empty_first(const FarAreas& areas, const SortedRange& range) {
+static uint32_t count_empty_first(const SortedRange& range) {
     uint32_t empty = 0;
     while (range.first + empty < range.end &&
            key_at(range.keys, empty).prefix[0] == stored_line_end)
         ++empty;
-    (void)areas;
     return empty;
 }
 
@@ -242,7 +241,7 @@ void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview pr
     show_words(kind.reading_progress_text);
     show_words(kind.sorting_progress_text);
     heap_sort(areas, sorted.keys, sorted.end - sorted.first);
-    sorted.empty_count = count_empty_first(areas, sorted);
+    sorted.empty_count = count_empty_first(sorted);
     if (sorted.empty_count > 0)
         sorted.first_empty = first_empty_area(areas);
     if (preview == Preview::Off)
