@@ -30,6 +30,7 @@ rules=(rules/area_changes.cpp rules/area_fitness.cpp rules/area_history.cpp rule
     rules/area_layout.cpp rules/move_mapping.cpp rules/name_order.cpp rules/shown_text.cpp)
 zelmor=(dos/zelmor_main.cpp dos/commands/command_words.cpp dos/commands/front_end.cpp
     dos/engine/area_folder.cpp dos/commands/area_listing.cpp dos/engine/stopped_commit.cpp
+    dos/commands/area_sorting.cpp dos/engine/area_change.cpp
     platform/dos/dos_folder.cpp
     "${rules[@]}")
 launcher=(dos/launcher/launcher.cpp)

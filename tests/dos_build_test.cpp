@@ -9,6 +9,7 @@
 #include "tests/support/temporary_directory.h"
 #include "tests/support/tool_texts.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -576,9 +577,9 @@ TEST(DosBuild, WritesTheListingFileAsTheHostBuildDoes) {
     run_rows(rows);
 }
 
-// The commands that change an area file, and CHECK, UNDO and HISTORY, are not in the DOS build
-// yet: words the host build would carry out are refused before any file is touched, and a
-// preview too.
+// CHECK, UNDO and HISTORY, and the ranges and blocks beyond the file that the host build reports
+// in its own words, are not in the DOS build yet: they are refused before any file is changed,
+// and a preview too.
 TEST(DosBuild, RefusesTheCommandsItDoesNotDoYet) {
     const auto messages = areas_of(message_areas, {"General", "", "Local Sales", "Alpha"});
     const auto refusal = [](const std::string& what) {
@@ -586,18 +587,14 @@ TEST(DosBuild, RefusesTheCommandsItDoesNotDoYet) {
     };
     const std::string not_changed = " is not in the DOS build yet; nothing was changed";
     run_rows({
-        {.description = "SORT ALL",
-         .words = {"messages", "sort", "all"},
+        {.description = "SORT of a range that starts past the last area",
+         .words = {"messages", "sort", "6", "-1"},
          .prepare = messages,
-         .expected = refusal("SORT" + not_changed)},
-        {.description = "a range sorted",
-         .words = {"messages", "sort", "1", "-1"},
+         .expected = refusal("SORT of a range beyond the last area" + not_changed)},
+        {.description = "MOVE past the last area number, previewed",
+         .words = {"-n", "messages", "move", "1", "2", "65534"},
          .prepare = messages,
-         .expected = refusal("SORT" + not_changed)},
-        {.description = "MOVE, previewed",
-         .words = {"-n", "messages", "move", "1", "2", "9"},
-         .prepare = messages,
-         .expected = refusal("MOVE" + not_changed)},
+         .expected = refusal("MOVE of a block beyond the last area" + not_changed)},
         {.description = "UNDO",
          .words = {"messages", "undo"},
          .prepare = messages,
@@ -733,4 +730,283 @@ TEST(DosBuild, EveryFaultOfAListingLeavesTheOldOrTheNewListing) {
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"MAREAS.RA"});
         EXPECT_EQ(read_file_bytes(folder / "MAREAS.RA"), listing);
     }
+}
+
+namespace {
+// Commands run one after another on the same files, by the host build in one folder and by the
+// DOS build in a copy of it.
+struct ChangeRow {
+    std::string description;
+    std::vector<std::vector<std::string>> runs;
+    std::function<void(const fs::path& system)> prepare;
+};
+} // namespace
+
+// The area file and the kept states, bytes and all; the host build's history index has no
+// counterpart on DOS yet.
+static std::string area_and_states_in(const fs::path& folder) {
+    std::string all;
+    for (const std::string& name : names_in(folder)) {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".HIS")
+            continue;
+        all += name + ":" + read_file_bytes(folder / name) + "\n";
+    }
+    return all;
+}
+
+// Every run of every row in one DOSBox session, each compared with the host build's run of the
+// same words: status, standard output (CR LF aside), standard error, and after the row's last
+// run the area file and every kept state.
+static void compare_changes(const std::vector<ChangeRow>& rows) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory dos_root;
+    const TemporaryDirectory host_root;
+    std::vector<DosJob> jobs;
+    std::vector<ToolResult> host_results;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const std::string name = "J" + std::to_string(100 + index);
+        for (const fs::path& root : {work_root.path, dos_root.path, host_root.path})
+            fs::create_directories(root / name);
+        rows[index].prepare(dos_root.path / name);
+        rows[index].prepare(host_root.path / name);
+        for (const std::vector<std::string>& words : rows[index].runs) {
+            host_results.push_back(run_tool({.words = words,
+                                             .system_directory = host_root.path / name,
+                                             .working_directory = work_root.path / name}));
+            jobs.push_back({.folder = "W:\\" + name,
+                            .tail = dos_command_tail(words),
+                            .environment = {"RA=R:\\" + name}});
+        }
+    }
+    const DosSession session =
+        run_dos_session({{work_drive, work_root.path}, {system_drive, dos_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    std::size_t job = 0;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        SCOPED_TRACE(rows[index].description);
+        for (const std::vector<std::string>& words : rows[index].runs) {
+            SCOPED_TRACE(described(words));
+            const DosResult& result = session.results[job];
+            const ToolResult& host = host_results[job++];
+            EXPECT_EQ(result.problem, "");
+            EXPECT_EQ(result.status, host.status);
+            EXPECT_EQ(result.output, with_crlf(host.output));
+            EXPECT_EQ(result.error, with_crlf(host.error));
+        }
+        const std::string name = "J" + std::to_string(100 + index);
+        EXPECT_EQ(area_and_states_in(dos_root.path / name),
+                  area_and_states_in(host_root.path / name));
+        EXPECT_TRUE(names_in(work_root.path / name).empty());
+    }
+}
+
+// Names that sort apart only by case, by blanks against underscores, by a prefix longer than
+// eight letters, or not at all (repeats keep their order), with empty areas between them.
+static std::vector<std::string> unsorted_names() {
+    return {"Zeta Net",
+            "alpha",
+            "Beta",
+            "",
+            "gamma_net",
+            "alpha",
+            "Delta",
+            "",
+            "beta",
+            "gamma net",
+            "Alpha longer name",
+            "alpha long",
+            "Alpha longer",
+            "ALPHA",
+            "",
+            "zz",
+            "a"};
+}
+
+static std::function<void(const fs::path&)> sample_of(const AreaKind& kind) {
+    return [&kind](const fs::path& system) { write_areas(system, kind, unsorted_names()); };
+}
+
+// SORT and MOVE give the host build's area file, kept states, words and summaries.
+TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
+    const auto messages = sample_of(message_areas);
+    const auto files = sample_of(file_areas);
+    compare_changes({
+        {"SORT ALL", {{"messages", "sort", "all"}}, messages},
+        {"SORT ALL of file areas", {{"files", "sort", "all"}}, files},
+        {"a range", {{"messages", "sort", "3", "12"}}, messages},
+        {"a range to the last area", {{"files", "sort", "5", "-1"}}, files},
+        {"previews",
+         {{"-n", "messages", "sort", "all"}, {"-n", "messages", "move", "1", "3", "9"}},
+         messages},
+        {"in order already",
+         {{"messages", "sort", "all"}, {"-n", "messages", "sort", "2", "4"}},
+         areas_of(message_areas, {"a", "b", "c", ""})},
+        {"MOVE towards the start", {{"messages", "move", "10", "12", "2"}}, messages},
+        {"MOVE towards the end", {{"files", "move", "1", "4", "9"}}, files},
+        {"MOVE past the end", {{"messages", "move", "2", "5", "20"}}, messages},
+        {"MOVE onto its own records",
+         {{"messages", "move", "4", "4", "8"}},
+         areas_of(message_areas, {"a", "b", "c", "", "d", "e", "f", ""})},
+        {"an upper area past the last",
+         {{"messages", "sort", "2", "30"}, {"files", "move", "3", "40", "1"}},
+         [](const fs::path& system) {
+             write_areas(system, message_areas, unsorted_names());
+             write_areas(system, file_areas, unsorted_names());
+         }},
+        {"a control character",
+         {{"messages", "sort", "all"}},
+         areas_of(message_areas, {"b", "a\tb", "c"})},
+        // Eleven changes: the kept states move up each time and the oldest falls off.
+        {"the kept states",
+         {{"messages", "sort", "all"},
+          {"messages", "move", "1", "2", "30"},
+          {"messages", "sort", "all"},
+          {"messages", "move", "3", "4", "1"},
+          {"messages", "sort", "1", "-1"},
+          {"messages", "move", "5", "5", "40"},
+          {"messages", "sort", "all"},
+          {"messages", "move", "1", "1", "45"},
+          {"messages", "sort", "all"},
+          {"messages", "move", "2", "2", "50"},
+          {"messages", "sort", "all"}},
+         messages},
+    });
+}
+
+namespace {
+// A system folder's files before a faulted change, and the change's new content.
+struct FaultedChange {
+    std::string old_content;
+    std::string new_content;
+    std::vector<std::string> earlier_states;
+};
+} // namespace
+
+static void prepare_faulted_folder(const fs::path& folder) {
+    fs::create_directories(folder);
+    write_areas(folder, message_areas, unsorted_names());
+    write_file_bytes(folder / "MESSAGES.TMP", "state one");
+    write_file_bytes(folder / "MESSAGES.T02", "state two");
+}
+
+// After a run faulted anywhere: the area file old or new, or the new one whole under
+// MESSAGES.ZNW with the area file's name free, or a MESSAGES.ZNW beside the old area file that
+// the next run removes; every earlier state kept under a state's name, the old content too
+// once the area file's name no longer holds it; nothing else.
+static void expect_old_or_new(const fs::path& folder, const FaultedChange& change) {
+    std::vector<std::string> states;
+    for (const std::string& name : names_in(folder)) {
+        const std::string bytes = read_file_bytes(folder / name);
+        if (name == "MESSAGES.RA")
+            EXPECT_TRUE(bytes == change.old_content || bytes == change.new_content) << name;
+        else if (name == "MESSAGES.ZNW")
+            EXPECT_TRUE(fs::exists(folder / "MESSAGES.RA") || bytes == change.new_content);
+        else if (name == "MESSAGES.TMP" || (name.rfind("MESSAGES.T", 0) == 0 && name.size() == 12))
+            states.push_back(bytes);
+        else
+            ADD_FAILURE() << "a file left: " << name;
+    }
+    const auto kept = [&](const std::string& bytes) {
+        return std::find(states.begin(), states.end(), bytes) != states.end();
+    };
+    for (const std::string& state : change.earlier_states)
+        EXPECT_TRUE(kept(state)) << state;
+    if (!fs::exists(folder / "MESSAGES.RA") ||
+        read_file_bytes(folder / "MESSAGES.RA") == change.new_content)
+        EXPECT_TRUE(kept(change.old_content));
+}
+
+// The change's run failed at each of its DOS calls, and ended there, each in a system folder of
+// its own in one session; then a second session's run of AREAS, which settles what a stopped
+// commit left, must find the area file old or new and every earlier state kept.
+static void fault_every_call(const std::string& tail) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    constexpr std::size_t most_calls = 60;
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> faulted;
+    std::vector<DosJob> next;
+    for (std::size_t point = 0; point <= 2 * most_calls; ++point) {
+        const std::string folder = "J" + std::to_string(100 + point);
+        fs::create_directories(work_root.path / folder);
+        prepare_faulted_folder(system_root.path / folder);
+        const std::string fault = point == 0            ? std::string("0")
+                                  : point <= most_calls ? std::to_string(point)
+                                                        : std::to_string(point - most_calls) + "E";
+        DosJob job = {.folder = "W:\\" + folder,
+                      .tail = tail,
+                      .environment = {"RA=R:\\" + folder, "ZELMOR_FAULT=" + fault}};
+        faulted.push_back(job);
+        job.tail = " messages areas -";
+        job.environment = {"RA=R:\\" + folder};
+        next.push_back(job);
+    }
+    const std::vector<DosDrive> drives = {{work_drive, work_root.path},
+                                          {system_drive, system_root.path}};
+    const DosSession first = run_dos_session(drives, faulted);
+    ASSERT_EQ(first.problem, "");
+    ASSERT_EQ(first.results[0].status, 0) << first.results[0].error;
+    const TemporaryDirectory before;
+    prepare_faulted_folder(before.path);
+    const FaultedChange change = {read_file_bytes(before.path / "MESSAGES.RA"),
+                                  read_file_bytes(system_root.path / "J100" / "MESSAGES.RA"),
+                                  {"state one", "state two"}};
+    ASSERT_NE(change.old_content, change.new_content);
+    int ended = 0;
+    for (std::size_t point = 1; point <= 2 * most_calls; ++point) {
+        SCOPED_TRACE("point " + std::to_string(point));
+        expect_old_or_new(system_root.path / ("J" + std::to_string(100 + point)), change);
+        ended += first.results[point].status == ended_by_injector ? 1 : 0;
+    }
+    // Every call up to the last one was a point, and the points past it were clean runs.
+    EXPECT_GT(ended, 15);
+    EXPECT_EQ(first.results[most_calls].status, 0);
+    EXPECT_EQ(first.results[2 * most_calls].status, 0);
+    const DosSession second = run_dos_session(drives, next);
+    ASSERT_EQ(second.problem, "");
+    for (std::size_t point = 0; point <= 2 * most_calls; ++point) {
+        SCOPED_TRACE("the run after point " + std::to_string(point));
+        const fs::path folder = system_root.path / ("J" + std::to_string(100 + point));
+        EXPECT_EQ(second.results[point].status, 0);
+        EXPECT_FALSE(fs::exists(folder / "MESSAGES.ZNW"));
+        EXPECT_TRUE(fs::exists(folder / "MESSAGES.RA"));
+        expect_old_or_new(folder, change);
+    }
+}
+
+TEST(DosBuild, EveryFaultOfASortLeavesTheOldOrTheNewAreaFile) {
+    fault_every_call(" messages sort all");
+}
+
+TEST(DosBuild, EveryFaultOfAMoveLeavesTheOldOrTheNewAreaFile) {
+    fault_every_call(" messages move 2 5 20");
+}
+
+// A file whose records, keys and marks need more memory than DOS gives is refused before
+// anything is shown or written, as the host build refuses for memory.
+TEST(DosBuild, RefusesAChangeTooLargeForTheMemoryDosGives) {
+    const auto many = [](const fs::path& system) {
+        std::vector<std::string> names;
+        for (int index = 0; index < 2400; ++index)
+            names.push_back("Area " + std::to_string(2400 - index));
+        write_areas(system, message_areas, names);
+    };
+    const Expected refusal = {
+        .status = 1,
+        .output = dos_banner,
+        .error = "Zelmor: not enough memory; nothing was changed\r\nZelmor: free some memory, for "
+                 "example by ending other programs, and run the command again\r\n"};
+    run_rows({
+        {.description = "SORT ALL",
+         .words = {"messages", "sort", "all"},
+         .prepare = many,
+         .expected = refusal},
+        {.description = "MOVE",
+         .words = {"messages", "move", "1", "2", "9"},
+         .prepare = many,
+         .expected = refusal},
+    });
 }

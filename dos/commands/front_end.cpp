@@ -2,6 +2,7 @@
 #include "dos/commands/front_end.h"
 
 #include "dos/commands/area_listing.h"
+#include "dos/commands/area_sorting.h"
 #include "dos/commands/command_words.h"
 #include "dos/commands/tool_words.h"
 #include "dos/engine/stopped_commit.h"
@@ -48,9 +49,8 @@ static const char* missing_operation_text(DosOperation operation) {
     case DosOperation::Areas:
         break;
     case DosOperation::Sort:
-        return "SORT is not in the DOS build yet; nothing was changed";
     case DosOperation::Move:
-        return "MOVE is not in the DOS build yet; nothing was changed";
+        break;
     case DosOperation::Check:
         return "CHECK is not in the DOS build yet";
     case DosOperation::Undo:
@@ -67,7 +67,13 @@ static int run_operation(const DosCommand& command) {
     finish_stopped_commit(*command.kind, command.preview);
     if (const char* missing = missing_operation_text(command.operation))
         refuse(missing);
-    list_areas(*command.kind, command.listing, command.preview);
+    const DosRange& range = command.range;
+    if (command.operation == DosOperation::Sort)
+        sort_areas(*command.kind, range.lower, range.upper, command.preview);
+    else if (command.operation == DosOperation::Move)
+        move_areas(*command.kind, range.lower, range.upper, range.destination, command.preview);
+    else
+        list_areas(*command.kind, command.listing, command.preview);
     if (command.refusal_after_listing)
         refuse_verbatim(command.refusal, command.next_step);
     flush_console(console_output);

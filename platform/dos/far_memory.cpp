@@ -6,6 +6,8 @@
 #include "platform/dos/dos_report.h"
 
 using FarByte = volatile uint8_t __attribute__((address_space(257)));
+// Copies go four bytes at a time: an emulated instruction costs the same for one byte or four.
+using FarWord = volatile uint32_t __attribute__((address_space(257)));
 
 // The segment FS holds; the compiler neither knows nor keeps FS, so it is loaded before each
 // access in the same helper.
@@ -45,7 +47,12 @@ void far_copy_in(void* target, FarAddress source, uint16_t size) {
     load_fs(source.segment);
     auto* to = static_cast<uint8_t*>(target);
     FarByte* from = far_pointer(source.offset);
-    for (uint16_t index = 0; index < size; ++index)
+    uint16_t index = 0;
+    for (; index + 4 <= size; index = static_cast<uint16_t>(index + 4)) {
+        const uint32_t word = *reinterpret_cast<FarWord*>(from + index);
+        __builtin_memcpy(to + index, &word, 4);
+    }
+    for (; index < size; ++index)
         to[index] = from[index];
 }
 
@@ -54,7 +61,13 @@ void far_copy_out(FarAddress target, const void* source, uint16_t size) {
     load_fs(target.segment);
     const auto* from = static_cast<const uint8_t*>(source);
     FarByte* to = far_pointer(target.offset);
-    for (uint16_t index = 0; index < size; ++index)
+    uint16_t index = 0;
+    for (; index + 4 <= size; index = static_cast<uint16_t>(index + 4)) {
+        uint32_t word = 0;
+        __builtin_memcpy(&word, from + index, 4);
+        *reinterpret_cast<FarWord*>(to + index) = word;
+    }
+    for (; index < size; ++index)
         to[index] = from[index];
 }
 
