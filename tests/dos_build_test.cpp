@@ -914,8 +914,9 @@ static void expect_old_or_new(const fs::path& folder, const FaultedChange& chang
     for (const std::string& state : change.earlier_states)
         EXPECT_TRUE(kept(state)) << state;
     if (!fs::exists(folder / "MESSAGES.RA") ||
-        read_file_bytes(folder / "MESSAGES.RA") == change.new_content)
+        read_file_bytes(folder / "MESSAGES.RA") == change.new_content) {
         EXPECT_TRUE(kept(change.old_content));
+    }
 }
 
 // The change's run failed at each of its DOS calls, and ended there, each in a system folder of
