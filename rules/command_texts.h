@@ -6,10 +6,7 @@
 
 #include "rules/basic_types.h"
 #include "rules/command_words.h"
-
-#if ZELMOR_HOSTED
-#include <string>
-#endif
+#include "rules/text_writer.h"
 
 // Every run prints this line first.
 inline constexpr TextView banner_line = "Zelmor 1.01 Area maintenance for message and file areas\n";
@@ -76,20 +73,6 @@ inline constexpr TextView extra_word = "extra word";
 inline constexpr TextView unknown_kind = "unknown area kind";
 inline constexpr TextView unknown_operation = "unknown operation";
 
-// Where a text is written: the caller's bytes, of which the first `length` are written. What
-// does not fit is left out, so a writer never writes past `capacity`.
-struct TextWriter {
-    char* bytes = nullptr;
-    size_t capacity = 0;
-    size_t length = 0;
-};
-
-void write_text(TextWriter& writer, TextView text);
-void write_number(TextWriter& writer, uint32_t number);
-// A typed word in double quotes, shown by the one rule for outside bytes, so that it cannot
-// act on the console.
-void write_quoted(TextWriter& writer, TextView word);
-
 // `what` (extra_word, unknown_kind, unknown_operation) and the typed word.
 void write_word_refusal(TextWriter& writer, TextView what, TextView word);
 
@@ -117,15 +100,3 @@ void write_lower_above_upper_next_step(TextWriter& writer, uint16_t lower, uint1
 // Why a SORT or MOVE of these numbers ends at once; for MOVE, `upper` is the lower area where
 // no upper was given.
 void write_nothing_to_do(TextWriter& writer, Operation operation, uint16_t lower, uint16_t upper);
-
-#if ZELMOR_HOSTED
-// The host's texts are as long as they need to be: room for the longest fixed words, and for
-// the typed words the text quotes.
-template <typename Write> std::string written_text(size_t typed_size, Write write) {
-    std::string text(typed_size * 2 + 512, '\0');
-    TextWriter writer = {.bytes = text.data(), .capacity = text.size(), .length = 0};
-    write(writer);
-    text.resize(writer.length);
-    return text;
-}
-#endif

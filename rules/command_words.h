@@ -18,13 +18,12 @@ struct OperationWord {
 };
 
 inline constexpr OperationWord operation_words[] = {
-    {"areas", Operation::Areas}, {"sort", Operation::Sort},   {"move", Operation::Move},
+    {"areas", Operation::Areas}, {"sort", Operation::Sort}, {"move", Operation::Move},
     {"check", Operation::Check}, {"undo", Operation::Undo}, {"history", Operation::History},
 };
 
 // The options the tool has; each belongs before the area kind.
-inline constexpr TextView option_words[] = {"--help",    "-h",        "/?",
-                                            "--version", "--dry-run", "-n"};
+inline constexpr TextView option_words[] = {"--help", "-h", "/?", "--version", "--dry-run", "-n"};
 
 // Which of option_words ask for the help, and which for the preview.
 inline constexpr TextView help_words[] = {"--help", "-h", "/?"};
