@@ -24,7 +24,7 @@ void write_quoted(TextWriter& writer, TextView word) {
     write_text(writer, "\"");
     const size_t start = writer.length;
     write_text(writer, word);
-    writer.length = start + write_shown_text(writer.bytes + start, writer.length - start,
-                                             writer.bytes + start);
+    writer.length =
+        start + write_shown_text(writer.bytes + start, writer.length - start, writer.bytes + start);
     write_text(writer, "\"");
 }
