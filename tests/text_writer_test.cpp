@@ -45,16 +45,22 @@ TEST(TextWriter, CutTextIsTheStartOfTheWholeAndNeverPassesTheRoom) {
     const std::string whole = "ab 65535\"?[2J?\"";
     EXPECT_EQ(write_into(64, write), whole);
     const std::vector<CutCase> cases = {
-        {0, ""}, {2, "ab"}, {5, "ab 65"}, {9, "ab 65535\""}, {10, "ab 65535\"?"},
-        {12, "ab 65535\"?[2"}, {14, "ab 65535\"?[2J?"}, {15, whole},
+        {0, ""},
+        {2, "ab"},
+        {5, "ab 65"},
+        {9, "ab 65535\""},
+        {10, "ab 65535\"?"},
+        {12, "ab 65535\"?[2"},
+        {14, "ab 65535\"?[2J?"},
+        {15, whole},
     };
     for (const CutCase& row : cases)
         EXPECT_EQ(write_into(row.capacity, write), row.expected) << "room " << row.capacity;
 }
 
 TEST(TextWriter, NumbersFromZeroToTheLargest) {
-    for (const std::uint64_t number : {0ull, 7ull, 10ull, 65534ull, 4294967296ull,
-                                       18446744073709551615ull})
+    for (const std::uint64_t number :
+         {0ull, 7ull, 10ull, 65534ull, 4294967296ull, 18446744073709551615ull})
         EXPECT_EQ(write_into(32, [&](TextWriter& writer) { write_number(writer, number); }),
                   std::to_string(number));
 }
