@@ -7,6 +7,7 @@
 #include "commands/list_areas.h"
 #include "platform/report.h"
 #include "rules/area_file.h"
+#include "rules/command_words.h"
 #include "rules/name_order.h"
 
 #include <cstdint>
@@ -14,13 +15,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// An area number is blanks or tabs, an optional sign, one or more decimal digits, blanks or
-// tabs, and nothing else, from 0 to 65535; "-1" stands for the last area and reads as 65535,
-// and "-0" is 0. Anything else is no area number: a typo must never become another area.
-std::optional<std::uint16_t> read_area_number(std::string_view word);
-
-enum class Operation { Areas, Sort, Move, Check, Undo, History };
 
 std::optional<Operation> find_operation(std::string_view word);
 

@@ -5,17 +5,11 @@
 #include "replacement/kept_states.h"
 #include "rules/area_changes.h"
 #include "rules/area_file.h"
+#include "rules/report_texts.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The words that end every preview: of SORT, MOVE and UNDO after their summary, of AREAS after
-// where the listing would go. They go to standard error, with what they end: a preview's standard
-// output keeps the real command's words less the one that claims a write, so a log of standard
-// output alone never records a write that was not made, and it takes no line that a script reading
-// the command's output would take for its own.
-inline constexpr std::string_view preview_end_text = "this was a preview: nothing was changed";
 
 // Tells on standard error, a line a fact, what the command changed and how to take it back; for
 // a preview, what it would change. A command that changes nothing gets one line that says so,

@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "replacement/area_reader.h"
 #include "replacement/file_in_progress.h"
+#include "rules/report_texts.h"
 #include "rules/shown_text.h"
 
 #include <array>
@@ -322,7 +323,8 @@ static void list_to_console(const AreaKind& kind, SystemFile& area_file, std::ui
     write_lines(kind, area_file, size, sink);
     flush_standard_output();
     if (sink.preview == Preview::On)
-        warn("would write the listing to standard output; " + std::string(preview_end_text));
+        warn(written_text(
+            0, [](TextWriter& writer) { write_listing_preview(writer, standard_output_words); }));
 }
 
 static void list_to_file(const AreaKind& kind, SystemFile& area_file, std::uint64_t size,
@@ -335,15 +337,16 @@ static void list_to_file(const AreaKind& kind, SystemFile& area_file, std::uint6
     if (const Result<FolderAccess> access = may_write_folder(working);
         access.outcome == FolderAccess::NotWritable)
         fail(kind.listing_open_error_text, access.error,
-             {"the path tried was " + full_path(working, listing_name),
+             {std::string(path_tried_words) + full_path(working, listing_name),
               "AREAS writes " + listing_name +
                   " in the current folder; run it in a folder where you may make files, or "
                   "list on standard output with zelmor " +
                   std::string(kind.command_name) + " AREAS -"});
     if (sink.preview == Preview::On) {
         write_lines(kind, area_file, size, sink);
-        warn("would write the listing to " + full_path(working, listing_name) + "; " +
-             std::string(preview_end_text));
+        const std::string where = full_path(working, listing_name);
+        warn(written_text(where.size(),
+                          [&](TextWriter& writer) { write_listing_preview(writer, where); }));
         return;
     }
     FileInProgress listing;
@@ -357,8 +360,9 @@ static void list_to_file(const AreaKind& kind, SystemFile& area_file, std::uint6
         fail(kind.read_error_text, error);
     give_listing_metadata(working, listing);
     finish_file(listing, kind.listing_open_error_text);
-    warn("listed " + std::to_string(listed) + (listed == 1 ? " area in " : " areas in ") +
-         full_path(working, listing_name));
+    const std::string path = full_path(working, listing_name);
+    warn(
+        written_text(path.size(), [&](TextWriter& writer) { write_listed(writer, listed, path); }));
 }
 
 void list_areas(const AreaKind& kind, ListingDestination destination, Preview preview) {

@@ -7,6 +7,7 @@
 #include "commands/change_report.h"
 #include "platform/report.h"
 #include "replacement/area_replacement.h"
+#include "rules/command_texts.h"
 #include "rules/move_mapping.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ static void check_block(const AreaKind& kind, Block& block, std::size_t area_cou
             Channel::StandardOutput, "Upper too large\n",
             past_the_last_next_step(kind, area_count, "upper", block.upper, RangeReport::Plain));
     if (upper_is_last && block.lower > block.upper)
-        refuse_verbatim(Channel::StandardOutput, "Lower area less than upper\n",
+        refuse_verbatim(Channel::StandardOutput, lower_before_upper_message,
                         std::string(kind.area_file_name) + " holds " + std::to_string(area_count) +
                             " areas, so -1 stands for area " + std::to_string(area_count) +
                             ", before the lower area " + std::to_string(block.lower) +

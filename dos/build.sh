@@ -27,7 +27,8 @@ base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/faul
     platform/dos/dos_report.cpp platform/dos/program_context.cpp)
 # The rules, the same sources as the host build's.
 rules=(rules/area_changes.cpp rules/area_fitness.cpp rules/area_history.cpp rules/area_kinds.cpp
-    rules/area_layout.cpp rules/move_mapping.cpp rules/name_order.cpp rules/shown_text.cpp)
+    rules/area_layout.cpp rules/command_texts.cpp rules/command_words.cpp rules/move_mapping.cpp
+    rules/name_order.cpp rules/report_texts.cpp rules/shown_text.cpp rules/text_writer.cpp)
 zelmor=(dos/zelmor_main.cpp dos/commands/command_words.cpp dos/commands/front_end.cpp
     dos/engine/area_folder.cpp dos/commands/area_listing.cpp dos/engine/stopped_commit.cpp
     dos/commands/area_sorting.cpp dos/engine/area_change.cpp

@@ -2,6 +2,7 @@
 // description, the tool's own messages, and texts on the channel their caller chose.
 #include "platform/report.h"
 
+#include "platform/memory_text.h"
 #include "platform/system.h"
 
 #include <atomic>
@@ -155,7 +156,9 @@ static void write_memory_next_step() {
 
 void refuse_for_memory() {
     std::fflush(stdout);
-    std::fputs("Zelmor: not enough memory; nothing was changed\n", stderr);
+    std::fputs("Zelmor: ", stderr);
+    std::fputs(memory_refusal_text, stderr);
+    std::fputc('\n', stderr);
     write_memory_next_step();
     stop_program(ExitStatus::Failure);
 }

@@ -5,6 +5,7 @@
 #include "replacement/file_in_progress.h"
 #include "replacement/undo_file.h"
 #include "rules/area_fitness.h"
+#include "rules/report_texts.h"
 #include "rules/shown_text.h"
 
 #include <cerrno>
@@ -97,7 +98,8 @@ static void judge_writable(const HistoryPlace& place, AreaProblems& problems) {
         problem.verb = ProblemVerb::Fail;
         problem.text = place.kind->open_error_text;
         problem.cause = error;
-        problem.note = "the path tried was " + full_path(*place.target_folder, place.target_name);
+        problem.note =
+            std::string(path_tried_words) + full_path(*place.target_folder, place.target_name);
         const std::string read_only =
             std::string(place.kind->area_file_name) + " is read-only for you, so SORT and MOVE";
         problem.next_step = read_only +

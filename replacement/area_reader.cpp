@@ -7,6 +7,7 @@
 #include "platform/system.h"
 #include "replacement/file_in_progress.h"
 #include "rules/name_order.h"
+#include "rules/report_texts.h"
 #include "rules/shown_text.h"
 
 #include <algorithm>
@@ -20,12 +21,12 @@ static std::string system_directory() {
     std::string directory;
     const VariableOutcome outcome = read_environment("RA", directory);
     if (outcome == VariableOutcome::Unset)
-        refuse("RA is not set; set RA to the host's system directory");
+        refuse(ra_unset_text);
     if (outcome == VariableOutcome::Unreadable)
         refuse("RA holds a character that is not Unicode text; set RA to the host's system "
                "directory");
     if (directory.empty())
-        refuse("RA is empty; set RA to the host's system directory");
+        refuse(ra_empty_text);
     return directory;
 }
 
@@ -74,7 +75,7 @@ static std::string open_failure_next_step(const AreaKind& kind, SystemError erro
 
 [[noreturn]] static void fail_to_open(const AreaKind& kind, SystemError error,
                                       const SystemFolder& folder, const std::string& name) {
-    const std::string tried = "the path tried was " + full_path(folder, name);
+    const std::string tried = std::string(path_tried_words) + full_path(folder, name);
     const std::string next_step = open_failure_next_step(kind, error, folder);
     if (next_step.empty())
         fail(kind.open_error_text, error, {tried});
@@ -99,8 +100,8 @@ void open_system_folder(const AreaKind& kind, SystemFolder& folder) {
     const SystemError error = open_folder(path, folder);
     if (!error)
         return;
-    const std::string tried =
-        "the path tried was " + absolute_path(path_in(path, std::string(kind.area_file_name)));
+    const std::string tried = std::string(path_tried_words) +
+                              absolute_path(path_in(path, std::string(kind.area_file_name)));
     const std::string problem = system_folder_problem(path);
     if (problem.empty() && (error.code == EACCES || error.code == EPERM))
         fail(kind.open_error_text, error,
@@ -167,9 +168,13 @@ void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size,
 }
 
 void warn_unfit_size(const AreaKind& kind, std::uint64_t size) {
-    for (const std::string& problem : size_problems(kind, size))
-        warn("warning: " + std::string(kind.area_file_name) + " " + problem +
-             "; SORT and MOVE refuse such a file");
+    const SizeFitness fitness = size_fitness(kind, size);
+    for (const SizeProblem problem : size_problem_order) {
+        if (has_size_problem(fitness, problem))
+            warn(written_text(0, [&](TextWriter& writer) {
+                write_size_warning(writer, kind, fitness, problem);
+            }));
+    }
 }
 
 void look_at_area_file(const AreaKind& kind, LookedAtAreaFile& looked) {

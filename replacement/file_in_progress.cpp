@@ -4,6 +4,7 @@
 
 #include "platform/library_path.h"
 #include "platform/report.h"
+#include "rules/report_texts.h"
 #include "rules/shown_text.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ std::string full_folder_path(const SystemFolder& folder) {
 
 void report_open_failure(std::string_view text, SystemError cause, const SystemFolder& folder,
                          const std::string& name) {
-    fail(text, cause, {"the path tried was " + full_path(folder, name)});
+    fail(text, cause, {std::string(path_tried_words) + full_path(folder, name)});
 }
 
 SystemError try_start_file(const SystemFolder& folder, const std::string& final_name,

@@ -5,17 +5,49 @@ SizeFitness size_fitness(const AreaKind& kind, uint64_t size) {
     return {size / kind.record_size, static_cast<size_t>(size % kind.record_size)};
 }
 
+bool has_size_problem(const SizeFitness& fitness, SizeProblem problem) {
+    if (problem == SizeProblem::CutShort)
+        return fitness.cut_short != 0;
+    return fitness.count > most_areas;
+}
+
+void write_size_problem(TextWriter& writer, const AreaKind& kind, const SizeFitness& fitness,
+                        SizeProblem problem) {
+    if (problem == SizeProblem::TooManyAreas) {
+        write_text(writer, "holds ");
+        write_number(writer, fitness.count);
+        write_text(writer, " areas, more than ");
+        write_number(writer, most_areas);
+        return;
+    }
+    write_text(writer, "ends in ");
+    write_number(writer, fitness.cut_short);
+    write_text(writer, " bytes after area ");
+    write_number(writer, fitness.count);
+    write_text(writer, ", less than a whole ");
+    write_number(writer, kind.record_size);
+    write_text(writer, "-byte record");
+}
+
+void write_size_warning(TextWriter& writer, const AreaKind& kind, const SizeFitness& fitness,
+                        SizeProblem problem) {
+    write_text(writer, "warning: ");
+    write_text(writer, kind.area_file_name);
+    write_text(writer, " ");
+    write_size_problem(writer, kind, fitness, problem);
+    write_text(writer, "; SORT and MOVE refuse such a file");
+}
+
 #if ZELMOR_HOSTED
 std::vector<std::string> size_problems(const AreaKind& kind, std::uint64_t size) {
     std::vector<std::string> problems;
     const SizeFitness fitness = size_fitness(kind, size);
-    if (fitness.cut_short != 0)
-        problems.push_back("ends in " + std::to_string(fitness.cut_short) + " bytes after area " +
-                           std::to_string(fitness.count) + ", less than a whole " +
-                           std::to_string(kind.record_size) + "-byte record");
-    if (fitness.count > most_areas)
-        problems.push_back("holds " + std::to_string(fitness.count) + " areas, more than " +
-                           std::to_string(most_areas));
+    for (const SizeProblem problem : size_problem_order) {
+        if (has_size_problem(fitness, problem))
+            problems.push_back(written_text(0, [&](TextWriter& writer) {
+                write_size_problem(writer, kind, fitness, problem);
+            }));
+    }
     return problems;
 }
 

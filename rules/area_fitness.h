@@ -4,6 +4,7 @@
 
 #include "rules/area_file.h"
 #include "rules/basic_types.h"
+#include "rules/text_writer.h"
 
 #if ZELMOR_HOSTED
 #include <cstdint>
@@ -18,6 +19,23 @@ struct SizeFitness {
 };
 
 SizeFitness size_fitness(const AreaKind& kind, uint64_t size);
+
+// What can keep SORT and MOVE from a file of its size: a last record cut short, more areas than
+// there are numbers; told in this order.
+enum class SizeProblem { CutShort, TooManyAreas };
+inline constexpr SizeProblem size_problem_order[] = {SizeProblem::CutShort,
+                                                     SizeProblem::TooManyAreas};
+
+bool has_size_problem(const SizeFitness& fitness, SizeProblem problem);
+
+// "ends in 3 bytes after area 12, less than a whole 100-byte record", "holds 70000 areas, more
+// than 65534": what the file's name goes before.
+void write_size_problem(TextWriter& writer, const AreaKind& kind, const SizeFitness& fitness,
+                        SizeProblem problem);
+
+// The warning AREAS gives of the problem, that SORT and MOVE refuse the file.
+void write_size_warning(TextWriter& writer, const AreaKind& kind, const SizeFitness& fitness,
+                        SizeProblem problem);
 
 #if ZELMOR_HOSTED
 // What keeps SORT and MOVE from taking a file of this size, a problem each: a last record cut

@@ -11,7 +11,9 @@
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_folder.h"
 #include "platform/dos/dos_report.h"
+#include "platform/memory_text.h"
 #include "rules/area_fitness.h"
+#include "rules/report_texts.h"
 
 namespace {
 constexpr uint16_t piece_size = 32 * 1024;
@@ -122,7 +124,7 @@ static void write_lines(const AreaKind& kind, DosHandle file) {
     uint16_t segment = 0;
     uint16_t largest = 0;
     if (dos_allocate(piece_size / 16, segment, largest) != DosError::None)
-        refuse("not enough memory; nothing was changed");
+        refuse(memory_refusal_text);
     const uint16_t wanted = static_cast<uint16_t>(piece_size / kind.record_size * kind.record_size);
     unsigned char record[largest_record_size];
     uint32_t number = 0;
@@ -154,38 +156,23 @@ static DosHandle open_area_file(const AreaKind& kind) {
     char text[64];
     zero_ended(kind.open_error_text, text, sizeof text);
     char note[path_room + 24];
-    zero_ended("the path tried was ", note, sizeof note);
-    zero_ended(path, note + 19, sizeof note - 19);
+    zero_ended(path_tried_words, note, sizeof note);
+    zero_ended(path, note + path_tried_words.size(), sizeof note - path_tried_words.size());
     fail(text, error, note);
 }
 
 // What keeps SORT and MOVE from taking a file of this size, told as the host build tells it.
 static void warn_unfit_size(const AreaKind& kind, uint32_t size) {
     const SizeFitness fitness = size_fitness(kind, size);
-    MessageText message;
-    if (fitness.cut_short != 0) {
-        add(message, "warning: ");
-        add(message, kind.area_file_name);
-        add(message, " ends in ");
-        add_number(message, static_cast<uint32_t>(fitness.cut_short));
-        add(message, " bytes after area ");
-        add_number(message, static_cast<uint32_t>(fitness.count));
-        add(message, ", less than a whole ");
-        add_number(message, static_cast<uint32_t>(kind.record_size));
-        add(message, "-byte record; SORT and MOVE refuse such a file");
+    for (const SizeProblem problem : size_problem_order) {
+        if (!has_size_problem(fitness, problem))
+            continue;
+        MessageText message;
+        add_written(message, [&](TextWriter& writer) {
+            write_size_warning(writer, kind, fitness, problem);
+        });
         warn(message.bytes);
     }
-    if (fitness.count <= most_areas)
-        return;
-    message = {};
-    add(message, "warning: ");
-    add(message, kind.area_file_name);
-    add(message, " holds ");
-    add_number(message, static_cast<uint32_t>(fitness.count));
-    add(message, " areas, more than ");
-    add_number(message, most_areas);
-    add(message, "; SORT and MOVE refuse such a file");
-    warn(message.bytes);
 }
 
 static void fail_with(TextView text, DosError error) {
@@ -230,9 +217,7 @@ static void list_to_file(const AreaKind& kind, DosHandle area_file) {
 
 static void warn_preview(TextView where) {
     MessageText message;
-    add(message, "would write the listing to ");
-    add(message, where);
-    add(message, "; this was a preview: nothing was changed");
+    add_written(message, [&](TextWriter& writer) { write_listing_preview(writer, where); });
     warn(message.bytes);
 }
 
@@ -250,7 +235,7 @@ static void preview_listing(const AreaKind& kind, ListingTarget target, DosHandl
     sink.kind = SinkKind::Nowhere;
     write_lines(kind, area_file);
     if (target == ListingTarget::StandardOutput)
-        return warn_preview("standard output");
+        return warn_preview(standard_output_words);
     char path[path_room];
     listing_path(kind, path, sizeof path);
     warn_preview(path);
@@ -261,10 +246,7 @@ static void tell_listed(const AreaKind& kind) {
     char path[path_room];
     listing_path(kind, path, sizeof path);
     MessageText message;
-    add(message, "listed ");
-    add_number(message, sink.listed);
-    add(message, sink.listed == 1 ? " area in " : " areas in ");
-    add(message, path);
+    add_written(message, [&](TextWriter& writer) { write_listed(writer, sink.listed, path); });
     warn(message.bytes);
 }
 

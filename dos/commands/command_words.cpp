@@ -2,10 +2,9 @@
 // the order and with the words of the host build's front end.
 #include "dos/commands/command_words.h"
 
-#include "dos/commands/tool_words.h"
 #include "rules/area_history.h"
+#include "rules/command_texts.h"
 #include "rules/name_order.h"
-#include "rules/shown_text.h"
 
 namespace {
 constexpr size_t folded_word_count = 3;
@@ -25,18 +24,6 @@ struct Words {
     char folded[folded_word_count][longest_word] = {};
 };
 
-struct NamedOperation {
-    TextView name;
-    DosOperation operation;
-};
-
-constexpr NamedOperation operations[] = {
-    {"areas", DosOperation::Areas}, {"sort", DosOperation::Sort},
-    {"move", DosOperation::Move},   {"check", DosOperation::Check},
-    {"undo", DosOperation::Undo},   {"history", DosOperation::History},
-};
-
-constexpr TextView known_options[] = {"--help", "-h", "/?", "--version", "--dry-run", "-n"};
 } // namespace
 
 static TextView typed_word(const Words& words, size_t index) {
@@ -55,60 +42,15 @@ static void fold_into(TextView word, char* folded) {
     folded[position] = '\0';
 }
 
-static size_t skip_blanks(TextView word, size_t position) {
-    while (position < word.size() && (word[position] == ' ' || word[position] == '\t'))
-        ++position;
-    return position;
-}
-
-bool read_area_number(TextView word, uint16_t& number) {
-    size_t position = skip_blanks(word, 0);
-    const bool negative = position < word.size() && word[position] == '-';
-    if (position < word.size() && (word[position] == '+' || word[position] == '-'))
-        ++position;
-    const size_t first_digit = position;
-    // Anything past the largest number reads as one more than it, however many digits follow.
-    uint32_t value = 0;
-    for (; position < word.size() && word[position] >= '0' && word[position] <= '9'; ++position)
-        value = smaller<uint32_t>(value * 10u + static_cast<uint32_t>(word[position] - '0'),
-                                  uint32_t{last_area_marker} + 1u);
-    if (position == first_digit || skip_blanks(word, position) != word.size())
-        return false;
-    if (negative && value <= 1) {
-        number = value == 0 ? uint16_t{0} : last_area_marker;
-        return true;
-    }
-    if (negative || value > last_area_marker)
-        return false;
-    number = static_cast<uint16_t>(value);
-    return true;
+// One of the rules' writers, after what the text holds.
+template <typename Write> static void append_written(DosText& text, Write write) {
+    TextWriter writer = {.bytes = text.bytes, .capacity = sizeof text.bytes, .length = text.length};
+    write(writer);
+    text.length = writer.length;
 }
 
 static void append(DosText& text, TextView part) {
-    for (size_t index = 0; index < part.size() && text.length < sizeof text.bytes; ++index)
-        text.bytes[text.length++] = part[index];
-}
-
-// A typed word is shown by the one rule for outside bytes, so that it cannot act on the console.
-static void append_quoted(DosText& text, TextView word) {
-    char shown[longest_word];
-    const size_t size = smaller(word.size(), sizeof shown);
-    for (size_t index = 0; index < size; ++index)
-        shown[index] = word[index];
-    append(text, "\"");
-    append(text, TextView(shown, write_shown_text(shown, size, shown)));
-    append(text, "\"");
-}
-
-static void append_number(DosText& text, size_t number) {
-    char digits[12];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        append(text, TextView(&digits[--count], 1));
+    append_written(text, [&](TextWriter& writer) { write_text(writer, part); });
 }
 
 // A refusal of the tool's own goes to standard error as "Zelmor: " and the message; the two
@@ -147,39 +89,20 @@ static void add_next_step(DosCommand& command, TextView words) {
 
 static void refuse_word(DosCommand& command, TextView what, TextView word) {
     DosText& text = start_refusal(command, DosChannel::StandardError);
-    append(text, what);
-    append(text, " ");
-    append_quoted(text, word);
-    append(text, help_hint);
+    append_written(text, [&](TextWriter& writer) { write_word_refusal(writer, what, word); });
     append(text, "\n");
-}
-
-static bool is_letter(char letter) {
-    return (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z');
-}
-
-// An option is a dash and a letter or another dash, or DOS's slash and one letter or "?";
-// "-1" is an area number and "-" alone the listing's standard output.
-static bool looks_like_option(TextView word) {
-    if (word.size() >= 2 && word[0] == '-')
-        return is_letter(word[1]) || word[1] == '-' || word[1] == '?';
-    return word.size() == 2 && word[0] == '/' && (is_letter(word[1]) || word[1] == '?');
 }
 
 static bool is_known_option(TextView word) {
     char folded[longest_word];
     fold_into(word, folded);
-    for (const TextView option : known_options) {
-        if (option == TextView(folded))
-            return true;
-    }
-    return false;
+    return is_one_of(TextView(folded), option_words);
 }
 
 static bool is_preview_option(TextView word) {
     char folded[longest_word];
     fold_into(word, folded);
-    return TextView(folded) == "--dry-run" || TextView(folded) == "-n";
+    return is_one_of(TextView(folded), preview_words);
 }
 
 // An option where a kind, an operation or a word past the command stands: one the tool has
@@ -188,22 +111,16 @@ static bool refuse_option(DosCommand& command, const Words& words, size_t index)
     const TextView typed = typed_word(words, index);
     if (!looks_like_option(typed))
         return false;
+    const OptionKnown known = is_known_option(typed) ? OptionKnown::Known : OptionKnown::Unknown;
     DosText& text = start_refusal(command, DosChannel::StandardError);
-    if (is_known_option(typed)) {
-        append_quoted(text, typed);
-        append(text, " must be the first word");
-    } else {
-        append(text, "unknown option ");
-        append_quoted(text, typed);
-    }
-    append(text, help_hint);
+    append_written(text, [&](TextWriter& writer) { write_option_refusal(writer, typed, known); });
     append(text, "\n");
     return true;
 }
 
 static void refuse_extra_word(DosCommand& command, const Words& words, size_t index) {
     if (!refuse_option(command, words, index))
-        refuse_word(command, "extra word", typed_word(words, index));
+        refuse_word(command, extra_word, typed_word(words, index));
 }
 
 static void run(DosCommand& command, const AreaKind& kind, DosOperation operation, DosRange range) {
@@ -226,22 +143,16 @@ static bool refuse_word_count(DosCommand& command, const AreaKind& kind, DosOper
     if (operation == DosOperation::Move && (all || words.count <= destination_word)) {
         refuse_with(command, move_words_message);
         DosText& text = start_next_step(command);
-        append(text, "for example, zelmor ");
-        append(text, kind.command_name);
-        append(text, " MOVE 20 23 5 gives areas 20 to 23 the numbers 5 to 8");
-        append(text, help_hint);
+        append_written(text,
+                       [&](TextWriter& writer) { write_move_example(writer, kind.command_name); });
         append(text, "\n");
         return true;
     }
     if (operation == DosOperation::Sort && !all && words.count <= upper_word) {
         refuse_with(command, sort_words_message);
         DosText& text = start_next_step(command);
-        append(text, "for example, zelmor ");
-        append(text, kind.command_name);
-        append(text, " SORT ALL, or zelmor ");
-        append(text, kind.command_name);
-        append(text, " SORT 5 -1 for areas 5 to the last");
-        append(text, help_hint);
+        append_written(text,
+                       [&](TextWriter& writer) { write_sort_example(writer, kind.command_name); });
         append(text, "\n");
         return true;
     }
@@ -266,8 +177,9 @@ static bool refuse_non_number(DosCommand& command, const Words& words) {
         if (refuse_option(command, words, index))
             return true;
         DosText& text = start_refusal(command, DosChannel::StandardError);
-        append_quoted(text, typed_word(words, index));
-        append(text, not_a_number_message);
+        append_written(text, [&](TextWriter& writer) {
+            write_not_a_number(writer, typed_word(words, index));
+        });
         append(text, "\n");
         add_next_step(command, number_next_step);
         return true;
@@ -296,15 +208,6 @@ static RangeNumbers read_range_numbers(const Words& words) {
     return numbers;
 }
 
-static void append_areas(DosText& text, uint16_t lower, uint16_t upper) {
-    append(text, upper == lower ? "area " : "areas ");
-    append_number(text, lower);
-    if (upper == lower)
-        return;
-    append(text, " to ");
-    append_number(text, upper);
-}
-
 // Why the command ends at once, on standard error, so that standard output keeps the banner
 // alone; the line is the same with or without a preview, since either way nothing was changed.
 static void nothing_to_do(DosCommand& command, DosOperation operation,
@@ -312,34 +215,17 @@ static void nothing_to_do(DosCommand& command, DosOperation operation,
     const uint16_t upper = numbers.has_upper ? numbers.upper : numbers.lower;
     DosText& text = start_refusal(command, DosChannel::StandardError);
     command.outcome = DosOutcome::NothingToDo;
-    append(text, "nothing to do: ");
-    if (operation == DosOperation::Move) {
-        append_areas(text, numbers.lower, upper);
-        append(text,
-               upper == numbers.lower ? " would move onto itself" : " would move onto themselves");
-    } else if (upper == numbers.lower) {
-        append(text, "a sort of ");
-        append_areas(text, numbers.lower, upper);
-        append(text, " alone leaves it where it is");
-    } else {
-        append(text, "a SORT whose fifth word is its lower area ends at once");
-    }
-    append(text, "; nothing was changed\n");
+    append_written(text, [&](TextWriter& writer) {
+        write_nothing_to_do(writer, operation, numbers.lower, upper);
+    });
+    append(text, "\n");
 }
 
-// The host's text names neither number, so the line after it does.
 static void lower_above_upper_next_step(DosCommand& command, uint16_t lower, uint16_t upper) {
     DosText& text = start_next_step(command);
-    if (lower == last_area_marker)
-        append(text, "-1 and 65535 stand for the last area only as the upper area; as the lower "
-                     "area they are area 65535, which");
-    else {
-        append(text, "the lower area ");
-        append_number(text, lower);
-    }
-    append(text, " is above the upper area ");
-    append_number(text, upper);
-    append(text, "; give the lower area first\n");
+    append_written(
+        text, [&](TextWriter& writer) { write_lower_above_upper_next_step(writer, lower, upper); });
+    append(text, "\n");
 }
 
 static void check_numbers(DosCommand& command, const AreaKind& kind, DosOperation operation,
@@ -398,12 +284,9 @@ static void parse_state_number(DosCommand& command, const AreaKind& kind, const 
     if (read_area_number(typed, number) && number >= 1 && number <= kept_state_count)
         return run(command, kind, DosOperation::Undo, {number, 0, 0});
     DosText& text = start_refusal(command, DosChannel::StandardError);
-    append_quoted(text, typed);
-    append(text, " is not the number of a kept state; UNDO takes a state from 1 to ");
-    append_number(text, kept_state_count);
-    append(text, ", which zelmor ");
-    append(text, kind.command_name);
-    append(text, " HISTORY lists\n");
+    append_written(
+        text, [&](TextWriter& writer) { write_not_a_state(writer, typed, kind.command_name); });
+    append(text, "\n");
 }
 
 static void parse_range(DosCommand& command, const AreaKind& kind, DosOperation operation,
@@ -434,24 +317,24 @@ static void parse_operation(DosCommand& command, const AreaKind& kind, const Wor
     if (words.count <= operation_word) {
         DosText& text = start_refusal(command, DosChannel::StandardError);
         append(text, operation_missing_message);
-        append(text, help_hint);
+        append(text, help_hint_words);
         append(text, "\n");
         return;
     }
-    for (const NamedOperation& named : operations) {
-        if (named.name == folded_word(words, operation_word))
+    for (const OperationWord& named : operation_words) {
+        if (named.word == folded_word(words, operation_word))
             return parse_range(command, kind, named.operation, words);
     }
     if (!refuse_option(command, words, operation_word))
-        refuse_word(command, "unknown operation", typed_word(words, operation_word));
+        refuse_word(command, unknown_operation, typed_word(words, operation_word));
 }
 
 // Instead of a kind, word 1 may ask for the help or for the version, which the banner gives.
 // False where it asks for neither.
 static bool answer_request(DosCommand& command, const Words& words) {
     const TextView word = folded_word(words, kind_word);
-    const bool help = word == "--help" || word == "-h" || word == "/?";
-    if (!help && word != "--version")
+    const bool help = is_one_of(word, help_words);
+    if (!help && word != version_word)
         return false;
     if (words.count > operation_word)
         refuse_extra_word(command, words, operation_word);
@@ -468,7 +351,7 @@ static void parse_kind(DosCommand& command, const Words& words) {
     if (kind != nullptr)
         return parse_operation(command, *kind, words);
     if (!refuse_option(command, words, kind_word))
-        refuse_word(command, "unknown area kind", typed_word(words, kind_word));
+        refuse_word(command, unknown_kind, typed_word(words, kind_word));
 }
 
 static void fold_command_words(const char* const* typed, size_t count, Words& words) {
@@ -491,11 +374,8 @@ void parse_command(const char* const* words, size_t count, DosCommand& command) 
     }
     if (count == 1) {
         DosText& text = start_refusal(command, DosChannel::StandardError);
-        append_quoted(text, words[kind_word]);
-        append(text, " needs a command after it, such as zelmor ");
-        append(text, words[kind_word]);
-        append(text, " MESSAGES SORT ALL");
-        append(text, help_hint);
+        append_written(text,
+                       [&](TextWriter& writer) { write_preview_alone(writer, words[kind_word]); });
         append(text, "\n");
         return;
     }

@@ -5,8 +5,10 @@
 
 #include "rules/area_file.h"
 #include "rules/basic_types.h"
+#include "rules/command_words.h"
 
-enum class DosOperation { Areas, Sort, Move, Check, Undo, History };
+// The rules' operations, under the name the DOS program has always given them.
+using DosOperation = Operation;
 
 // NothingToDo: the words ask for no work; why goes to standard error, with success.
 enum class DosOutcome { ShowUsage, ShowHelp, ShowVersion, Refuse, NothingToDo, Run };
@@ -46,10 +48,6 @@ struct DosCommand {
     ListingTarget listing = ListingTarget::ListingFile;
     DosRange range;
 };
-
-// "1" to "65535", "-1" (the last area, 65535) and "-0" (0), with blanks and tabs around them;
-// false for anything else, so that a typo never becomes another area.
-bool read_area_number(TextView word, uint16_t& number);
 
 // Reads the words after the program's name: --dry-run or -n first, then the kind, the
 // operation and the range, the first three folded to be matched and quoted as typed.

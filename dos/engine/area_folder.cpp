@@ -4,6 +4,7 @@
 #include "platform/dos/console.h"
 #include "platform/dos/dos_report.h"
 #include "platform/dos/program_context.h"
+#include "rules/report_texts.h"
 
 void zero_ended(TextView text, char* out, size_t room) {
     const size_t length = smaller(text.size(), room - 1);
@@ -22,12 +23,12 @@ static size_t text_size(const char* text) {
 void system_file_path(TextView name, char* path, size_t room) {
     const Lookup lookup = find_environment("RA", path, room - 16);
     if (lookup == Lookup::Missing)
-        refuse("RA is not set; set RA to the host's system directory");
+        refuse(ra_unset_text);
     if (lookup == Lookup::TooLong)
         refuse("RA is too long for a DOS path");
     size_t length = text_size(path);
     if (length == 0)
-        refuse("RA is empty; set RA to the host's system directory");
+        refuse(ra_empty_text);
     const char last = path[length - 1];
     if (last != '\\' && last != '/' && last != ':')
         path[length++] = '\\';

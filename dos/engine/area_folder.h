@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rules/area_file.h"
+#include "rules/text_writer.h"
 
 #include <stddef.h>
 
@@ -28,3 +29,12 @@ struct MessageText {
 
 void add(MessageText& message, TextView part);
 void add_number(MessageText& message, uint32_t number);
+
+// One of the rules' writers, after what the message holds, its zero byte kept.
+template <typename Write> void add_written(MessageText& message, Write write) {
+    TextWriter writer = {
+        .bytes = message.bytes, .capacity = sizeof message.bytes - 1, .length = message.length};
+    write(writer);
+    message.length = writer.length;
+    message.bytes[message.length] = '\0';
+}

@@ -1,0 +1,5 @@
+// The refusal for memory that ran out, in the same words in both builds. It is the platform's,
+// below the rules, since each build's platform layer is where memory runs out and is reported.
+#pragma once
+
+inline constexpr char memory_refusal_text[] = "not enough memory; nothing was changed";

@@ -1,0 +1,33 @@
+// The lines a run reports on standard error that both builds print alike: the end of a
+// preview's report, the count of a listing, and the refusals of an RA that names no folder.
+// A line built with numbers or paths is written into the caller's memory, without the tool's
+// "Zelmor: " before it and without a line end.
+#pragma once
+
+#include "rules/basic_types.h"
+#include "rules/text_writer.h"
+
+// The words that end every preview: of SORT, MOVE and UNDO after their summary, of AREAS after
+// where the listing would go. They go to standard error, with what they end: a preview's standard
+// output keeps the real command's words less the one that claims a write, so a log of standard
+// output alone never records a write that was not made, and it takes no line that a script reading
+// the command's output would take for its own.
+
+inline constexpr TextView preview_end_text = "this was a preview: nothing was changed";
+
+// Zero-ended, as the DOS program's reports take their texts.
+inline constexpr char ra_unset_text[] = "RA is not set; set RA to the host's system directory";
+inline constexpr char ra_empty_text[] = "RA is empty; set RA to the host's system directory";
+
+// Before the whole path of a file that could not be opened or made, in the line after a
+// failure.
+inline constexpr TextView path_tried_words = "the path tried was ";
+
+// Where a listing on standard output would have gone, in a preview's line.
+inline constexpr TextView standard_output_words = "standard output";
+
+// A preview's line of AREAS: where the listing would have gone.
+void write_listing_preview(TextWriter& writer, TextView where);
+
+// "listed 3 areas in " and the listing's whole path.
+void write_listed(TextWriter& writer, uint64_t listed, TextView path);
