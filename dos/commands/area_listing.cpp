@@ -17,7 +17,7 @@
 
 namespace {
 constexpr uint16_t piece_size = 32 * 1024;
-constexpr uint16_t listing_piece_size = 8 * 1024;
+constexpr uint16_t listing_piece_size = 4 * 1024;
 // A line is a number of at most 10 digits, a blank, a name of at most 219 bytes that each may
 // become two, and CR LF.
 constexpr uint16_t longest_line = 10 + 1 + 2 * 219 + 2;
