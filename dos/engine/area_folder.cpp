@@ -49,12 +49,5 @@ void add(MessageText& message, TextView part) {
 }
 
 void add_number(MessageText& message, uint32_t number) {
-    char digits[10];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        add(message, TextView(&digits[--count], 1));
+    add_written(message, [number](TextWriter& writer) { write_number(writer, number); });
 }
