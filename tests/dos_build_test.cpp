@@ -577,9 +577,8 @@ TEST(DosBuild, WritesTheListingFileAsTheHostBuildDoes) {
     run_rows(rows);
 }
 
-// CHECK, UNDO and HISTORY, and the ranges and blocks beyond the file that the host build reports
-// in its own words, are not in the DOS build yet: they are refused before any file is changed,
-// and a preview too.
+// CHECK, UNDO and HISTORY are not in the DOS build yet: they are refused before any file is
+// changed.
 TEST(DosBuild, RefusesTheCommandsItDoesNotDoYet) {
     const auto messages = areas_of(message_areas, {"General", "", "Local Sales", "Alpha"});
     const auto refusal = [](const std::string& what) {
@@ -587,14 +586,6 @@ TEST(DosBuild, RefusesTheCommandsItDoesNotDoYet) {
     };
     const std::string not_changed = " is not in the DOS build yet; nothing was changed";
     run_rows({
-        {.description = "SORT of a range that starts past the last area",
-         .words = {"messages", "sort", "6", "-1"},
-         .prepare = messages,
-         .expected = refusal("SORT of a range beyond the last area" + not_changed)},
-        {.description = "MOVE past the last area number, previewed",
-         .words = {"-n", "messages", "move", "1", "2", "65534"},
-         .prepare = messages,
-         .expected = refusal("MOVE of a block beyond the last area" + not_changed)},
         {.description = "UNDO",
          .words = {"messages", "undo"},
          .prepare = messages,
@@ -851,6 +842,23 @@ TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
          areas_of(message_areas, {"a", "b", "c", "", "d", "e", "f", ""})},
         {"an upper area past the last",
          {{"messages", "sort", "2", "30"}, {"files", "move", "3", "40", "1"}},
+         [](const fs::path& system) {
+             write_areas(system, message_areas, unsorted_names());
+             write_areas(system, file_areas, unsorted_names());
+         }},
+        // Past the last of 17 areas: a lower two past it, one past it (an empty range), an upper
+        // one past it, and a block that would end past the last area number.
+        {"ranges and blocks past the last area",
+         {{"messages", "sort", "19", "-1"},
+          {"files", "sort", "20", "-1"},
+          {"messages", "sort", "18", "-1"},
+          {"files", "sort", "18", "-1"},
+          {"messages", "sort", "3", "18"},
+          {"files", "sort", "2", "18"},
+          {"-n", "messages", "move", "1", "2", "65534"},
+          {"files", "move", "3", "5", "65533"},
+          {"messages", "move", "18", "-1", "2"},
+          {"-n", "files", "move", "19", "-1", "1"}},
          [](const fs::path& system) {
              write_areas(system, message_areas, unsorted_names());
              write_areas(system, file_areas, unsorted_names());
