@@ -180,6 +180,22 @@ static void show_words(TextView words) {
     flush_console(console_output);
 }
 
+// The pattern's bytes, each '#' standing for the next of the numbers: one call in place of a
+// call a part keeps the program's segment small.
+static void add_filled(MessageText& text, const char* pattern, const uint32_t* numbers) {
+    for (; *pattern != '\0'; ++pattern) {
+        if (*pattern == '#')
+            add_number(text, *numbers++);
+        else
+            add(text, {pattern, 1});
+    }
+}
+
+static void add_areas(MessageText& text, uint32_t count) {
+    add_number(text, count);
+    add(text, count == 1 ? " area" : " areas");
+}
+
 // What the host build tells of an area number past the last, with the kind's note where the
 // host's text it follows names the wrong kind.
 static void refuse_past_the_last(const AreaKind& kind, uint32_t count, TextView which,
@@ -187,17 +203,12 @@ static void refuse_past_the_last(const AreaKind& kind, uint32_t count, TextView 
     MessageText next_step;
     add(next_step, kind.area_file_name);
     add(next_step, " holds ");
-    add_number(next_step, count);
-    add(next_step, count == 1 ? " area" : " areas");
+    add_areas(next_step, count);
     add(next_step, ", and the ");
     add(next_step, which);
-    add(next_step, " area ");
-    add_number(next_step, number);
-    add(next_step, " is past the last");
+    add_filled(next_step, " area # is past the last", &number);
     add(next_step, note);
-    add(next_step, "; give at most ");
-    add_number(next_step, count);
-    add(next_step, ", or -1 for the last area; nothing was changed");
+    add_filled(next_step, "; give at most #, or -1 for the last area; nothing was changed", &count);
     refuse(next_step.bytes);
 }
 
@@ -245,11 +256,8 @@ void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview pr
     sorted = {&areas, smaller(first, count), smaller(end, count), 0, 0, 0};
     key_range(areas, sorted);
     MessageText heading;
-    add(heading, "Sorting areas ");
-    add_number(heading, lower);
-    add(heading, " to ");
-    add_number(heading, last);
-    add(heading, "\n");
+    const uint32_t numbers[] = {lower, last};
+    add_filled(heading, "Sorting areas # to #\n", numbers);
     put_text(console_output, heading.bytes);
     show_words(kind.reading_progress_text);
     if (first > count) {
@@ -287,31 +295,24 @@ static void refuse_lower_past(const AreaKind& kind, uint32_t count, uint32_t low
     flush_console(console_output);
     MessageText text;
     add(text, kind.area_file_name);
-    add(text, " holds ");
-    add_number(text, count);
-    add(text, " areas, so -1 stands for area ");
-    add_number(text, count);
-    add(text, ", before the lower area ");
-    add_number(text, lower);
-    add(text, "; nothing was changed");
+    const uint32_t numbers[] = {count, count, lower};
+    add_filled(text, " holds # areas, so -1 stands for area #, before the lower area #; nothing was "
+                     "changed", numbers);
     refuse(text.bytes);
 }
 
 // The area numbers end at most_areas, so the block must start early enough to end by it.
 static void refuse_past_the_numbers(const Block& block) {
     MessageText text;
-    add(text, "the moved areas would end at area ");
-    add_number(text, block.last_destination());
-    add(text, ", past area ");
-    add_number(text, most_areas);
-    add(text, "; nothing was changed");
+    const uint32_t numbers[] = {static_cast<uint32_t>(block.last_destination()), most_areas,
+                                static_cast<uint32_t>(most_areas - block.length() + 1)};
+    add_filled(text, "the moved areas would end at area #, past area #; nothing was changed",
+               numbers);
     warn(text.bytes);
     MessageText next_step;
     add(next_step, "the ");
-    add_number(next_step, block.length());
-    add(next_step, block.length() == 1 ? " area" : " areas");
-    add(next_step, " of the block fit only from a destination of at most ");
-    add_number(next_step, most_areas - block.length() + 1);
+    add_areas(next_step, static_cast<uint32_t>(block.length()));
+    add_filled(next_step, " of the block fit only from a destination of at most #", numbers + 2);
     refuse(next_step.bytes);
 }
 
