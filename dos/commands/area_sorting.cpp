@@ -243,24 +243,15 @@ static void finish_change(const FarAreas& areas, const NewAreaFile& file, Previe
     flush_console(console_error);
 }
 
-void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview preview) {
-    static FarAreas areas;
-    read_far_areas(kind, areas);
-    const uint32_t count = areas.count;
-    const uint32_t last = upper == last_area_marker ? count : upper;
-    if (last > count + 1)
-        refuse_upper_past(kind, count, last);
-    // A range past the last area is told after the heading, as the host's tools told it.
-    const uint32_t first = lower - 1u;
-    const uint32_t end = last > first ? last : first;
-    sorted = {&areas, smaller(first, count), smaller(end, count), 0, 0, 0};
-    key_range(areas, sorted);
+// The heading and the first progress words; a range past the last area is told after them, as
+// the host's tools told it.
+static void show_heading(const AreaKind& kind, uint32_t count, uint32_t lower, uint32_t last) {
     MessageText heading;
     const uint32_t numbers[] = {lower, last};
     add_filled(heading, "Sorting areas # to #\n", numbers);
     put_text(console_output, heading.bytes);
     show_words(kind.reading_progress_text);
-    if (first > count) {
+    if (lower - 1 > count) {
         show_uncaused_failure(kind.read_error_text);
         refuse_past_the_last(kind, count, "lower", lower, "");
     }
@@ -268,6 +259,21 @@ void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview pr
         show_uncaused_failure(kind.range_error_text);
         refuse_past_the_last(kind, count, "upper", last, kind.range_error_note);
     }
+}
+
+void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview preview) {
+    static FarAreas areas;
+    read_far_areas(kind, areas);
+    const uint32_t count = areas.count;
+    const uint32_t last = upper == last_area_marker ? count : upper;
+    if (last > count + 1)
+        refuse_upper_past(kind, count, last);
+    // The keys are made before the heading, of the range's areas that the file holds.
+    const uint32_t first = lower - 1u;
+    const uint32_t end = last > first ? last : first;
+    sorted = {&areas, smaller(first, count), smaller(end, count), 0, 0, 0};
+    key_range(areas, sorted);
+    show_heading(kind, count, lower, last);
     show_words(kind.sorting_progress_text);
     heap_sort(areas, sorted.keys, sorted.end - sorted.first);
     sorted.empty_count = count_empty_first(sorted);
@@ -296,8 +302,10 @@ static void refuse_lower_past(const AreaKind& kind, uint32_t count, uint32_t low
     MessageText text;
     add(text, kind.area_file_name);
     const uint32_t numbers[] = {count, count, lower};
-    add_filled(text, " holds # areas, so -1 stands for area #, before the lower area #; nothing was "
-                     "changed", numbers);
+    add_filled(text,
+               " holds # areas, so -1 stands for area #, before the lower area #; nothing was "
+               "changed",
+               numbers);
     refuse(text.bytes);
 }
 
