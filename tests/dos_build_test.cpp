@@ -726,10 +726,14 @@ TEST(DosBuild, EveryFaultOfAListingLeavesTheOldOrTheNewListing) {
 namespace {
 // Commands run one after another on the same files, by the host build in one folder and by the
 // DOS build in a copy of it.
+enum class Outcome { AsTheHostLeavesIt, Unchanged };
+
 struct ChangeRow {
     std::string description;
     std::vector<std::vector<std::string>> runs;
     std::function<void(const fs::path& system)> prepare;
+    // Rows of refusals only: the files must also be as prepare wrote them, byte for byte.
+    Outcome outcome = Outcome::AsTheHostLeavesIt;
 };
 } // namespace
 
@@ -789,6 +793,11 @@ static void compare_changes(const std::vector<ChangeRow>& rows) {
         const std::string name = "J" + std::to_string(100 + index);
         EXPECT_EQ(area_and_states_in(dos_root.path / name),
                   area_and_states_in(host_root.path / name));
+        if (rows[index].outcome == Outcome::Unchanged) {
+            const TemporaryDirectory untouched;
+            rows[index].prepare(untouched.path);
+            EXPECT_EQ(area_and_states_in(dos_root.path / name), area_and_states_in(untouched.path));
+        }
         EXPECT_TRUE(names_in(work_root.path / name).empty());
     }
 }
@@ -862,7 +871,8 @@ TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
          [](const fs::path& system) {
              write_areas(system, message_areas, unsorted_names());
              write_areas(system, file_areas, unsorted_names());
-         }},
+         },
+         Outcome::Unchanged},
         {"a control character",
          {{"messages", "sort", "all"}},
          areas_of(message_areas, {"b", "a\tb", "c"})},
