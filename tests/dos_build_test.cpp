@@ -577,9 +577,8 @@ TEST(DosBuild, WritesTheListingFileAsTheHostBuildDoes) {
     run_rows(rows);
 }
 
-// CHECK, UNDO and HISTORY, and the ranges and blocks beyond the file that the host build reports
-// in its own words, are not in the DOS build yet: they are refused before any file is changed,
-// and a preview too.
+// CHECK, UNDO and HISTORY are not in the DOS build yet: they are refused before any file is
+// changed.
 TEST(DosBuild, RefusesTheCommandsItDoesNotDoYet) {
     const auto messages = areas_of(message_areas, {"General", "", "Local Sales", "Alpha"});
     const auto refusal = [](const std::string& what) {
@@ -587,14 +586,6 @@ TEST(DosBuild, RefusesTheCommandsItDoesNotDoYet) {
     };
     const std::string not_changed = " is not in the DOS build yet; nothing was changed";
     run_rows({
-        {.description = "SORT of a range that starts past the last area",
-         .words = {"messages", "sort", "6", "-1"},
-         .prepare = messages,
-         .expected = refusal("SORT of a range beyond the last area" + not_changed)},
-        {.description = "MOVE past the last area number, previewed",
-         .words = {"-n", "messages", "move", "1", "2", "65534"},
-         .prepare = messages,
-         .expected = refusal("MOVE of a block beyond the last area" + not_changed)},
         {.description = "UNDO",
          .words = {"messages", "undo"},
          .prepare = messages,
@@ -735,10 +726,14 @@ TEST(DosBuild, EveryFaultOfAListingLeavesTheOldOrTheNewListing) {
 namespace {
 // Commands run one after another on the same files, by the host build in one folder and by the
 // DOS build in a copy of it.
+enum class Outcome { AsTheHostLeavesIt, Unchanged };
+
 struct ChangeRow {
     std::string description;
     std::vector<std::vector<std::string>> runs;
     std::function<void(const fs::path& system)> prepare;
+    // Rows of refusals only: the files must also be as prepare wrote them, byte for byte.
+    Outcome outcome = Outcome::AsTheHostLeavesIt;
 };
 } // namespace
 
@@ -798,6 +793,11 @@ static void compare_changes(const std::vector<ChangeRow>& rows) {
         const std::string name = "J" + std::to_string(100 + index);
         EXPECT_EQ(area_and_states_in(dos_root.path / name),
                   area_and_states_in(host_root.path / name));
+        if (rows[index].outcome == Outcome::Unchanged) {
+            const TemporaryDirectory untouched;
+            rows[index].prepare(untouched.path);
+            EXPECT_EQ(area_and_states_in(dos_root.path / name), area_and_states_in(untouched.path));
+        }
         EXPECT_TRUE(names_in(work_root.path / name).empty());
     }
 }
@@ -855,6 +855,24 @@ TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
              write_areas(system, message_areas, unsorted_names());
              write_areas(system, file_areas, unsorted_names());
          }},
+        // Past the last of 17 areas: a lower two past it, one past it (an empty range), an upper
+        // one past it, and a block that would end past the last area number.
+        {"ranges and blocks past the last area",
+         {{"messages", "sort", "19", "-1"},
+          {"files", "sort", "20", "-1"},
+          {"messages", "sort", "18", "-1"},
+          {"files", "sort", "18", "-1"},
+          {"messages", "sort", "3", "18"},
+          {"files", "sort", "2", "18"},
+          {"-n", "messages", "move", "1", "2", "65534"},
+          {"files", "move", "3", "5", "65533"},
+          {"messages", "move", "18", "-1", "2"},
+          {"-n", "files", "move", "19", "-1", "1"}},
+         [](const fs::path& system) {
+             write_areas(system, message_areas, unsorted_names());
+             write_areas(system, file_areas, unsorted_names());
+         },
+         Outcome::Unchanged},
         {"a control character",
          {{"messages", "sort", "all"}},
          areas_of(message_areas, {"b", "a\tb", "c"})},

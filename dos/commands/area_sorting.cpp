@@ -10,6 +10,7 @@
 #include "dos/engine/area_folder.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_report.h"
+#include "rules/command_texts.h"
 #include "rules/name_order.h"
 
 namespace {
@@ -179,28 +180,51 @@ static void show_words(TextView words) {
     flush_console(console_output);
 }
 
-[[noreturn]] static void refuse_not_yet(const char* what) {
-    MessageText text;
-    add(text, what);
-    add(text, " is not in the DOS build yet; nothing was changed");
-    refuse(text.bytes);
+// The pattern's bytes, each '#' standing for the next of the numbers: one call in place of a
+// call a part keeps the program's segment small.
+static void add_filled(MessageText& text, const char* pattern, const uint32_t* numbers) {
+    for (; *pattern != '\0'; ++pattern) {
+        if (*pattern == '#')
+            add_number(text, *numbers++);
+        else
+            add(text, {pattern, 1});
+    }
+}
+
+static void add_areas(MessageText& text, uint32_t count) {
+    add_number(text, count);
+    add(text, count == 1 ? " area" : " areas");
+}
+
+// What the host build tells of an area number past the last, with the kind's note where the
+// host's text it follows names the wrong kind.
+static void refuse_past_the_last(const AreaKind& kind, uint32_t count, TextView which,
+                                 uint32_t number, TextView note) {
+    MessageText next_step;
+    add(next_step, kind.area_file_name);
+    add(next_step, " holds ");
+    add_areas(next_step, count);
+    add(next_step, ", and the ");
+    add(next_step, which);
+    add_filled(next_step, " area # is past the last", &number);
+    add(next_step, note);
+    add_filled(next_step, "; give at most #, or -1 for the last area; nothing was changed", &count);
+    refuse(next_step.bytes);
 }
 
 // "Upper too large" on standard output, as the host's tools said it, and what to give instead.
 static void refuse_upper_past(const AreaKind& kind, uint32_t count, uint32_t upper) {
     put_text(console_output, "Upper too large\n");
     flush_console(console_output);
-    MessageText next_step;
-    add(next_step, kind.area_file_name);
-    add(next_step, " holds ");
-    add_number(next_step, count);
-    add(next_step, count == 1 ? " area" : " areas");
-    add(next_step, ", and the upper area ");
-    add_number(next_step, upper);
-    add(next_step, " is past the last; give at most ");
-    add_number(next_step, count);
-    add(next_step, ", or -1 for the last area; nothing was changed");
-    refuse(next_step.bytes);
+    refuse_past_the_last(kind, count, "upper", upper, "");
+}
+
+// The host's tools failed here with no cause of the system's, which the host build shows as
+// error 0.
+static void show_uncaused_failure(TextView text) {
+    flush_console(console_output);
+    put_bytes(console_error, text.data(), text.size());
+    put_text(console_error, ": Error 0\n");
 }
 
 // The change told, committed unless it is a preview or changes nothing, and summed up.
@@ -219,6 +243,24 @@ static void finish_change(const FarAreas& areas, const NewAreaFile& file, Previe
     flush_console(console_error);
 }
 
+// The heading and the first progress words; a range past the last area is told after them, as
+// the host's tools told it.
+static void show_heading(const AreaKind& kind, uint32_t count, uint32_t lower, uint32_t last) {
+    MessageText heading;
+    const uint32_t numbers[] = {lower, last};
+    add_filled(heading, "Sorting areas # to #\n", numbers);
+    put_text(console_output, heading.bytes);
+    show_words(kind.reading_progress_text);
+    if (lower - 1 > count) {
+        show_uncaused_failure(kind.read_error_text);
+        refuse_past_the_last(kind, count, "lower", lower, "");
+    }
+    if (last > count) {
+        show_uncaused_failure(kind.range_error_text);
+        refuse_past_the_last(kind, count, "upper", last, kind.range_error_note);
+    }
+}
+
 void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview preview) {
     static FarAreas areas;
     read_far_areas(kind, areas);
@@ -226,19 +268,12 @@ void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview pr
     const uint32_t last = upper == last_area_marker ? count : upper;
     if (last > count + 1)
         refuse_upper_past(kind, count, last);
-    // The host build's reports of a range beyond the file are not made here yet.
-    if (last > count || lower > last)
-        refuse_not_yet("SORT of a range beyond the last area");
-    sorted = {&areas, static_cast<uint32_t>(lower - 1), last, 0, 0, 0};
+    // The keys are made before the heading, of the range's areas that the file holds.
+    const uint32_t first = lower - 1u;
+    const uint32_t end = last > first ? last : first;
+    sorted = {&areas, smaller(first, count), smaller(end, count), 0, 0, 0};
     key_range(areas, sorted);
-    MessageText heading;
-    add(heading, "Sorting areas ");
-    add_number(heading, lower);
-    add(heading, " to ");
-    add_number(heading, last);
-    add(heading, "\n");
-    put_text(console_output, heading.bytes);
-    show_words(kind.reading_progress_text);
+    show_heading(kind, count, lower, last);
     show_words(kind.sorting_progress_text);
     heap_sort(areas, sorted.keys, sorted.end - sorted.first);
     sorted.empty_count = count_empty_first(sorted);
@@ -259,6 +294,36 @@ struct MovedBlock {
 MovedBlock moved;
 } // namespace
 
+// Only -1 makes the upper area the last, so only then can the lower be past it.
+static void refuse_lower_past(const AreaKind& kind, uint32_t count, uint32_t lower) {
+    // The text is a literal, so it ends with a zero byte; put_text gives its line end DOS's CR.
+    put_text(console_output, lower_before_upper_message.data());
+    flush_console(console_output);
+    MessageText text;
+    add(text, kind.area_file_name);
+    const uint32_t numbers[] = {count, count, lower};
+    add_filled(text,
+               " holds # areas, so -1 stands for area #, before the lower area #; nothing was "
+               "changed",
+               numbers);
+    refuse(text.bytes);
+}
+
+// The area numbers end at most_areas, so the block must start early enough to end by it.
+static void refuse_past_the_numbers(const Block& block) {
+    MessageText text;
+    const uint32_t numbers[] = {static_cast<uint32_t>(block.last_destination()), most_areas,
+                                static_cast<uint32_t>(most_areas - block.length() + 1)};
+    add_filled(text, "the moved areas would end at area #, past area #; nothing was changed",
+               numbers);
+    warn(text.bytes);
+    MessageText next_step;
+    add(next_step, "the ");
+    add_areas(next_step, static_cast<uint32_t>(block.length()));
+    add_filled(next_step, " of the block fit only from a destination of at most #", numbers + 2);
+    refuse(next_step.bytes);
+}
+
 static Source moved_area(const void* context, uint32_t position) {
     const MovedBlock& block = *static_cast<const MovedBlock*>(context);
     return moved_source(position, block.block, block.old_count);
@@ -272,9 +337,10 @@ void move_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, uint16_t d
     moved = {{lower, last, destination}, areas.count};
     if (last > areas.count)
         refuse_upper_past(kind, areas.count, last);
-    // The host build's reports of a block beyond the file or the numbers are not made here yet.
-    if (lower > last || moved.block.last_destination() > most_areas)
-        refuse_not_yet("MOVE of a block beyond the last area");
+    if (lower > last)
+        refuse_lower_past(kind, last, lower);
+    if (moved.block.last_destination() > most_areas)
+        refuse_past_the_numbers(moved.block);
     const NewAreaFile file = {static_cast<uint32_t>(moved_count(moved.block, areas.count)),
                               moved_area, &moved};
     finish_change(areas, file, preview, "", "each area would get the record it holds already");
