@@ -29,11 +29,14 @@ base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/faul
 rules=(rules/area_changes.cpp rules/area_fitness.cpp rules/area_history.cpp rules/area_kinds.cpp
     rules/area_layout.cpp rules/command_texts.cpp rules/command_words.cpp rules/move_mapping.cpp
     rules/name_order.cpp rules/report_texts.cpp rules/shown_text.cpp rules/text_writer.cpp)
-zelmor=(dos/zelmor_main.cpp dos/commands/command_words.cpp dos/commands/front_end.cpp
-    dos/engine/area_folder.cpp dos/commands/area_listing.cpp dos/engine/stopped_commit.cpp
-    dos/commands/area_sorting.cpp dos/engine/area_change.cpp
-    platform/dos/dos_folder.cpp
-    "${rules[@]}")
+# What every part of ZELMOR.EXE holds: the front end and the rules.
+front_end=(dos/commands/command_words.cpp dos/commands/front_end.cpp
+    dos/commands/command_parts.cpp dos/engine/area_folder.cpp dos/engine/stopped_commit.cpp
+    platform/dos/dos_folder.cpp platform/dos/program_parts.cpp "${rules[@]}")
+# ZELMOR.EXE's parts, each a 64 KiB program of its own (see platform/dos/program_parts.h): the
+# first, which DOS enters, and the later ones, which it carries.
+listing_part=(dos/listing_part.cpp dos/commands/area_listing.cpp)
+changes_part=(dos/changes_part.cpp dos/commands/area_sorting.cpp dos/engine/area_change.cpp)
 launcher=(dos/launcher/launcher.cpp)
 # The tests' check of the platform layer.
 check=(platform/dos/xms.cpp dos/checks/dos_check.cpp)
@@ -52,7 +55,8 @@ compile() {
 }
 
 pids=()
-for source in "${base[@]}" "${zelmor[@]}" "${launcher[@]}" "${check[@]}"; do
+for source in "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "${changes_part[@]}" \
+    "${launcher[@]}" "${check[@]}"; do
     compile "$source" &
     pids+=($!)
 done
@@ -65,12 +69,28 @@ link() {
     shift
     local objects=()
     for source in "$@"; do
-        objects+=("$(object_of "$source")")
+        case $source in
+        *.o) objects+=("$source") ;;
+        *) objects+=("$(object_of "$source")") ;;
+        esac
     done
     "$lld" -m elf_i386 -T "$source_folder/dos/program.ld" --gc-sections --oformat=binary \
         "${objects[@]}" -o "$build/$program.EXE" -Map "$build/$program.MAP"
 }
-link ZELMOR "${base[@]}" "${zelmor[@]}"
+
+# The later parts, linked as programs of their own, go into the first part's .parts section,
+# each at offset 100h of its 64 KiB (its 32-byte header left out); the 256 bytes before are
+# where the first part puts a copy of the PSP.
+mkdir -p "$build/parts"
+link parts/CHANGES "${base[@]}" "${front_end[@]}" "${changes_part[@]}"
+cat >"$build/objects/parts.s" <<PARTS
+    .section .parts,"a",@progbits
+    .p2align 16
+    .fill 256
+    .incbin "$build/parts/CHANGES.EXE", 32
+PARTS
+"$clang" --target=i386-unknown-none-elf -c "$build/objects/parts.s" -o "$build/objects/parts.o"
+link ZELMOR "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "$build/objects/parts.o"
 link LAUNCH "${base[@]}" "${launcher[@]}"
 link DOSCHECK "${base[@]}" "${check[@]}"
 echo "dos: built $build/ZELMOR.EXE ($(stat -c %s "$build/ZELMOR.EXE") bytes), LAUNCH.EXE and" \

@@ -1,6 +1,6 @@
-// The start of every DOS program of the project: one 64 KiB segment for code, data and stack,
-// the rest of conventional memory handed back to DOS, the static constructors run, then
-// dos_main, whose status ends the program.
+// The start of every DOS program of the project, and of each part of one made of several: one
+// 64 KiB segment for code, data and stack, the rest of conventional memory handed back to DOS,
+// the static constructors run, then dos_main, whose status ends the program.
 #include "dos/runtime.h"
 #include "platform/dos/dos_calls.h"
 
@@ -10,15 +10,19 @@ extern char __bss_end[];
 using Constructor = void (*)();
 extern Constructor __init_array_start[];
 extern Constructor __init_array_end[];
+// The paragraphs from this segment to the end of the program's last part (the linker script's).
+extern char program_paragraphs[];
 }
-
-// Blocks that AH=48h gives must lie above the program, so its own block is cut to the segment.
-constexpr unsigned short program_paragraphs = 0x1000;
 
 extern "C" [[noreturn]] void start_program() {
     for (char* byte = __bss_start; byte != __bss_end; ++byte)
         *reinterpret_cast<volatile char*>(byte) = 0;
-    if (dos_resize_own_block(program_paragraphs) != DosError::None)
+    // Blocks that AH=48h gives must lie above the program, so its own block is cut to its parts;
+    // a later part keeps the parts before it, since its block starts at the PSP.
+    const auto paragraphs = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(program_paragraphs));
+    const auto parts_before = static_cast<uint16_t>(own_segment() - program_prefix_segment());
+    if (dos_resize_program_block(static_cast<uint16_t>(parts_before + paragraphs)) !=
+        DosError::None)
         dos_exit(ExitStatus::Failure);
     for (Constructor* constructor = __init_array_start; constructor != __init_array_end;
          ++constructor)

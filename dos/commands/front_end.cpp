@@ -1,13 +1,14 @@
 // The banner, the usage, the refusals of the words and the dispatch to the operation.
 #include "dos/commands/front_end.h"
 
-#include "dos/commands/area_listing.h"
-#include "dos/commands/area_sorting.h"
+#include "dos/commands/command_parts.h"
 #include "dos/commands/command_words.h"
 #include "dos/commands/tool_words.h"
 #include "dos/engine/stopped_commit.h"
+#include "dos/runtime.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_report.h"
+#include "platform/dos/program_parts.h"
 
 static ConsoleBuffer& console_of(DosChannel channel) {
     return channel == DosChannel::StandardOutput ? console_output : console_error;
@@ -67,13 +68,7 @@ static int run_operation(const DosCommand& command) {
     finish_stopped_commit(*command.kind, command.preview);
     if (const char* missing = missing_operation_text(command.operation))
         refuse(missing);
-    const DosRange& range = command.range;
-    if (command.operation == DosOperation::Sort)
-        sort_areas(*command.kind, range.lower, range.upper, command.preview);
-    else if (command.operation == DosOperation::Move)
-        move_areas(*command.kind, range.lower, range.upper, range.destination, command.preview);
-    else
-        list_areas(*command.kind, command.listing, command.preview);
+    run_part_operation(command);
     if (command.refusal_after_listing)
         refuse_verbatim(command.refusal, command.next_step);
     flush_console(console_output);
@@ -82,10 +77,13 @@ static int run_operation(const DosCommand& command) {
 }
 
 // The words are parsed before the banner is printed, since AREAS - keeps standard output for
-// the listing alone; parsing touches nothing.
+// the listing alone; parsing touches nothing. A command of another part goes there before any
+// DOS call of the run, so that the part makes every call the run makes, the banner's too.
 int run_command_words(const CommandWords& words) {
     static DosCommand command;
     parse_command(words.words, words.count, command);
+    if (command.outcome == DosOutcome::Run)
+        enter_part(static_cast<uint8_t>(part_of(command.operation)));
     put_view(console_of(command.banner), banner_line);
     flush_console(console_of(command.banner));
     switch (command.outcome) {
@@ -104,4 +102,10 @@ int run_command_words(const CommandWords& words) {
         break;
     }
     return run_operation(command);
+}
+
+int dos_main() {
+    static CommandWords words;
+    read_command_words(words);
+    return run_command_words(words);
 }

@@ -262,12 +262,19 @@ DosError dos_free(uint16_t segment) {
     return outcome(failed, registers);
 }
 
-DosError dos_resize_own_block(uint16_t paragraphs) {
+DosError dos_resize_program_block(uint16_t paragraphs) {
     Registers registers;
     registers.ax = function(0x4A);
     registers.bx = paragraphs;
-    const bool failed = call_dos_on_block(registers, own_segment());
+    const bool failed = call_dos_on_block(registers, program_prefix_segment());
     return outcome(failed, registers);
+}
+
+uint16_t program_prefix_segment() {
+    Registers registers;
+    registers.ax = function(0x62);
+    call_dos(registers);
+    return registers.bx;
 }
 
 DosError dos_set_drive(uint8_t drive) {

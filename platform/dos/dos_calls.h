@@ -97,7 +97,8 @@ constexpr uint16_t folder_attribute = 0x10;
 // `largest` says how many paragraphs could.
 [[nodiscard]] DosError dos_allocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest);
 [[nodiscard]] DosError dos_free(uint16_t segment);
-[[nodiscard]] DosError dos_resize_own_block(uint16_t paragraphs);
+// The program's own block, which starts at its PSP, cut or grown to `paragraphs`.
+[[nodiscard]] DosError dos_resize_program_block(uint16_t paragraphs);
 
 // The current drive (0 = A:) and folder.
 [[nodiscard]] DosError dos_set_drive(uint8_t drive);
@@ -120,8 +121,12 @@ struct ChildEnd {
 };
 ChildEnd dos_child_end();
 
-// The segment of the program's PSP, which is also that of its code, data and stack.
+// The segment of the code, data and stack that run now: the PSP's in the program's first part,
+// a later one in each of its later parts.
 uint16_t own_segment();
+
+// The segment of the program's PSP (AH=62h), where its block of memory starts.
+uint16_t program_prefix_segment();
 
 [[noreturn]] void dos_exit(ExitStatus status);
 // For the launcher, which passes on statuses that are not the tool's.

@@ -1,0 +1,15 @@
+// Which part of ZELMOR.EXE carries out each operation. Every part holds the front end, so each
+// reads the words itself; the commands are spread over the parts so that each part's code,
+// data and stack fit its 64 KiB.
+#pragma once
+
+#include "dos/commands/command_words.h"
+
+#include <stdint.h>
+
+enum class CommandPart : uint8_t { Listing = 0, Changes = 1 };
+
+CommandPart part_of(DosOperation operation);
+
+// What the running part does for the operations it carries: defined once in each part.
+void run_part_operation(const DosCommand& command);
