@@ -36,7 +36,9 @@ front_end=(dos/commands/command_words.cpp dos/commands/front_end.cpp
 # ZELMOR.EXE's parts, each a 64 KiB program of its own (see platform/dos/program_parts.h): the
 # first, which DOS enters, and the later ones, which it carries.
 listing_part=(dos/listing_part.cpp dos/commands/area_listing.cpp)
-changes_part=(dos/changes_part.cpp dos/commands/area_sorting.cpp dos/engine/area_change.cpp)
+changes_part=(dos/changes_part.cpp dos/commands/area_sorting.cpp dos/engine/area_change.cpp
+    dos/engine/area_commit.cpp dos/engine/change_summary.cpp)
+history_part=(dos/history_part.cpp)
 launcher=(dos/launcher/launcher.cpp)
 # The tests' check of the platform layer.
 check=(platform/dos/xms.cpp dos/checks/dos_check.cpp)
@@ -56,7 +58,7 @@ compile() {
 
 pids=()
 for source in "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "${changes_part[@]}" \
-    "${launcher[@]}" "${check[@]}"; do
+    "${history_part[@]}" "${launcher[@]}" "${check[@]}"; do
     compile "$source" &
     pids+=($!)
 done
@@ -83,11 +85,15 @@ link() {
 # where the first part puts a copy of the PSP.
 mkdir -p "$build/parts"
 link parts/CHANGES "${base[@]}" "${front_end[@]}" "${changes_part[@]}"
+link parts/HISTORY "${base[@]}" "${front_end[@]}" "${history_part[@]}"
 cat >"$build/objects/parts.s" <<PARTS
     .section .parts,"a",@progbits
     .p2align 16
     .fill 256
     .incbin "$build/parts/CHANGES.EXE", 32
+    .p2align 16
+    .fill 256
+    .incbin "$build/parts/HISTORY.EXE", 32
 PARTS
 "$clang" --target=i386-unknown-none-elf -c "$build/objects/parts.s" -o "$build/objects/parts.o"
 link ZELMOR "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "$build/objects/parts.o"

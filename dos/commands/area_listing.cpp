@@ -175,12 +175,6 @@ static void warn_unfit_size(const AreaKind& kind, uint32_t size) {
     }
 }
 
-static void fail_with(TextView text, DosError error) {
-    char zero_text[64];
-    zero_ended(text, zero_text, sizeof zero_text);
-    fail(zero_text, error);
-}
-
 // The listing under its private name, then under its own: the earlier listing is removed just
 // before the rename, since DOS's rename replaces no file.
 static void list_to_file(const AreaKind& kind, DosHandle area_file) {

@@ -8,6 +8,7 @@
 
 #include "dos/engine/area_change.h"
 #include "dos/engine/area_folder.h"
+#include "dos/engine/change_summary.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_report.h"
 #include "rules/command_texts.h"

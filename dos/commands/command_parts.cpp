@@ -1,5 +1,5 @@
-// The operations by part: the listing and the refusals of what the DOS build does not do yet
-// in the first part, which DOS enters; the changes of an area file in the second.
+// The operations by part: the listing in the first part, which DOS enters; the changes of an
+// area file in the second; the history and the checks in the third.
 #include "dos/commands/command_parts.h"
 
 CommandPart part_of(DosOperation operation) {
@@ -7,10 +7,11 @@ CommandPart part_of(DosOperation operation) {
     case DosOperation::Sort:
     case DosOperation::Move:
         return CommandPart::Changes;
-    case DosOperation::Areas:
     case DosOperation::Check:
     case DosOperation::Undo:
     case DosOperation::History:
+        return CommandPart::History;
+    case DosOperation::Areas:
         break;
     }
     return CommandPart::Listing;

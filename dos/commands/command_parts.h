@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-enum class CommandPart : uint8_t { Listing = 0, Changes = 1 };
+enum class CommandPart : uint8_t { Listing = 0, Changes = 1, History = 2 };
 
 CommandPart part_of(DosOperation operation);
 

@@ -1,8 +1,9 @@
-// The old areas in a DOS memory block, the new file written from them in pieces of 32 KiB, and
-// the commit as a sequence of renames, since DOS's rename replaces no file. Every far access
-// goes through platform/dos/far_memory.h, a record at a time, within its segment's window.
+// The old areas in a DOS memory block and the new file written from them in pieces of 32 KiB.
+// Every far access goes through platform/dos/far_memory.h, a record at a time, within its
+// segment's window.
 #include "dos/engine/area_change.h"
 
+#include "dos/engine/area_commit.h"
 #include "dos/engine/area_folder.h"
 #include "dos/engine/stopped_commit.h"
 #include "platform/dos/console.h"
@@ -35,12 +36,6 @@ uint16_t far_block(uint32_t bytes) {
     if (dos_allocate(paragraphs == 0 ? 1 : paragraphs, segment, largest) != DosError::None)
         refuse_for_memory();
     return segment;
-}
-
-[[noreturn]] static void fail_with(TextView text, DosError error) {
-    char zero_text[64];
-    zero_ended(text, zero_text, sizeof zero_text);
-    fail(zero_text, error);
 }
 
 static void refuse_unfit_size(const AreaKind& kind, uint32_t size) {
@@ -264,210 +259,10 @@ static void write_new_file(const FarAreas& areas, const NewAreaFile& file,
     }
 }
 
-static void state_path(const AreaKind& kind, size_t number, char* path) {
-    const ShortName name = state_name(kind, number);
-    system_file_path(name.text(), path, path_room);
-}
-
-static ChainStanding chain_standing(const AreaKind& kind) {
-    ChainStanding standing{};
-    for (size_t number = 1; number <= kept_state_count; ++number) {
-        char path[path_room];
-        state_path(kind, number, path);
-        uint16_t attributes = 0;
-        const bool present = dos_get_attributes(path, attributes) == DosError::None;
-        standing[number - 1] = present ? StateStanding::Kept : StateStanding::Missing;
-    }
-    return standing;
-}
-
-// Before the area file's rename a failure leaves it whole with its old content; the new file
-// goes, and the chain stays as far as it moved, which the next change continues.
-[[noreturn]] static void fail_before_commit(const char* new_path, DosError error) {
-    (void)dos_delete(new_path);
-    fail_with(work_file_write_error_text, error);
-}
-
-static void move_chain_up(const AreaKind& kind, const char* new_path) {
-    const ChainShift shift = plan_chain_shift(chain_standing(kind), kept_state_count);
-    char from[path_room];
-    char to[path_room];
-    if (shift.replaced != 0) {
-        state_path(kind, shift.replaced, to);
-        if (const DosError error = dos_delete(to); error != DosError::None)
-            fail_before_commit(new_path, error);
-    }
-    for (size_t number = shift.highest_moved; number >= 1; --number) {
-        state_path(kind, number, from);
-        state_path(kind, number + 1, to);
-        if (const DosError error = dos_rename(from, to); error != DosError::None)
-            fail_before_commit(new_path, error);
-    }
-}
-
 void commit_new_file(const FarAreas& areas, const NewAreaFile& file) {
-    const AreaKind& kind = *areas.kind;
     NewFileWriting writing;
     write_new_file(areas, file, writing);
     // DOS renames no file that is open where sharing is kept to.
     (void)dos_close(areas.file);
-    move_chain_up(kind, writing.path);
-    char area_path[path_room];
-    char state_one[path_room];
-    system_file_path(kind.area_file_name, area_path, sizeof area_path);
-    state_path(kind, 1, state_one);
-    if (const DosError error = dos_rename(area_path, state_one); error != DosError::None)
-        fail_before_commit(writing.path, error);
-    if (const DosError error = dos_rename(writing.path, area_path); error != DosError::None) {
-        char text[64];
-        zero_ended(kind.replace_error_text, text, sizeof text);
-        MessageText note;
-        add(note, "the new content is whole in ");
-        add(note, writing.path);
-        add(note, "; the next run puts it in place");
-        fail(text, error, note.bytes);
-    }
-}
-
-namespace {
-// The verbs of the summary, as the command did it or as a preview says it would.
-struct Phrases {
-    TextView changed_number;
-    TextView overwrote;
-    TextView emptied;
-    TextView grows;
-};
-
-constexpr Phrases done_phrases = {"changed number", "overwrote", "emptied", "grows"};
-constexpr Phrases preview_phrases = {"would change number", "would overwrite", "would empty",
-                                     "would grow"};
-constexpr TextView preview_end = "this was a preview: nothing was changed";
-} // namespace
-
-static void add_count_of_areas(MessageText& message, size_t count) {
-    add_number(message, static_cast<uint32_t>(count));
-    add(message, count == 1 ? " area" : " areas");
-}
-
-static void add_more(MessageText& message, size_t count, size_t listed) {
-    if (count <= listed)
-        return;
-    add(message, " and ");
-    add_number(message, static_cast<uint32_t>(count - listed));
-    add(message, " more");
-}
-
-static bool undo_is_kept(const AreaKind& kind) {
-    char path[path_room];
-    state_path(kind, 1, path);
-    uint16_t attributes = 0;
-    return dos_get_attributes(path, attributes) == DosError::None;
-}
-
-static void report_nothing_changed(const AreaKind& kind, Preview preview, TextView reason) {
-    const bool on = preview == Preview::On;
-    MessageText line;
-    add(line, on ? "nothing would change: " : "nothing changed: ");
-    add(line, reason);
-    if (!on)
-        add(line, ", so nothing was written");
-    if (undo_is_kept(kind)) {
-        add(line, "; the undo in ");
-        add(line, kind.work_file_name);
-        add(line, on ? " would be kept" : " is kept as it was");
-    }
-    if (on) {
-        add(line, "; ");
-        add(line, preview_end);
-    }
-    warn(line.bytes);
-}
-
-static void report_overwritten(const FarAreas& areas, const ChangeCounts& counts,
-                               const Phrases& phrases) {
-    MessageText line;
-    add(line, phrases.overwrote);
-    add(line, " ");
-    add_count_of_areas(line, counts.overwritten);
-    add(line, ": ");
-    for (size_t index = 0; index < counts.first_overwritten_count; ++index) {
-        const size_t number = counts.first_overwritten[index];
-        char name[largest_record_size];
-        const size_t length = copy_name(areas, static_cast<uint32_t>(number - 1), name);
-        add(line, index == 0 ? "" : ", ");
-        add_number(line, static_cast<uint32_t>(number));
-        add(line, " \"");
-        add(line, TextView(name, write_shown_text(name, length, name)));
-        add(line, "\"");
-    }
-    add_more(line, counts.overwritten, counts.first_overwritten_count);
-    warn(line.bytes);
-}
-
-static void report_emptied(const ChangeCounts& counts, const Phrases& phrases) {
-    MessageText line;
-    add(line, phrases.emptied);
-    add(line, " ");
-    add_count_of_areas(line, counts.emptied);
-    add(line, ": ");
-    size_t listed = 0;
-    for (size_t index = 0; index < counts.first_emptied_count; ++index) {
-        const AreaNumbers run = counts.first_emptied[index];
-        add(line, listed == 0 ? "" : ", ");
-        add_number(line, static_cast<uint32_t>(run.first));
-        if (run.last != run.first) {
-            add(line, " to ");
-            add_number(line, static_cast<uint32_t>(run.last));
-        }
-        listed += run.last - run.first + 1;
-    }
-    add_more(line, counts.emptied, listed);
-    warn(line.bytes);
-}
-
-static void report_renumbered(const ChangeCounts& counts, const Phrases& phrases) {
-    MessageText line;
-    if (counts.renumbered == 0)
-        add(line, "no area");
-    else
-        add_count_of_areas(line, counts.renumbered);
-    add(line, " ");
-    add(line, phrases.changed_number);
-    warn(line.bytes);
-}
-
-static void report_growth(const AreaKind& kind, const ChangeCounts& counts,
-                          const Phrases& phrases) {
-    MessageText line;
-    add(line, kind.area_file_name);
-    add(line, " ");
-    add(line, phrases.grows);
-    add(line, " from ");
-    add_number(line, static_cast<uint32_t>(counts.old_count));
-    add(line, " to ");
-    add_number(line, static_cast<uint32_t>(counts.new_count));
-    add(line, " areas");
-    warn(line.bytes);
-}
-
-void report_far_changes(const FarAreas& areas, const ChangeCounts& counts, Preview preview,
-                        TextView unchanged_reason) {
-    const AreaKind& kind = *areas.kind;
-    if (counts.sameness == Sameness::Same)
-        return report_nothing_changed(kind, preview, unchanged_reason);
-    const Phrases& phrases = preview == Preview::On ? preview_phrases : done_phrases;
-    report_renumbered(counts, phrases);
-    if (counts.overwritten > 0)
-        report_overwritten(areas, counts, phrases);
-    if (counts.emptied > 0)
-        report_emptied(counts, phrases);
-    if (counts.new_count > counts.old_count)
-        report_growth(kind, counts, phrases);
-    if (preview == Preview::On)
-        return warn(preview_end);
-    MessageText line;
-    add(line, "to take it back: zelmor ");
-    add(line, kind.command_name);
-    add(line, " UNDO");
-    warn(line.bytes);
+    commit_written_file(*areas.kind, writing.path);
 }

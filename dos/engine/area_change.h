@@ -42,7 +42,3 @@ void count_far_changes(const FarAreas& areas, const NewAreaFile& file, ChangeCou
 // Writes the new file under its private name, commits it and renames it in, the old content
 // becoming state 1.
 void commit_new_file(const FarAreas& areas, const NewAreaFile& file);
-
-// The summary on standard error, as the host build words it.
-void report_far_changes(const FarAreas& areas, const ChangeCounts& counts, Preview preview,
-                        TextView unchanged_reason);

@@ -51,3 +51,9 @@ void add(MessageText& message, TextView part) {
 void add_number(MessageText& message, uint32_t number) {
     add_written(message, [number](TextWriter& writer) { write_number(writer, number); });
 }
+
+void fail_with(TextView text, DosError error) {
+    char zero_text[64];
+    zero_ended(text, zero_text, sizeof zero_text);
+    fail(zero_text, error);
+}

@@ -2,6 +2,7 @@
 // writes there.
 #pragma once
 
+#include "platform/dos/dos_calls.h"
 #include "rules/area_file.h"
 #include "rules/text_writer.h"
 
@@ -16,6 +17,9 @@ void zero_ended(TextView text, char* out, size_t room);
 // RA's folder with `name` after it: R:, R:\ and R:\HOST all take it. Refuses where RA is unset,
 // empty or too long, as the host build does.
 void system_file_path(TextView name, char* path, size_t room);
+
+// The failure `text` ("Error writing temp file") with DOS's error in words; the program ends.
+[[noreturn]] void fail_with(TextView text, DosError error);
 
 // "warning: ..." and such, "Zelmor: " and the text on standard error; the program goes on.
 void warn(TextView text);

@@ -1,0 +1,6 @@
+// ZELMOR.EXE's part for the history and the checks: UNDO, HISTORY and CHECK, entered from the
+// first part with the same command words, which it reads again.
+#include "dos/commands/command_parts.h"
+
+// The front end refuses these commands before it gets here, until the DOS build does them.
+void run_part_operation(const DosCommand&) {}
