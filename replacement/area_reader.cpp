@@ -40,8 +40,7 @@ void refuse_area_file(const AreaKind& kind, std::string_view problem, std::strin
 }
 
 static std::string set_ra_next_step(const AreaKind& kind) {
-    return "set RA to the host's system folder, the one that holds " +
-           std::string(kind.area_file_name);
+    return written_text(0, [&](TextWriter& writer) { write_set_ra_step(writer, kind); });
 }
 
 // A host copied from DOS may hold its files in lower case; the tool matches only the names as
@@ -66,9 +65,11 @@ static std::string open_failure_next_step(const AreaKind& kind, SystemError erro
     if (error.code != ENOENT)
         return {};
     const std::string other = name_in_another_case(kind, folder);
-    if (other.empty())
-        return "there is no " + file + " in " + full_folder_path(folder) +
-               ", the folder RA names; " + set_ra_next_step(kind);
+    if (other.empty()) {
+        const std::string path = full_folder_path(folder);
+        return written_text(
+            path.size(), [&](TextWriter& writer) { write_no_area_file_step(writer, kind, path); });
+    }
     return full_folder_path(folder) + " holds " + shown_text(other) + ", not " + file +
            ": names are matched in upper case, as the host writes them; rename it to " + file;
 }
@@ -88,10 +89,16 @@ static std::string system_folder_problem(const std::string& folder) {
     std::error_code error;
     const std::filesystem::file_status status =
         std::filesystem::status(library_path(folder), error);
+    const std::string shown = shown_text(folder);
+    const auto problem_text = [&shown](SystemFolderProblem problem) {
+        return written_text(shown.size(), [&](TextWriter& writer) {
+            write_system_folder_problem(writer, shown, problem);
+        });
+    };
     if (status.type() == std::filesystem::file_type::not_found)
-        return "RA names " + shown_text(folder) + ", which does not exist";
+        return problem_text(SystemFolderProblem::Missing);
     if (!error && status.type() != std::filesystem::file_type::directory)
-        return "RA names " + shown_text(folder) + ", which is not a folder";
+        return problem_text(SystemFolderProblem::NotAFolder);
     return {};
 }
 

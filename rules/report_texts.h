@@ -4,6 +4,7 @@
 // "Zelmor: " before it and without a line end.
 #pragma once
 
+#include "rules/area_file.h"
 #include "rules/basic_types.h"
 #include "rules/text_writer.h"
 
@@ -31,3 +32,15 @@ void write_listing_preview(TextWriter& writer, TextView where);
 
 // "listed 3 areas in " and the listing's whole path.
 void write_listed(TextWriter& writer, uint64_t listed, TextView path);
+
+// What is wrong with the folder RA names, where the area file could not be opened in it.
+enum class SystemFolderProblem { Missing, NotAFolder };
+
+// "RA names R:\HOST, which does not exist", or "..., which is not a folder".
+void write_system_folder_problem(TextWriter& writer, TextView folder, SystemFolderProblem problem);
+
+// What to do where RA names no folder that holds the area file.
+void write_set_ra_step(TextWriter& writer, const AreaKind& kind);
+
+// "there is no MESSAGES.RA in R:\HOST, the folder RA names; " and what to do.
+void write_no_area_file_step(TextWriter& writer, const AreaKind& kind, TextView folder);

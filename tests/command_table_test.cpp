@@ -9,6 +9,7 @@
 #include "tests/support/area_fixture.h"
 #include "tests/support/area_models.h"
 #include "tests/support/change_summary.h"
+#include "tests/support/dos_runner.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/test_host.h"
 #include "tests/support/tool_copy.h"
@@ -18,7 +19,9 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +71,11 @@ bool ends_a_path(char letter) {
     return letter == ' ' || letter == ',' || letter == '\n';
 }
 
-std::string with_paths(std::string text, const TestHost& host) {
+// How the tested executable names a path on the host: path_for_tool, or a DOS drive's path.
+using PathShown = std::function<std::string(const fs::path&)>;
+
+std::string with_paths(std::string text, const TestHost& host,
+                       const PathShown& shown_path = path_for_tool) {
     const std::pair<std::string, fs::path> bases[] = {{"{system}", host.system.path},
                                                       {"{working}", host.working.path}};
     for (const auto& [placeholder, base] : bases) {
@@ -80,7 +87,7 @@ std::string with_paths(std::string text, const TestHost& host) {
             const std::size_t after = at + placeholder.size();
             const std::string below = text.substr(after, end - after);
             const fs::path path = below.empty() ? base : base / below.substr(1);
-            const std::string shown = path_for_tool(path);
+            const std::string shown = shown_path(path);
             text.replace(at, end - at, shown);
             at += shown.size();
         }
@@ -204,8 +211,8 @@ void expect_system_folder(const CommandRow& row, const TestHost& host, Contents 
 // A rebuild or an exchange tells on standard error what it changed, or for a preview what it
 // would change, after anything else it said.
 std::string expected_error(const CommandRow& row, const TestHost& host, const Contents& before,
-                           Preview preview) {
-    const std::string error = with_paths(row.error, host);
+                           Preview preview, const PathShown& shown_path = path_for_tool) {
+    const std::string error = with_paths(row.error, host, shown_path);
     const auto area_file = before.find(std::string(host.kind.area_file_name));
     if (row.status != 0 || area_file == before.end())
         return error;
@@ -1777,6 +1784,244 @@ void run_rows(Portability portability, const ToolCopy* unprivileged_tool = nullp
         }
     }
 }
+
+// The same rows run by the DOS build in DOSBox, all in one session. Each row's folders are
+// reached through links in one folder that the session mounts as a drive, so that RA and the
+// working folder have short DOS names (R:\S001, R:\W001). The rows that cannot apply to DOS
+// are left out, each for a reason that the test lists.
+constexpr char dos_drive = 'R';
+
+struct DosTableRun {
+    const CommandRow* row = nullptr;
+    const AreaKind* kind = nullptr;
+    Preview preview = Preview::Off;
+    std::unique_ptr<TestHost> host;
+    PreparedRun prepared;
+    std::string system_name;
+    std::string working_name;
+};
+
+// Rows whose words or checks rest on the host system rather than on the tool's rules.
+const std::map<std::string, std::string> rows_left_out_on_dos = {
+    {"area file named in lower case", "DOS's names have no case"},
+    {"RA names a folder with Greek and CJK letters", "names DOS cannot hold"},
+    {"RA names a missing folder with Greek and CJK letters", "names DOS cannot hold"},
+    {"a directory where the listing goes",
+     "DOS tells a folder at the listing's name only as access denied when it renames"},
+    // Until the DOS build does them.
+    {"more areas than area numbers", "the next step after a size refusal, not on DOS yet"},
+    {"area file cut off inside a record", "the next step after a size refusal, not on DOS yet"},
+    {"a byte past the last whole record", "the next step after a size refusal, not on DOS yet"},
+    {"control characters in a file searched in parts", "a file larger than DOS takes yet"},
+};
+
+// Where DOS words a system's error otherwise than by the error alone.
+const std::map<std::string, std::string> dos_error_words_of_rows = {
+    {"RA names a missing folder", "Path not found"},
+};
+
+bool lies_under(const fs::path& path, const fs::path& folder) {
+    const auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
+}
+
+std::optional<std::string> dos_path_of(const DosTableRun& run, const fs::path& path) {
+    const std::pair<const fs::path&, const std::string&> folders[] = {
+        {run.host->system.path, run.system_name}, {run.host->working.path, run.working_name}};
+    for (const auto& [folder, name] : folders) {
+        if (!lies_under(path, folder))
+            continue;
+        std::string shown = std::string(1, dos_drive) + ":\\" + name;
+        for (const fs::path& part : path.lexically_relative(folder)) {
+            if (part != ".")
+                shown += "\\" + part.string();
+        }
+        return shown;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> why_left_out_on_dos(const DosTableRun& run) {
+    const CommandRow& row = *run.row;
+    const ToolRun& tool_run = run.prepared.run;
+    if (const auto named = rows_left_out_on_dos.find(row.description);
+        named != rows_left_out_on_dos.end())
+        return named->second;
+    const std::vector<std::string>& words = row.words;
+    const auto operation = words.size() > 1 ? fold_to_lower_case(words[1]) : std::string();
+    if (operation == "undo" || operation == "history" || operation == "check")
+        return "a command not in the DOS build yet";
+    if (tool_run.standard_output != ConsoleOutput::File)
+        return "standard output to a pipe, a terminal or a device";
+    if (tool_run.file_size_limit.has_value())
+        return "a limit on file sizes, which DOS has not";
+    if (tool_run.run_as.has_value() || tool_run.tool.has_value())
+        return "another user";
+    if (!tool_run.extra_environment.empty())
+        return "the host build's fault injection";
+    if (tool_run.raw_system_directory.has_value() &&
+        tool_run.raw_system_directory->find('/') != std::string::npos)
+        return "a POSIX path in RA";
+    if (tool_run.system_directory.has_value() && !dos_path_of(run, *tool_run.system_directory))
+        return "RA outside the row's folders";
+    if (dos_command_tail(tool_run.words).size() > 126)
+        return "words longer than DOS's command tail";
+    return std::nullopt;
+}
+
+DosJob dos_job_of(const DosTableRun& run) {
+    const ToolRun& tool_run = run.prepared.run;
+    DosJob job = {.folder = dos_path_of(run, tool_run.working_directory).value_or("Y:\\"),
+                  .tail = dos_command_tail(tool_run.words)};
+    if (tool_run.raw_system_directory.has_value())
+        job.environment.push_back("RA=" + *tool_run.raw_system_directory);
+    else if (tool_run.system_directory.has_value())
+        job.environment.push_back("RA=" + *dos_path_of(run, *tool_run.system_directory));
+    return job;
+}
+
+// The host's words for the system's errors, as DOS words them.
+std::string with_dos_error_words(std::string text, const CommandRow& row) {
+    const auto of_row = dos_error_words_of_rows.find(row.description);
+    const std::pair<std::string_view, std::string_view> words[] = {
+        {"No such file or directory",
+         of_row == dos_error_words_of_rows.end() ? "File not found" : of_row->second},
+        {"Permission denied", "Access denied"},
+        {"Not a directory", "Path not found"}};
+    for (const auto& [host, dos] : words) {
+        for (auto at = text.find(host); at != std::string::npos; at = text.find(host, at))
+            text.replace(at, host.size(), dos);
+    }
+    return text;
+}
+
+// DOS ends every console line with CR LF.
+std::string on_dos_console(const std::string& text) {
+    std::string converted;
+    for (const char letter : text) {
+        if (letter == '\n' && (converted.empty() || converted.back() != '\r'))
+            converted += '\r';
+        converted += letter;
+    }
+    return converted;
+}
+
+void check_dos_run(const DosTableRun& run, const DosResult& result) {
+    const CommandRow& row = *run.row;
+    const TestHost& host = *run.host;
+    const PathShown shown = [&run](const fs::path& path) {
+        return dos_path_of(run, path).value_or(path.string());
+    };
+    const bool preview = run.preview == Preview::On;
+    const bool as_the_row = !preview || row.preview == PreviewResult::AsTheRow;
+    SCOPED_TRACE(described(run.prepared.run.words) + ": " + row.description + " (" +
+                 std::string(run.kind->area_file_name) + ")");
+    EXPECT_EQ(result.problem, "");
+    EXPECT_EQ(result.status, as_the_row ? row.status : 0);
+    const std::string output = with_paths(row.output, host, shown);
+    if (!preview) {
+        EXPECT_EQ(result.output, on_dos_console(output));
+    } else if (as_the_row && !lists_on_console(row)) {
+        EXPECT_EQ(result.output, on_dos_console(previewed_output(*run.kind, output)));
+    }
+    std::string error = expected_error(row, host, run.prepared.system_before, run.preview, shown);
+    if (preview)
+        error = without_line_starting(error, "Zelmor: listed ");
+    error = on_dos_console(with_dos_error_words(error, row));
+    const std::string actual = preview ? without_listing_preview(result.error) : result.error;
+    const bool told = !preview || row.status != 0 || row.rebuilt || row.exchanged == Exchanged::Yes;
+    if (as_the_row && told && !matches(actual, error)) {
+        EXPECT_EQ(result.error, error);
+    }
+    if (preview) {
+        expect_contents(contents_of(host.system.path), run.prepared.system_before, "system folder");
+        expect_contents(contents_of(host.working.path), run.prepared.working_before,
+                        "working folder");
+        return;
+    }
+    expect_system_folder(row, host, run.prepared.system_before);
+    expect_working_folder(row, host, run.prepared.working_before);
+}
+
+using RowsOf = std::vector<CommandRow> (*)();
+
+// Every portable row of the table, of each kind where the host runs it of each, and its preview.
+std::vector<std::pair<const CommandRow*, const AreaKind*>>
+portable_rows(std::vector<std::vector<CommandRow>>& tables) {
+    std::vector<std::pair<const CommandRow*, const AreaKind*>> rows;
+    for (const AreaKind* kind : area_kinds()) {
+        for (auto* rows_of : {&areas_rows, &sort_rows, &move_rows, &undo_rows, &check_rows})
+            tables.push_back(rows_of(*kind));
+        for (std::size_t table = tables.size() - 5; table < tables.size(); ++table) {
+            for (const CommandRow& row : tables[table])
+                rows.emplace_back(&row, kind);
+        }
+    }
+    for (RowsOf rows_of : {&word_rows, &listing_and_ra_rows, &linux_rows}) {
+        tables.push_back(rows_of());
+        for (const CommandRow& row : tables.back())
+            rows.emplace_back(&row, &message_areas);
+    }
+    std::erase_if(rows,
+                  [](const auto& row) { return row.first->portability != Portability::Portable; });
+    return rows;
+}
+
+std::unique_ptr<DosTableRun> dos_table_run(const CommandRow& row, const AreaKind& kind,
+                                           Preview preview, std::size_t number) {
+    auto run = std::make_unique<DosTableRun>();
+    run->row = &row;
+    run->kind = &kind;
+    run->preview = preview;
+    run->host = std::make_unique<TestHost>(kind, host_names, AreaFiles::OfBothKinds);
+    std::vector<std::string> words = row.words;
+    if (preview == Preview::On)
+        words.insert(words.begin(), "--dry-run");
+    run->prepared = prepare_run(row, *run->host, nullptr, words);
+    const std::string digits = std::to_string(1000 + number).substr(1);
+    run->system_name = "S" + digits;
+    run->working_name = "W" + digits;
+    return run;
+}
+
+} // namespace
+
+TEST(DosBuild, RunsTheCommandTableAsTheHostBuildDoes) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    std::vector<std::vector<CommandRow>> tables;
+    const TemporaryDirectory links;
+    std::vector<std::unique_ptr<DosTableRun>> runs;
+    std::map<std::string, std::size_t> left_out;
+    for (const auto& [row, kind] : portable_rows(tables)) {
+        const bool previews = !row->words.empty() && !row->words[0].starts_with('-') &&
+                              !row->words[0].starts_with('/');
+        for (const Preview preview : {Preview::Off, Preview::On}) {
+            if (preview == Preview::On && !previews)
+                continue;
+            auto run = dos_table_run(*row, *kind, preview, runs.size());
+            if (const std::optional<std::string> reason = why_left_out_on_dos(*run)) {
+                ++left_out[*reason];
+                continue;
+            }
+            fs::create_directory_symlink(run->host->system.path, links.path / run->system_name);
+            fs::create_directory_symlink(run->host->working.path, links.path / run->working_name);
+            runs.push_back(std::move(run));
+        }
+    }
+    std::vector<DosJob> jobs;
+    for (const auto& run : runs)
+        jobs.push_back(dos_job_of(*run));
+    const DosSession session = run_dos_session({{dos_drive, links.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    for (std::size_t index = 0; index < runs.size(); ++index)
+        check_dos_run(*runs[index], session.results[index]);
+    for (const auto& [reason, count] : left_out)
+        std::cout << "left out on DOS: " << count << " runs, for " << reason << "\n";
+    std::cout << "run on DOS: " << runs.size() << " runs of the table\n";
+}
+
+namespace {
 
 TEST(EndToEndCommandTable, PortableRows) {
     run_rows(Portability::Portable);

@@ -314,12 +314,18 @@ TEST(DosBuild, RefusesWithNothingChanged) {
          .words = words,
          .prepare = areas_of(file_areas, {"Files only"}),
          .expected = refusal("Error opening MESSAGES.RA: File not found\r\n"
-                             "Zelmor: the path tried was {system}\\MESSAGES.RA\r\n")},
+                             "Zelmor: the path tried was {system}\\MESSAGES.RA\r\n"
+                             "Zelmor: there is no MESSAGES.RA in {system}, the folder RA names; "
+                             "set RA to the host's system folder, the one that holds "
+                             "MESSAGES.RA\r\n")},
         {.description = "RA names a missing folder",
          .words = {"files", "areas", "-"},
          .ra = RaSetting::MissingFolder,
          .expected = refusal("Error opening FILES.RA: Path not found\r\n"
-                             "Zelmor: the path tried was {system}\\NOTHERE\\FILES.RA\r\n")},
+                             "Zelmor: the path tried was {system}\\NOTHERE\\FILES.RA\r\n"
+                             "Zelmor: RA names {system}\\NOTHERE, which does not exist\r\n"
+                             "Zelmor: set RA to the host's system folder, the one that holds "
+                             "FILES.RA\r\n")},
     });
 }
 
@@ -650,7 +656,10 @@ TEST(DosBuild, SettlesWhatAStoppedCommitLeft) {
                                "Zelmor: MESSAGES.ZNW holds the new content of a run stopped in its "
                                "commit; this was a preview, so it was not put in place as "
                                "MESSAGES.RA\r\nError opening MESSAGES.RA: File not found\r\n"
-                               "Zelmor: the path tried was {system}\\MESSAGES.RA\r\n"}},
+                               "Zelmor: the path tried was {system}\\MESSAGES.RA\r\n"
+                               "Zelmor: there is no MESSAGES.RA in {system}, the folder RA "
+                               "names; set RA to the host's system folder, the one that holds "
+                               "MESSAGES.RA\r\n"}},
     });
 }
 

@@ -151,14 +151,9 @@ static DosHandle open_area_file(const AreaKind& kind) {
     system_file_path(kind.area_file_name, path, sizeof path);
     DosHandle file = 0;
     const DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyNone, file);
-    if (error == DosError::None)
-        return file;
-    char text[64];
-    zero_ended(kind.open_error_text, text, sizeof text);
-    char note[path_room + 24];
-    zero_ended(path_tried_words, note, sizeof note);
-    zero_ended(path, note + path_tried_words.size(), sizeof note - path_tried_words.size());
-    fail(text, error, note);
+    if (error != DosError::None)
+        fail_to_open_area_file(kind, error, path);
+    return file;
 }
 
 // What keeps SORT and MOVE from taking a file of this size, told as the host build tells it.

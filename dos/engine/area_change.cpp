@@ -58,14 +58,8 @@ static void open_for_change(const AreaKind& kind, FarAreas& areas) {
     char path[path_room];
     system_file_path(kind.area_file_name, path, sizeof path);
     const DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyWrite, areas.file);
-    if (error == DosError::None)
-        return;
-    char text[64];
-    zero_ended(kind.open_error_text, text, sizeof text);
-    MessageText note;
-    add(note, "the path tried was ");
-    add(note, path);
-    fail(text, error, note.bytes);
+    if (error != DosError::None)
+        fail_to_open_area_file(kind, error, path);
 }
 
 static void read_into(const AreaKind& kind, DosHandle file, uint16_t segment, uint32_t size) {

@@ -64,4 +64,3 @@ void commit_written_file(const AreaKind& kind, const char* new_path) {
         fail(text, error, note.bytes);
     }
 }
-

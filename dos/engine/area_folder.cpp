@@ -57,3 +57,56 @@ void fail_with(TextView text, DosError error) {
     zero_ended(text, zero_text, sizeof zero_text);
     fail(zero_text, error);
 }
+
+// The folder of a path system_file_path made: all before its last backslash, or the drive and
+// its backslash for a file in a drive's root.
+static void folder_of(const char* path, char* folder, size_t room) {
+    size_t end = 0;
+    for (size_t index = 0; path[index] != '\0'; ++index) {
+        if (path[index] == '\\' || path[index] == '/' || path[index] == ':')
+            end = index;
+    }
+    const bool root = end > 0 && path[end] != ':' && path[end - 1] == ':';
+    zero_ended(TextView(path, root || path[end] == ':' ? end + 1 : end), folder, room);
+}
+
+// A drive's root has no entry of its own, so DOS gives it no attributes.
+static bool is_drive_root(const char* folder) {
+    const size_t length = text_size(folder);
+    return length >= 2 && length <= 3 && folder[1] == ':';
+}
+
+// Where the area file could not be found, what is wrong with RA's folder and what to do.
+static void write_missing_step(TextWriter& writer, const AreaKind& kind, DosError error,
+                               const char* path) {
+    char folder[path_room];
+    folder_of(path, folder, sizeof folder);
+    uint16_t attributes = folder_attribute;
+    const bool found =
+        is_drive_root(folder) || dos_get_attributes(folder, attributes) == DosError::None;
+    const TextView shown(folder, text_size(folder));
+    if (found && (attributes & folder_attribute) != 0) {
+        if (error != DosError::FileNotFound)
+            return;
+        write_text(writer, "\nZelmor: ");
+        return write_no_area_file_step(writer, kind, shown);
+    }
+    write_text(writer, "\nZelmor: ");
+    write_system_folder_problem(
+        writer, shown, found ? SystemFolderProblem::NotAFolder : SystemFolderProblem::Missing);
+    write_text(writer, "\nZelmor: ");
+    write_set_ra_step(writer, kind);
+}
+
+void fail_to_open_area_file(const AreaKind& kind, DosError error, const char* path) {
+    char text[64];
+    zero_ended(kind.open_error_text, text, sizeof text);
+    char note[3 * path_room];
+    TextWriter writer = {.bytes = note, .capacity = sizeof note - 1, .length = 0};
+    write_text(writer, path_tried_words);
+    write_text(writer, TextView(path, text_size(path)));
+    if (error == DosError::FileNotFound || error == DosError::PathNotFound)
+        write_missing_step(writer, kind, error, path);
+    note[writer.length] = '\0';
+    fail(text, error, note);
+}

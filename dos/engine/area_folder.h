@@ -21,6 +21,10 @@ void system_file_path(TextView name, char* path, size_t room);
 // The failure `text` ("Error writing temp file") with DOS's error in words; the program ends.
 [[noreturn]] void fail_with(TextView text, DosError error);
 
+// "Error opening MESSAGES.RA" with DOS's error in words, the path tried, and where the file or
+// RA's folder is missing, what is wrong and what to do, as the host build tells it.
+[[noreturn]] void fail_to_open_area_file(const AreaKind& kind, DosError error, const char* path);
+
 // "warning: ..." and such, "Zelmor: " and the text on standard error; the program goes on.
 void warn(TextView text);
 
