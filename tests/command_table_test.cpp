@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1945,9 +1946,10 @@ void check_dos_run(const DosTableRun& run, const DosResult& result) {
 
 using RowsOf = std::vector<CommandRow> (*)();
 
-// Every portable row of the table, of each kind where the host runs it of each, and its preview.
+// Every row of the table, of each kind where the host runs it of each. The rows stay where
+// `tables` holds them.
 std::vector<std::pair<const CommandRow*, const AreaKind*>>
-portable_rows(std::vector<std::vector<CommandRow>>& tables) {
+table_rows(std::vector<std::vector<CommandRow>>& tables) {
     std::vector<std::pair<const CommandRow*, const AreaKind*>> rows;
     for (const AreaKind* kind : area_kinds()) {
         for (auto* rows_of : {&areas_rows, &sort_rows, &move_rows, &undo_rows, &check_rows})
@@ -1962,8 +1964,6 @@ portable_rows(std::vector<std::vector<CommandRow>>& tables) {
         for (const CommandRow& row : tables.back())
             rows.emplace_back(&row, &message_areas);
     }
-    std::erase_if(rows,
-                  [](const auto& row) { return row.first->portability != Portability::Portable; });
     return rows;
 }
 
@@ -1992,8 +1992,13 @@ TEST(DosBuild, RunsTheCommandTableAsTheHostBuildDoes) {
     std::vector<std::vector<CommandRow>> tables;
     const TemporaryDirectory links;
     std::vector<std::unique_ptr<DosTableRun>> runs;
-    std::map<std::string, std::size_t> left_out;
-    for (const auto& [row, kind] : portable_rows(tables)) {
+    std::map<std::string, std::set<std::string>> left_out;
+    for (const auto& [row, kind] : table_rows(tables)) {
+        if (row->portability != Portability::Portable) {
+            left_out["what DOS has not: links, owners, permission bits, signals or devices"].insert(
+                row->description);
+            continue;
+        }
         const bool previews = !row->words.empty() && !row->words[0].starts_with('-') &&
                               !row->words[0].starts_with('/');
         for (const Preview preview : {Preview::Off, Preview::On}) {
@@ -2001,7 +2006,7 @@ TEST(DosBuild, RunsTheCommandTableAsTheHostBuildDoes) {
                 continue;
             auto run = dos_table_run(*row, *kind, preview, runs.size());
             if (const std::optional<std::string> reason = why_left_out_on_dos(*run)) {
-                ++left_out[*reason];
+                left_out[*reason].insert(row->description);
                 continue;
             }
             fs::create_directory_symlink(run->host->system.path, links.path / run->system_name);
@@ -2016,8 +2021,12 @@ TEST(DosBuild, RunsTheCommandTableAsTheHostBuildDoes) {
     ASSERT_EQ(session.problem, "");
     for (std::size_t index = 0; index < runs.size(); ++index)
         check_dos_run(*runs[index], session.results[index]);
-    for (const auto& [reason, count] : left_out)
-        std::cout << "left out on DOS: " << count << " runs, for " << reason << "\n";
+    for (const auto& [reason, descriptions] : left_out) {
+        std::cout << "left out on DOS, for " << reason << ":";
+        for (const std::string& description : descriptions)
+            std::cout << " \"" << description << "\"";
+        std::cout << "\n";
+    }
     std::cout << "run on DOS: " << runs.size() << " runs of the table\n";
 }
 
