@@ -1807,8 +1807,6 @@ const std::map<std::string, std::string> rows_left_out_on_dos = {
     {"area file named in lower case", "DOS's names have no case"},
     {"RA names a folder with Greek and CJK letters", "names DOS cannot hold"},
     {"RA names a missing folder with Greek and CJK letters", "names DOS cannot hold"},
-    {"a directory where the listing goes",
-     "DOS tells a folder at the listing's name only as access denied when it renames"},
     // Until the DOS build does them.
     {"more areas than area numbers", "the next step after a size refusal, not on DOS yet"},
     {"area file cut off inside a record", "the next step after a size refusal, not on DOS yet"},
@@ -1888,7 +1886,8 @@ std::string with_dos_error_words(std::string text, const CommandRow& row) {
         {"No such file or directory",
          of_row == dos_error_words_of_rows.end() ? "File not found" : of_row->second},
         {"Permission denied", "Access denied"},
-        {"Not a directory", "Path not found"}};
+        {"Not a directory", "Path not found"},
+        {"Is a directory", "Access denied"}};
     for (const auto& [host, dos] : words) {
         for (auto at = text.find(host); at != std::string::npos; at = text.find(host, at))
             text.replace(at, host.size(), dos);

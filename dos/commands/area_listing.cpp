@@ -170,11 +170,31 @@ static void warn_unfit_size(const AreaKind& kind, uint32_t size) {
     }
 }
 
+static void listing_path(const AreaKind& kind, char* path, size_t room);
+
+// DOS removes no folder and renames nothing onto one, so a folder at the listing's name is
+// refused before anything is written, as the host build refuses it.
+static void refuse_folder_at_listing(const AreaKind& kind, const char* listing_name) {
+    uint16_t attributes = 0;
+    if (dos_get_attributes(listing_name, attributes) != DosError::None ||
+        (attributes & folder_attribute) == 0)
+        return;
+    char path[path_room];
+    listing_path(kind, path, sizeof path);
+    char text[64];
+    zero_ended(kind.listing_open_error_text, text, sizeof text);
+    MessageText note;
+    add(note, path_tried_words);
+    add(note, path);
+    fail(text, DosError::AccessDenied, note.bytes);
+}
+
 // The listing under its private name, then under its own: the earlier listing is removed just
 // before the rename, since DOS's rename replaces no file.
 static void list_to_file(const AreaKind& kind, DosHandle area_file) {
     char listing_name[16];
     zero_ended(kind.listing_file_name, listing_name, sizeof listing_name);
+    refuse_folder_at_listing(kind, listing_name);
     private_listing_name(kind, sink.private_path, sizeof sink.private_path);
     sink.kind = SinkKind::File;
     if (const DosError error = dos_create(sink.private_path, sink.file); error != DosError::None)
