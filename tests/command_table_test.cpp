@@ -1895,17 +1895,6 @@ std::string with_dos_error_words(std::string text, const CommandRow& row) {
     return text;
 }
 
-// DOS ends every console line with CR LF.
-std::string on_dos_console(const std::string& text) {
-    std::string converted;
-    for (const char letter : text) {
-        if (letter == '\n' && (converted.empty() || converted.back() != '\r'))
-            converted += '\r';
-        converted += letter;
-    }
-    return converted;
-}
-
 void check_dos_run(const DosTableRun& run, const DosResult& result) {
     const CommandRow& row = *run.row;
     const TestHost& host = *run.host;
@@ -1920,14 +1909,14 @@ void check_dos_run(const DosTableRun& run, const DosResult& result) {
     EXPECT_EQ(result.status, as_the_row ? row.status : 0);
     const std::string output = with_paths(row.output, host, shown);
     if (!preview) {
-        EXPECT_EQ(result.output, on_dos_console(output));
+        EXPECT_EQ(result.output, with_crlf(output));
     } else if (as_the_row && !lists_on_console(row)) {
-        EXPECT_EQ(result.output, on_dos_console(previewed_output(*run.kind, output)));
+        EXPECT_EQ(result.output, with_crlf(previewed_output(*run.kind, output)));
     }
     std::string error = expected_error(row, host, run.prepared.system_before, run.preview, shown);
     if (preview)
         error = without_line_starting(error, "Zelmor: listed ");
-    error = on_dos_console(with_dos_error_words(error, row));
+    error = with_crlf(with_dos_error_words(error, row));
     const std::string actual = preview ? without_listing_preview(result.error) : result.error;
     const bool told = !preview || row.status != 0 || row.rebuilt || row.exchanged == Exchanged::Yes;
     if (as_the_row && told && !matches(actual, error)) {

@@ -70,17 +70,6 @@ constexpr char system_drive = 'R';
 constexpr int ended_by_injector = 99;
 } // namespace
 
-// The host build's console lines with DOS's line ends; a listing has them already.
-static std::string with_crlf(const std::string& text) {
-    std::string converted;
-    for (const char letter : text) {
-        if (letter == '\n' && (converted.empty() || converted.back() != '\r'))
-            converted += '\r';
-        converted += letter;
-    }
-    return converted;
-}
-
 static std::string replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos;
          at = text.find(from, at + to.size()))

@@ -216,3 +216,13 @@ DosSession run_dos_session(const std::vector<DosDrive>& drives, const std::vecto
     read_outputs(runner.path, session);
     return session;
 }
+
+std::string with_crlf(const std::string& text) {
+    std::string converted;
+    for (const char letter : text) {
+        if (letter == '\n' && (converted.empty() || converted.back() != '\r'))
+            converted += '\r';
+        converted += letter;
+    }
+    return converted;
+}

@@ -62,6 +62,9 @@ std::optional<std::string> dos_tests_unavailable();
 // it is empty or holds a blank or a tab.
 std::string dos_command_tail(const std::vector<std::string>& words);
 
+// The text with DOS's line ends: CR LF for each LF that has no CR before it.
+std::string with_crlf(const std::string& text);
+
 // DOSBox is killed once `time_limit` seconds have passed, by default a minute and half a second
 // for each job; the session's problem then says so, with DOSBox's log.
 DosSession run_dos_session(const std::vector<DosDrive>& drives, const std::vector<DosJob>& jobs,
