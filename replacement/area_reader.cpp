@@ -148,17 +148,15 @@ const SystemFolder& folder_of_found(const FoundFile& found, const SystemFolder& 
 void open_area_file(const AreaKind& kind, const SystemFolder& folder, const std::string& name,
                     SystemFile& file, FileIdentity& identity) {
     FileIdentity named;
-    const std::string not_regular_next_step =
-        "something other than a file stands at its name, such as a folder; move it aside and put "
-        "the area file there";
+    const std::string_view not_regular_next_step = not_regular_area_file_step;
     if (!identify_name(folder, name, named).failed && named.type != FileType::Regular)
-        refuse_area_file(kind, "is not a regular file", not_regular_next_step);
+        refuse_area_file(kind, not_regular_problem_text, not_regular_next_step);
     if (const SystemError error = open_for_reading(folder, name, file))
         fail_to_open(kind, error, folder, name);
     if (const SystemError error = identify_file(file, identity))
         fail(kind.read_error_text, error);
     if (identity.type != FileType::Regular)
-        refuse_area_file(kind, "is not a regular file", not_regular_next_step);
+        refuse_area_file(kind, not_regular_problem_text, not_regular_next_step);
 }
 
 void read_areas(const AreaKind& kind, SystemFile& file, std::uint64_t size,

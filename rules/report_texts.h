@@ -33,6 +33,13 @@ void write_listing_preview(TextWriter& writer, TextView where);
 // "listed 3 areas in " and the listing's whole path.
 void write_listed(TextWriter& writer, uint64_t listed, TextView path);
 
+// An area file's name that holds something other than a file, such as a folder: after the
+// area file's name, and the next step.
+inline constexpr TextView not_regular_problem_text = "is not a regular file";
+inline constexpr TextView not_regular_area_file_step =
+    "something other than a file stands at its name, such as a folder; move it aside and put the "
+    "area file there";
+
 // What is wrong with the folder RA names, where the area file could not be opened in it.
 enum class SystemFolderProblem { Missing, NotAFolder };
 

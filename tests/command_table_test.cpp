@@ -1814,6 +1814,9 @@ const std::map<std::string, std::string> rows_left_out_on_dos = {
     {"control characters in a file searched in parts", "a file larger than DOS takes yet"},
 };
 
+// Rows the host build runs only on POSIX systems (Windows differs) that hold on DOS too.
+const std::set<std::string> posix_rows_run_on_dos = {"area file is a directory", "RA empty"};
+
 // Where DOS words a system's error otherwise than by the error alone.
 const std::map<std::string, std::string> dos_error_words_of_rows = {
     {"RA names a missing folder", "Path not found"},
@@ -1982,7 +1985,8 @@ TEST(DosBuild, RunsTheCommandTableAsTheHostBuildDoes) {
     std::vector<std::unique_ptr<DosTableRun>> runs;
     std::map<std::string, std::set<std::string>> left_out;
     for (const auto& [row, kind] : table_rows(tables)) {
-        if (row->portability != Portability::Portable) {
+        if (row->portability != Portability::Portable &&
+            !posix_rows_run_on_dos.contains(row->description)) {
             left_out["what DOS has not: links, owners, permission bits, signals or devices"].insert(
                 row->description);
             continue;

@@ -98,7 +98,26 @@ static void write_missing_step(TextWriter& writer, const AreaKind& kind, DosErro
     write_set_ra_step(writer, kind);
 }
 
+// DOS opens no folder, and says only that access was denied.
+static void refuse_folder_at(const AreaKind& kind, const char* path) {
+    uint16_t attributes = 0;
+    if (dos_get_attributes(path, attributes) != DosError::None ||
+        (attributes & folder_attribute) == 0)
+        return;
+    MessageText line;
+    add(line, kind.area_file_name);
+    add(line, " ");
+    add(line, not_regular_problem_text);
+    add(line, "; nothing was changed");
+    warn(line.bytes);
+    char next_step[160];
+    zero_ended(not_regular_area_file_step, next_step, sizeof next_step);
+    refuse(next_step);
+}
+
 void fail_to_open_area_file(const AreaKind& kind, DosError error, const char* path) {
+    if (error == DosError::AccessDenied)
+        refuse_folder_at(kind, path);
     char text[64];
     zero_ended(kind.open_error_text, text, sizeof text);
     char note[3 * path_room];
