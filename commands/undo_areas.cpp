@@ -8,6 +8,7 @@
 #include "commands/change_report.h"
 #include "platform/report.h"
 #include "replacement/area_replacement.h"
+#include "rules/report_texts.h"
 
 #include <string>
 
@@ -38,9 +39,9 @@ static void hold_state_file(UndoFile& state) {
     const Result<LockOutcome> lock = lock_for_update(state.file);
     // Held by others, whether or not the system let the run wait for it.
     if (lock.outcome == LockOutcome::Busy || lock.outcome == LockOutcome::BusyNotWaitedFor)
-        refuse(state.name +
-                   " is locked by another program or another run of Zelmor; nothing was changed",
-               "another run is at work on it; try again when that run has ended");
+        refuse(state.name + " " + std::string(locked_problem_text) + "; nothing was changed",
+               written_text(
+                   0, [](TextWriter& writer) { write_locked_next_step(writer, "that run"); }));
     if (lock.outcome == LockOutcome::Failed)
         fail("Error opening " + state.name, lock.error);
 }

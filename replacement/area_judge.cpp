@@ -37,13 +37,14 @@ static void add_area_problem(const AreaKind& kind, const std::string& problem,
 AreaProblem locked_problem(const AreaKind& kind, const FileIdentity& identity) {
     // The process's name is whatever its owner chose, so it is shown by the rule.
     const std::string holder = shown_text(lock_holder(identity));
-    const std::string program = holder.empty() ? "the program that holds it" : holder;
+    const std::string program = holder.empty() ? std::string(unknown_holder_words) : holder;
     AreaProblems problems;
-    add_area_problem(kind,
-                     "is locked by another program or another run of Zelmor" +
-                         (holder.empty() ? std::string() : " (" + holder + ")"),
-                     "another run is at work on it; try again when " + program + " has ended",
-                     problems);
+    add_area_problem(
+        kind,
+        std::string(locked_problem_text) + (holder.empty() ? std::string() : " (" + holder + ")"),
+        written_text(program.size(),
+                     [&](TextWriter& writer) { write_locked_next_step(writer, program); }),
+        problems);
     return problems.front();
 }
 

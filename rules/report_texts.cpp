@@ -35,3 +35,9 @@ void write_no_area_file_step(TextWriter& writer, const AreaKind& kind, TextView 
     write_text(writer, ", the folder RA names; ");
     write_set_ra_step(writer, kind);
 }
+
+void write_locked_next_step(TextWriter& writer, TextView holder) {
+    write_text(writer, "another run is at work on it; try again when ");
+    write_text(writer, holder);
+    write_text(writer, " has ended");
+}

@@ -40,6 +40,13 @@ inline constexpr TextView not_regular_area_file_step =
     "something other than a file stands at its name, such as a folder; move it aside and put the "
     "area file there";
 
+// A file that another program, or another run, holds: after the file's name; and the next step,
+// with the program that holds it where it is known.
+inline constexpr TextView locked_problem_text =
+    "is locked by another program or another run of Zelmor";
+inline constexpr TextView unknown_holder_words = "the program that holds it";
+void write_locked_next_step(TextWriter& writer, TextView holder);
+
 // What is wrong with the folder RA names, where the area file could not be opened in it.
 enum class SystemFolderProblem { Missing, NotAFolder };
 

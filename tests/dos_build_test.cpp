@@ -1027,3 +1027,56 @@ TEST(DosBuild, RefusesAChangeTooLargeForTheMemoryDosGives) {
          .expected = refusal},
     });
 }
+
+// A change opens the area file denying all others, so that where DOS keeps to sharing (SHARE
+// loaded) the host's programs and a second run see it busy while it runs; an open that DOS
+// denies for sharing is refused as the host build refuses a locked file, nothing changed.
+// DOSBox keeps to no sharing, so the fault injector makes each of a run's first calls fail as
+// a sharing violation in turn, and the run whose open of the area file meets it is the one told.
+TEST(DosBuild, AnAreaFileHeldByAnotherProgramIsBusy) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    const TemporaryDirectory system;
+    const std::vector<std::vector<std::string>> commands = {
+        {"messages", "sort", "all"}, {"files", "move", "1", "2", "4"}, {"messages", "areas", "-"}};
+    constexpr std::size_t calls = 8;
+    std::vector<DosJob> jobs;
+    std::vector<std::string> before;
+    for (std::size_t index = 0; index < commands.size() * calls; ++index) {
+        const std::string folder = "J" + std::to_string(100 + index);
+        fs::create_directories(system.path / folder);
+        write_areas(system.path / folder, message_areas, unsorted_names());
+        write_areas(system.path / folder, file_areas, unsorted_names());
+        before.push_back(file_bytes_in(system.path / folder));
+        const std::string dos_folder = std::string(1, system_drive) + ":\\" + folder;
+        jobs.push_back(
+            {.folder = dos_folder,
+             .tail = dos_command_tail(commands[index / calls]),
+             .environment = {"RA=" + dos_folder,
+                             "ZELMOR_FAULT=" + std::to_string(index % calls + 1) + "S"}});
+    }
+    const DosSession session = run_dos_session({{system_drive, system.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    for (std::size_t command = 0; command < commands.size(); ++command) {
+        SCOPED_TRACE(described(commands[command]));
+        const std::string file = command == 1 ? "FILES.RA" : "MESSAGES.RA";
+        const bool listing = command == 2;
+        const std::string busy = (listing ? dos_banner : "") + "Zelmor: " + file +
+                                 " is locked by another program or another run of Zelmor; "
+                                 "nothing was changed\r\nZelmor: another run is at work on it; "
+                                 "try again when the program that holds it has ended\r\n";
+        std::size_t told = 0;
+        for (std::size_t call = 0; call < calls; ++call) {
+            const std::size_t index = command * calls + call;
+            const DosResult& result = session.results[index];
+            if (result.error != busy)
+                continue;
+            ++told;
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.output, listing ? "" : dos_banner);
+            EXPECT_EQ(file_bytes_in(system.path / ("J" + std::to_string(100 + index))),
+                      before[index]);
+        }
+        EXPECT_EQ(told, 1U);
+    }
+}

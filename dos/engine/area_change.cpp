@@ -57,7 +57,7 @@ static void refuse_unfit_size(const AreaKind& kind, uint32_t size) {
 static void open_for_change(const AreaKind& kind, FarAreas& areas) {
     char path[path_room];
     system_file_path(kind.area_file_name, path, sizeof path);
-    const DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyWrite, areas.file);
+    const DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyAll, areas.file);
     if (error != DosError::None)
         fail_to_open_area_file(kind, error, path);
 }

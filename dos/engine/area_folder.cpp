@@ -115,9 +115,27 @@ static void refuse_folder_at(const AreaKind& kind, const char* path) {
     refuse(next_step);
 }
 
+// DOS gives no name of the program that holds the file.
+[[noreturn]] static void refuse_locked(const AreaKind& kind) {
+    MessageText line;
+    add(line, kind.area_file_name);
+    add(line, " ");
+    add(line, locked_problem_text);
+    add(line, "; nothing was changed");
+    warn(line.bytes);
+    MessageText next_step;
+    add_written(next_step,
+                [](TextWriter& writer) { write_locked_next_step(writer, unknown_holder_words); });
+    refuse(next_step.bytes);
+}
+
 void fail_to_open_area_file(const AreaKind& kind, DosError error, const char* path) {
     if (error == DosError::AccessDenied)
         refuse_folder_at(kind, path);
+    // Where DOS keeps to sharing (SHARE loaded, or DOSBox), a file another program holds open
+    // denies the open.
+    if (error == DosError::SharingViolation)
+        refuse_locked(kind);
     char text[64];
     zero_ended(kind.open_error_text, text, sizeof text);
     char note[3 * path_room];

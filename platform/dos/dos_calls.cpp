@@ -16,6 +16,7 @@ struct Registers {
 } // namespace
 
 constexpr uint16_t general_failure = 31;
+constexpr uint16_t sharing_violation = 32;
 
 // Whether the tests' fault injector takes the call instead of DOS: it fails as a general
 // failure, or the program ends there.
@@ -27,7 +28,7 @@ static bool injected(Registers& registers) {
         uint16_t ax = 0x4C00 | ended_by_injector_status;
         asm volatile("int $0x21" : "+a"(ax) : : "memory");
     }
-    registers.ax = general_failure;
+    registers.ax = fault == InjectedFault::Share ? sharing_violation : general_failure;
     return true;
 }
 

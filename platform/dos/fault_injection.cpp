@@ -25,7 +25,8 @@ static bool is_file_function(uint8_t function) {
     return false;
 }
 
-// "12" fails the 12th call, "12E" ends the program there; anything else injects nothing.
+// "12" fails the 12th call, "12E" ends the program there, "12S" fails it as a sharing
+// violation; anything else injects nothing.
 static void read_plan() {
     plan.read = true;
     char value[16];
@@ -34,10 +35,13 @@ static void read_plan() {
     size_t position = 0;
     for (; value[position] >= '0' && value[position] <= '9' && position < 9; ++position)
         plan.target = plan.target * 10 + static_cast<uint32_t>(value[position] - '0');
-    const bool ends = value[position] == 'E';
-    if (plan.target == 0 || value[position + (ends ? 1 : 0)] != '\0')
+    const char how = value[position];
+    const bool marked = how == 'E' || how == 'S';
+    if (plan.target == 0 || value[position + (marked ? 1 : 0)] != '\0')
         return;
-    plan.action = ends ? InjectedFault::End : InjectedFault::Fail;
+    plan.action = how == 'E'   ? InjectedFault::End
+                  : how == 'S' ? InjectedFault::Share
+                               : InjectedFault::Fail;
 }
 
 InjectedFault injected_fault(uint8_t function) {

@@ -1,13 +1,14 @@
 // The tests' fault injector: with ZELMOR_FAULT=n in the environment, the n-th file call of the
 // run (open, create, read, write, seek, close, commit, rename, delete, attributes) fails as if
 // DOS had met a general failure; with ZELMOR_FAULT=nE the program ends there instead, with
-// status 99 and its files left as they are, as a run cut off at that instant would. Without it
-// no call is touched.
+// status 99 and its files left as they are, as a run cut off at that instant would; with
+// ZELMOR_FAULT=nS it fails as a sharing violation, as where another program holds the file (DOSBox
+// keeps to no sharing, so the tests cannot hold a file otherwise). Without it no call is touched.
 #pragma once
 
 #include <stdint.h>
 
-enum class InjectedFault { None, Fail, End };
+enum class InjectedFault { None, Fail, End, Share };
 
 constexpr uint8_t ended_by_injector_status = 99;
 
