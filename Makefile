@@ -16,7 +16,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all configure build demo test bench format format-check clean
 .PHONY: build-windows test-windows package package-linux package-windows package-dos dos
-.PHONY: test-dos
+.PHONY: test-dos bench-dos
 
 all: build
 
@@ -40,6 +40,12 @@ test: build
 bench: override CMAKE_FLAGS += -DZELMOR_BENCHMARKS=ON
 bench: build
 	for script in bench/*_bench.sh; do bash "$$script" "$(BUILD)" || exit 1; done
+
+# The DOS build timed in one DOSBox session against its floor (bench/dos_bench.sh), alone; `make
+# bench` runs it too.
+bench-dos: override CMAKE_FLAGS += -DZELMOR_BENCHMARKS=ON
+bench-dos: build
+	bash bench/dos_bench.sh "$(BUILD)"
 
 format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i

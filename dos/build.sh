@@ -40,6 +40,8 @@ changes_part=(dos/changes_part.cpp dos/commands/area_sorting.cpp dos/engine/area
     dos/engine/area_commit.cpp dos/engine/change_summary.cpp)
 history_part=(dos/history_part.cpp)
 launcher=(dos/launcher/launcher.cpp)
+# The DOS benchmark's floor: the area file read and copied durably in pieces of 32 KiB.
+floor=(dos/bench/floor.cpp)
 # The tests' check of the platform layer.
 check=(platform/dos/xms.cpp dos/checks/dos_check.cpp)
 
@@ -58,7 +60,7 @@ compile() {
 
 pids=()
 for source in "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "${changes_part[@]}" \
-    "${history_part[@]}" "${launcher[@]}" "${check[@]}"; do
+    "${history_part[@]}" "${launcher[@]}" "${floor[@]}" "${check[@]}"; do
     compile "$source" &
     pids+=($!)
 done
@@ -98,6 +100,7 @@ PARTS
 "$clang" --target=i386-unknown-none-elf -c "$build/objects/parts.s" -o "$build/objects/parts.o"
 link ZELMOR "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "$build/objects/parts.o"
 link LAUNCH "${base[@]}" "${launcher[@]}"
+link FLOOR "${base[@]}" "${floor[@]}"
 link DOSCHECK "${base[@]}" "${check[@]}"
-echo "dos: built $build/ZELMOR.EXE ($(stat -c %s "$build/ZELMOR.EXE") bytes), LAUNCH.EXE and" \
-    "DOSCHECK.EXE"
+echo "dos: built $build/ZELMOR.EXE ($(stat -c %s "$build/ZELMOR.EXE") bytes), LAUNCH.EXE," \
+    "FLOOR.EXE and DOSCHECK.EXE"
