@@ -388,7 +388,8 @@ void check_run(const Place& place, const Row& row, int round, int status,
     const std::string& wanted = status == 0 ? expected->changed : expected->original;
     if (read_bytes(folder / "MESSAGES.RA") != wanted)
         fail("run " + number + " (" + row.label + ") ended with status " +
-             std::to_string(status) + " and left an area file other than the host build's");
+             std::to_string(status) + " and left an area file other than " +
+             (status == 0 ? "the host build's" : "the one it was given"));
     if (status == 1 && std::distance(fs::directory_iterator(folder), fs::directory_iterator()) != 1)
         fail("run " + number + " (" + row.label + ") was refused and left a file beside the "
              "area file");
