@@ -3,8 +3,8 @@
 // SORT ALL and MOVE 1 30000 30001 of 65,534 message areas, AREAS of them to the listing file and
 // to NUL, and, while SORT and MOVE of so many areas are refused for memory, SORT ALL and
 // a MOVE of the same share of the largest file they take under the launcher, against a floor
-// of the same file. The rows take turns within a round, in the other order every other round, after a
-// warm-up round that is not counted; every SORT and MOVE gets a fresh copy of its file, in a
+// of the same file. The rows take turns within a round, in the other order every other round, after
+// a warm-up round that is not counted; every SORT and MOVE gets a fresh copy of its file, in a
 // folder of its own, written and flushed before the session.
 //
 // The clock is the host's, not DOS's: DOSBox's tick counts follow its emulated time, which falls
@@ -52,6 +52,11 @@ constexpr std::size_t full_areas = 65534;
 // for memory); the stand-in for the full file until SORT and MOVE take it.
 constexpr std::size_t default_small_areas = 1750;
 constexpr int default_rounds = 7;
+// DOSBox's cycles=max, which the tests use, changes the emulated processor's speed as it goes, by
+// what the host gave it over the last quarter second or so: a run after one that left it slow
+// took up to twice as long as the same run after another. A fixed speed that the host keeps up
+// with even when busy makes each run take the same time, whatever came before it.
+constexpr const char* default_cycles = "fixed 100000";
 // A session that hangs is killed; a full round takes under a minute even on a busy machine.
 constexpr double session_seconds_per_round = 240;
 
@@ -137,10 +142,10 @@ std::vector<Row> bench_rows(std::size_t small) {
         {"MESSAGES AREAS - > NUL, " + full, "Y:\\ZELMOR.EXE", " MESSAGES AREAS -", "BIG", false,
          full_areas, true, "", 0, 1},
         {"FLOOR: copy of " + part + " message areas", "Y:\\FLOOR.EXE", "", "SMALL", false, small},
-        {"stand-in: MESSAGES SORT ALL, " + part, "Y:\\ZELMOR.EXE", " MESSAGES SORT ALL", "SS",
-         true, small, false, "", 5, 3},
-        {"stand-in:" + move + ", " + part, "Y:\\ZELMOR.EXE", move, "SM", true, small, false, "",
-         5, 1.5},
+        {"stand-in: MESSAGES SORT ALL, " + part, "Y:\\ZELMOR.EXE", " MESSAGES SORT ALL", "SS", true,
+         small, false, "", 5, 3},
+        {"stand-in:" + move + ", " + part, "Y:\\ZELMOR.EXE", move, "SM", true, small, false, "", 5,
+         1.5},
         {"ZELMOR.EXE's start-up (no words: its usage)", "Y:\\ZELMOR.EXE", "", "BIG", false, 0},
     };
 }
@@ -208,11 +213,13 @@ void make_folders(const Place& place, const std::vector<Row>& rows, int rounds,
     }
 }
 
-// DOSBox's settings: the tests' runner's (no window, no sound, cycles=max, XMS on), the three
-// drives, and the launcher.
-std::string configuration(const Place& place) {
+// DOSBox's settings: the tests' runner's (no window, no sound, XMS on) but for the cycles, the
+// three drives, and the launcher.
+std::string configuration(const Place& place, const std::string& cycles) {
     return "[sdl]\noutput=surface\n[dosbox]\nmemsize=63\n"
-           "[cpu]\ncore=dynamic\ncputype=auto\ncycles=max\n"
+           "[cpu]\ncore=dynamic\ncputype=auto\ncycles=" +
+           cycles +
+           "\n"
            "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
            "[midi]\nmpu401=none\nmididevice=none\n[serial]\nserial1=disabled\nserial2=disabled\n"
            "[dos]\nxms=true\nems=false\numb=true\n[autoexec]\nmount y \"" +
@@ -375,8 +382,8 @@ Expected expected_results(const fs::path& zelmor, const fs::path& scratch,
 }
 
 // A run's result against the host build's, and the floor's copy gone again.
-void check_run(const Place& place, const Row& row, int round, int status,
-               const Result* expected, const std::string& number) {
+void check_run(const Place& place, const Row& row, int round, int status, const Result* expected,
+               const std::string& number) {
     const fs::path folder = place.systems / folder_of(row, round);
     if (row.program == "Y:\\FLOOR.EXE" && (status != 0 || fs::exists(folder / "MESSAGES.ZFL")))
         fail("FLOOR run " + number + " ended with status " + std::to_string(status) + ": " +
@@ -387,11 +394,12 @@ void check_run(const Place& place, const Row& row, int round, int status,
         fail("run " + number + " (" + row.label + ") ended with status " + std::to_string(status));
     const std::string& wanted = status == 0 ? expected->changed : expected->original;
     if (read_bytes(folder / "MESSAGES.RA") != wanted)
-        fail("run " + number + " (" + row.label + ") ended with status " +
-             std::to_string(status) + " and left an area file other than " +
+        fail("run " + number + " (" + row.label + ") ended with status " + std::to_string(status) +
+             " and left an area file other than " +
              (status == 0 ? "the host build's" : "the one it was given"));
     if (status == 1 && std::distance(fs::directory_iterator(folder), fs::directory_iterator()) != 1)
-        fail("run " + number + " (" + row.label + ") was refused and left a file beside the "
+        fail("run " + number + " (" + row.label +
+             ") was refused and left a file beside the "
              "area file");
 }
 
@@ -447,9 +455,21 @@ std::string range_of(const std::vector<double>& seconds) {
     return text;
 }
 
+// With SHOW_RUNS set, every round's seconds after the row, in the order of the rounds.
+void print_runs(const Outcome& outcome) {
+    if (std::getenv("SHOW_RUNS") == nullptr)
+        return;
+    std::printf("   ");
+    for (const double seconds : outcome.seconds)
+        std::printf(" %.3f", seconds);
+    std::printf("\n");
+}
+
 void print_row(const Row& row, const Outcome& outcome, const std::vector<Outcome>& outcomes) {
+    print_runs(outcome);
     const double seconds = median(outcome.seconds);
-    std::printf("%-46s %8.3f s  %-13s", row.label.c_str(), seconds, range_of(outcome.seconds).c_str());
+    std::printf("%-46s %8.3f s  %-13s", row.label.c_str(), seconds,
+                range_of(outcome.seconds).c_str());
     if (outcome.refused > 0) {
         std::printf("  refused (status 1) in %d of %zu runs: %s\n", outcome.refused,
                     outcome.seconds.size() + 1, outcome.refusal.c_str());
@@ -459,27 +479,34 @@ void print_row(const Row& row, const Outcome& outcome, const std::vector<Outcome
         std::printf("\n");
         return;
     }
-    const double ratio = seconds / median(outcomes[static_cast<std::size_t>(row.floor_row)].seconds);
+    const double ratio =
+        seconds / median(outcomes[static_cast<std::size_t>(row.floor_row)].seconds);
     std::printf("  %5.2f x the floor (limit %.2f: %s)\n", ratio, row.limit,
                 ratio <= row.limit ? "within" : "OVER");
 }
 
-std::vector<Run> bench_session(const Place& place, const fs::path& dosbox,
-                               const std::vector<Row>& rows, int rounds, Events& events,
-                               double& session) {
+struct Settings {
+    fs::path dosbox;
+    std::string cycles;
+    int rounds = default_rounds;
+};
+
+std::vector<Run> bench_session(const Place& place, const Settings& settings,
+                               const std::vector<Row>& rows, Events& events, double& session) {
+    const int rounds = settings.rounds;
     const std::vector<Run> runs = interleaved_runs(rows.size(), rounds);
     write_bytes(place.runner / "JOBS.TXT", job_file(rows, runs));
-    write_bytes(place.runner / "dosbox.conf", configuration(place));
+    write_bytes(place.runner / "dosbox.conf", configuration(place, settings.cycles));
     const int watch = ::inotify_init1(IN_CLOEXEC);
-    if (watch < 0 || ::inotify_add_watch(watch, (place.runner / "OUT").c_str(),
-                                         IN_CREATE | IN_CLOSE_WRITE) < 0)
+    if (watch < 0 ||
+        ::inotify_add_watch(watch, (place.runner / "OUT").c_str(), IN_CREATE | IN_CLOSE_WRITE) < 0)
         fail("cannot watch " + (place.runner / "OUT").string());
     // The fresh copies reach the disk before the clock starts, so that no write-back of them
     // runs beside a timed run.
     ::sync();
     std::atomic<bool> stop = false;
     std::thread watcher(watch_outputs, watch, std::cref(stop), std::ref(events));
-    session = run_session(dosbox, place.runner, session_seconds_per_round * (rounds + 1));
+    session = run_session(settings.dosbox, place.runner, session_seconds_per_round * (rounds + 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     stop = true;
     watcher.join();
@@ -504,30 +531,31 @@ Place make_place(const fs::path& work, const fs::path& dos_build) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5 || argc > 7)
-        fail("usage: zelmor_dos_bench DOSBOX DOS_BUILD ZELMOR WORK_FOLDER [ROUNDS] [SMALL_AREAS]");
-    const int rounds = argc > 5 ? std::atoi(argv[5]) : default_rounds;
+    if (argc < 5 || argc > 8)
+        fail("usage: zelmor_dos_bench DOSBOX DOS_BUILD ZELMOR WORK_FOLDER [ROUNDS] [SMALL_AREAS] "
+             "[CYCLES]");
+    Settings settings = {argv[1], argc > 7 ? argv[7] : default_cycles,
+                         argc > 5 ? std::atoi(argv[5]) : default_rounds};
     const std::size_t small = argc > 6 ? std::strtoul(argv[6], nullptr, 10) : default_small_areas;
-    if (rounds < 1 || small < 100 || small > full_areas)
+    if (settings.rounds < 1 || small < 100 || small > full_areas)
         fail("ROUNDS must be 1 or more, and SMALL_AREAS 100 to 65,534");
-    if (!fs::exists(argv[1]))
-        fail(std::string(argv[1]) + " is not there: DOSBOX is named by its path");
+    if (!fs::exists(settings.dosbox))
+        fail(settings.dosbox.string() + " is not there: DOSBOX is named by its path");
     const Place place = make_place(argv[4], argv[2]);
     const std::vector<Row> rows = bench_rows(small);
     const std::map<std::size_t, std::string> files = {{full_areas, area_file(full_areas)},
                                                       {small, area_file(small)}};
     const Expected expected = expected_results(argv[3], fs::path(argv[4]) / "host", rows, files);
-    make_folders(place, rows, rounds, files);
+    make_folders(place, rows, settings.rounds, files);
     Events events;
     double session = 0;
-    const std::vector<Run> runs = bench_session(place, argv[1], rows, rounds, events, session);
+    const std::vector<Run> runs = bench_session(place, settings, rows, events, session);
     const std::vector<int> statuses = read_statuses(place.runner, runs.size());
-    const std::vector<Outcome> outcomes =
-        gather(place, rows, runs, statuses, events, expected);
+    const std::vector<Outcome> outcomes = gather(place, rows, runs, statuses, events, expected);
     check_listing(place, rows, outcomes, expected);
-    std::printf("dos_bench: one DOSBox session of %zu runs (%d rounds after a warm-up round) in "
-                "%.1f s; medians of the rounds, the host's wall clock\n",
-                runs.size(), rounds, session);
+    std::printf("dos_bench: one DOSBox session (cycles=%s) of %zu runs, %d rounds after a warm-up "
+                "round, in %.1f s; medians of the rounds, by the host's clock\n",
+                settings.cycles.c_str(), runs.size(), settings.rounds, session);
     for (std::size_t index = 0; index < rows.size(); ++index)
         print_row(rows[index], outcomes[index], outcomes);
     return 0;

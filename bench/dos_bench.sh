@@ -3,7 +3,8 @@
 # its floor FLOOR.EXE, in a scratch folder of the build folder. Where dosbox, clang or ld.lld is
 # missing it says so and times nothing, so that `make bench` goes on with the host's benchmark.
 # Usage: bash bench/dos_bench.sh [BUILD]   (ROUNDS=n sets the rounds, default 7; SMALL=n the
-# areas of the stand-in file for SORT and MOVE, default 1750)
+# areas of the stand-in file for SORT and MOVE, default 1750; CYCLES=... DOSBox's cycles, default
+# "fixed 100000", and CYCLES=max the tests' own)
 set -euo pipefail
 source_folder=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
@@ -22,4 +23,5 @@ fi
 bash "$source_folder/dos/build.sh" "$build/dos-bench" >/dev/null
 place=$(mktemp -d "$build/dos-bench.XXXXXX")
 trap 'rm -rf "$place"' EXIT
-"$bench" "$dosbox" "$build/dos-bench" "$build/cli/zelmor" "$place" "${ROUNDS:-7}" "${SMALL:-1750}"
+"$bench" "$dosbox" "$build/dos-bench" "$build/cli/zelmor" "$place" \
+    "${ROUNDS:-7}" "${SMALL:-1750}" "${CYCLES:-fixed 100000}"
