@@ -100,18 +100,22 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
         fail("cannot write " + path.string());
 }
 
+// Whether a row's runs read one folder's area file in place or each a fresh copy of its own.
+enum class Input { InPlace, FreshCopy };
+// Where a run's standard output goes.
+enum class Output { OwnFile, Nul };
+
 // What a row times: a program with its words, where, and on which file.
 struct Row {
     std::string label;
-    std::string program;
+    std::string program = "Y:\\ZELMOR.EXE";
     std::string tail;
     // The system folder's name under R:, or its stem where each round has a copy of its own
     // (R:\BS01, R:\BS02, ...).
-    std::string folder;
-    bool fresh_copy = false;
+    std::string folder = "BIG";
+    Input input = Input::InPlace;
     std::size_t areas = 0;
-    // Where standard output goes: the run's own file, or NUL.
-    bool output_to_nul = false;
+    Output output = Output::OwnFile;
     // The working folder under W:, where AREAS writes its listing.
     std::string work = "";
     // The row whose median this row's is set against, and the limit of the ratio (0: none).
@@ -126,33 +130,67 @@ std::string scaled_move(std::size_t areas) {
     return " MESSAGES MOVE 1 " + std::to_string(upper) + " " + std::to_string(upper + 1);
 }
 
+// The floors are rows 0 and 5.
 std::vector<Row> bench_rows(std::size_t small) {
     const std::string full = "65,534";
     const std::string part = std::to_string(small);
     const std::string move = scaled_move(small);
+    const auto fresh = Input::FreshCopy;
     return {
-        {"FLOOR: copy of " + full + " message areas", "Y:\\FLOOR.EXE", "", "BIG", false,
-         full_areas},
-        {"MESSAGES SORT ALL, " + full, "Y:\\ZELMOR.EXE", " MESSAGES SORT ALL", "BS", true,
-         full_areas, false, "", 0, 3},
-        {"MESSAGES MOVE 1 30000 30001, " + full, "Y:\\ZELMOR.EXE", " MESSAGES MOVE 1 30000 30001",
-         "BM", true, full_areas, false, "", 0, 1.5},
-        {"MESSAGES AREAS (listing file), " + full, "Y:\\ZELMOR.EXE", " MESSAGES AREAS", "BIG",
-         false, full_areas, false, "LIST", 0, 1},
-        {"MESSAGES AREAS - > NUL, " + full, "Y:\\ZELMOR.EXE", " MESSAGES AREAS -", "BIG", false,
-         full_areas, true, "", 0, 1},
-        {"FLOOR: copy of " + part + " message areas", "Y:\\FLOOR.EXE", "", "SMALL", false, small},
-        {"stand-in: MESSAGES SORT ALL, " + part, "Y:\\ZELMOR.EXE", " MESSAGES SORT ALL", "SS", true,
-         small, false, "", 5, 3},
-        {"stand-in:" + move + ", " + part, "Y:\\ZELMOR.EXE", move, "SM", true, small, false, "", 5,
-         1.5},
-        {"ZELMOR.EXE's start-up (no words: its usage)", "Y:\\ZELMOR.EXE", "", "BIG", false, 0},
+        {.label = "FLOOR: copy of " + full + " message areas",
+         .program = "Y:\\FLOOR.EXE",
+         .areas = full_areas},
+        {.label = "MESSAGES SORT ALL, " + full,
+         .tail = " MESSAGES SORT ALL",
+         .folder = "BS",
+         .input = fresh,
+         .areas = full_areas,
+         .floor_row = 0,
+         .limit = 3},
+        {.label = "MESSAGES MOVE 1 30000 30001, " + full,
+         .tail = " MESSAGES MOVE 1 30000 30001",
+         .folder = "BM",
+         .input = fresh,
+         .areas = full_areas,
+         .floor_row = 0,
+         .limit = 1.5},
+        {.label = "MESSAGES AREAS (listing file), " + full,
+         .tail = " MESSAGES AREAS",
+         .areas = full_areas,
+         .work = "LIST",
+         .floor_row = 0,
+         .limit = 1},
+        {.label = "MESSAGES AREAS - > NUL, " + full,
+         .tail = " MESSAGES AREAS -",
+         .areas = full_areas,
+         .output = Output::Nul,
+         .floor_row = 0,
+         .limit = 1},
+        {.label = "FLOOR: copy of " + part + " message areas",
+         .program = "Y:\\FLOOR.EXE",
+         .folder = "SMALL",
+         .areas = small},
+        {.label = "stand-in: MESSAGES SORT ALL, " + part,
+         .tail = " MESSAGES SORT ALL",
+         .folder = "SS",
+         .input = fresh,
+         .areas = small,
+         .floor_row = 5,
+         .limit = 3},
+        {.label = "stand-in:" + move + ", " + part,
+         .tail = move,
+         .folder = "SM",
+         .input = fresh,
+         .areas = small,
+         .floor_row = 5,
+         .limit = 1.5},
+        {.label = "ZELMOR.EXE's start-up (no words: its usage)"},
     };
 }
 
 // The folder's name under R: for a round (0 is the warm-up).
 std::string folder_of(const Row& row, int round) {
-    if (!row.fresh_copy)
+    if (row.input == Input::InPlace)
         return row.folder;
     char name[16];
     std::snprintf(name, sizeof name, "%s%02d", row.folder.c_str(), round);
@@ -178,7 +216,8 @@ std::string job_file(const std::vector<Row>& rows, const std::vector<Run>& runs)
         const std::string number = std::to_string(index + 1);
         text += "J " + number + "\nP " + row.program + "\nD W:\\" + row.work + "\nT " + row.tail +
                 "\nE RA=R:\\" + folder_of(row, runs[index].round) + "\n";
-        text += "O " + (row.output_to_nul ? std::string("NUL") : "Y:\\OUT\\" + number + ".OUT");
+        text +=
+            "O " + (row.output == Output::Nul ? std::string("NUL") : "Y:\\OUT\\" + number + ".OUT");
         text += "\nR Y:\\OUT\\" + number + ".ERR\nX\n";
     }
     return text;
@@ -203,7 +242,8 @@ void make_folders(const Place& place, const std::vector<Row>& rows, int rounds,
         if (row.areas == 0)
             continue;
         const std::string& file = files.at(row.areas);
-        for (int round = 0; round <= (row.fresh_copy ? rounds : 0); ++round) {
+        const int copies = row.input == Input::FreshCopy ? rounds : 0;
+        for (int round = 0; round <= copies; ++round) {
             const fs::path folder = place.systems / folder_of(row, round);
             if (fs::exists(folder / "MESSAGES.RA"))
                 continue;
@@ -371,7 +411,7 @@ Expected expected_results(const fs::path& zelmor, const fs::path& scratch,
     Expected expected;
     for (std::size_t index = 0; index < rows.size(); ++index) {
         const Row& row = rows[index];
-        const bool changes = row.fresh_copy;
+        const bool changes = row.input == Input::FreshCopy;
         const bool lists = !row.work.empty();
         if (changes || lists)
             expected[static_cast<int>(index)] = {
