@@ -13,6 +13,7 @@
 #include "replacement/kept_states.h"
 #include "replacement/undo_file.h"
 #include "rules/area_changes.h"
+#include "rules/check_texts.h"
 #include "rules/name_order.h"
 #include "rules/shown_text.h"
 
@@ -22,9 +23,6 @@
 #include <vector>
 
 namespace {
-// Groups of repeated names shown before the rest are only counted.
-constexpr std::size_t repeats_shown = 5;
-
 // What the checks found: whether SORT and MOVE could take the file.
 enum class Fitness { Fit, Unfit };
 
@@ -50,8 +48,9 @@ static void unfit_for_both(Findings& findings) {
     findings.move = Fitness::Unfit;
 }
 
-static std::string area_prefix(const AreaKind& kind, std::size_t index) {
-    return std::string(kind.area_file_name) + " area " + std::to_string(index + 1) + ": ";
+// One of the rules' lines.
+template <typename Write> static void say_written(Write write) {
+    say(written_text(largest_record_size, write));
 }
 
 // A length byte that claims more than the record holds: the name is cut at the record's end,
@@ -61,16 +60,18 @@ static void check_record(const AreaKind& kind, const AreaFileContent& areas, std
     const AreaRecord record = record_at(areas, index);
     const unsigned length = record[name_length_offset];
     if (length > kind.record_size - name_offset)
-        say(area_prefix(kind, index) + "the name length byte, " + std::to_string(length) +
-            ", runs past the end of the " + std::to_string(kind.record_size) + "-byte record");
+        say_written([&](TextWriter& writer) {
+            write_overlong_name(writer, kind, index + 1, length);
+        });
     const std::string_view name = area_name(kind, record);
     const auto control = std::find_if(name.begin(), name.end(), [](char letter) {
         return static_cast<unsigned char>(letter) < 32;
     });
     if (control == name.end())
         return;
-    say(area_prefix(kind, index) + "the name holds a control character (code " +
-        std::to_string(static_cast<unsigned char>(*control)) + "), which SORT refuses");
+    say_written([&](TextWriter& writer) {
+        write_control_character(writer, kind, index + 1, static_cast<unsigned char>(*control));
+    });
     findings.sort = Fitness::Unfit;
 }
 
@@ -91,8 +92,7 @@ static void check_replacement(const Checked& checked, Findings& findings) {
         unfit_for_both(findings);
     }
     if (checked.identity.size / checked.kind->record_size > most_areas)
-        say("only the first " + std::to_string(most_areas) + " areas of " +
-            std::string(checked.kind->area_file_name) + " are checked");
+        say_written([&](TextWriter& writer) { write_only_first_checked(writer, *checked.kind); });
 }
 
 // The named areas in the order of their folded names, equal names by number.
@@ -113,13 +113,11 @@ static std::vector<std::size_t> named_by_folded_name(const AreaKind& kind,
     return named;
 }
 
-// "areas 3, 17 and 40".
+// "3, 17 and 40".
 static std::string numbers_of(const std::vector<std::size_t>& group) {
-    std::string text = "areas ";
-    for (std::size_t index = 0; index < group.size(); ++index) {
-        const char* joint = index == 0 ? "" : index + 1 == group.size() ? " and " : ", ";
-        text += joint + std::to_string(group[index] + 1);
-    }
+    std::string text;
+    for (std::size_t index = 0; index < group.size(); ++index)
+        text += std::string(repeat_joint(index, group.size())) + std::to_string(group[index] + 1);
     return text;
 }
 
@@ -134,14 +132,17 @@ static void note_repeated_names(const AreaKind& kind, const AreaFileContent& are
         if (end - start > 1 && ++groups <= repeats_shown) {
             const std::vector<std::size_t> group(named.begin() + static_cast<long>(start),
                                                  named.begin() + static_cast<long>(end));
-            say("note: " + std::string(kind.area_file_name) + " " + numbers_of(group) +
-                " have the same name, ignoring letter case: \"" +
-                shown_text(area_name(kind, record_at(areas, named[start]))) + "\"");
+            const std::string name = shown_text(area_name(kind, record_at(areas, named[start])));
+            say(written_text(0, [&](TextWriter& writer) { write_repeat_start(writer, kind); }) +
+                numbers_of(group) + written_text(name.size(), [&](TextWriter& writer) {
+                    write_repeat_end(writer, name);
+                }));
         }
         start = end;
     }
     if (groups > repeats_shown)
-        say("note: and " + std::to_string(groups - repeats_shown) + " more names repeat");
+        say_written(
+            [&](TextWriter& writer) { write_more_repeats(writer, groups - repeats_shown); });
 }
 
 // What the next run does with it: the old content of a run stopped after its change is put in
@@ -186,26 +187,22 @@ static void note_work_file(const Checked& checked) {
     const AreaKind& kind = *checked.kind;
     UndoFile work;
     open_state_file(kind, checked.system_folder, 1, checked.identity, work);
-    const std::string work_name(kind.work_file_name);
-    if (work.state == UndoFileState::Missing) {
-        say("note: there is no " + work_name + ", so UNDO has nothing to take back");
-        return;
-    }
-    if (work.state != UndoFileState::Fit) {
-        say("note: UNDO would refuse: " + undo_file_problem(kind, work, checked.identity));
-        return;
-    }
-    if (changed_after_command(kind, checked.system_folder, checked.identity)) {
-        say("note: UNDO would refuse: " + std::string(kind.area_file_name) +
-            " was changed after the command that made " + work_name);
-        return;
-    }
+    if (work.state == UndoFileState::Missing)
+        return say_written([&](TextWriter& writer) { write_no_work_file(writer, kind); });
+    const std::string refusal(undo_would_refuse_words);
+    if (work.state != UndoFileState::Fit)
+        return say(refusal + undo_file_problem(kind, work, checked.identity));
+    if (changed_after_command(kind, checked.system_folder, checked.identity))
+        return say(refusal + written_text(0, [&](TextWriter& writer) {
+                       write_changed_after_command(writer, kind);
+                   }));
     const std::size_t differing = count_differing_areas(checked.areas, work.areas);
-    say(differing == 0
-            ? "note: " + work_name + " holds the same areas as " + std::string(kind.area_file_name)
-            : "note: " + work_name + " differs from " + std::string(kind.area_file_name) + " in " +
-                  count_of_areas(differing) + "; zelmor " + std::string(kind.command_name) +
-                  " UNDO would exchange them");
+    say_written([&](TextWriter& writer) {
+        if (differing == 0)
+            write_work_file_same(writer, kind);
+        else
+            write_work_file_differs(writer, kind, differing);
+    });
 }
 
 static std::size_t named_count(const AreaFileContent& areas) {
@@ -219,20 +216,18 @@ static std::size_t named_count(const AreaFileContent& areas) {
 
 static void say_count(const Checked& checked) {
     const std::size_t record_size = checked.kind->record_size;
-    say(std::string(checked.kind->area_file_name) + " holds " +
-        count_of_areas(static_cast<std::size_t>(checked.identity.size / record_size)) + ", " +
-        std::to_string(named_count(checked.areas)) + " of them named");
+    say_written([&](TextWriter& writer) {
+        write_check_count(writer, *checked.kind, checked.identity.size / record_size,
+                          named_count(checked.areas));
+    });
 }
 
 static ExitStatus give_verdict(const AreaKind& kind, const Findings& findings) {
-    const std::string file(kind.area_file_name);
-    if (findings.sort == Fitness::Fit && findings.move == Fitness::Fit) {
-        say("SORT and MOVE can take " + file);
-        return ExitStatus::Success;
-    }
-    say(findings.move == Fitness::Fit ? "SORT would refuse " + file + "; MOVE can take it"
-                                      : "SORT and MOVE would refuse " + file);
-    return ExitStatus::Failure;
+    const CheckVerdict verdict = findings.move == Fitness::Unfit   ? CheckVerdict::BothRefuse
+                                 : findings.sort == Fitness::Unfit ? CheckVerdict::SortRefuses
+                                                                   : CheckVerdict::BothTake;
+    say_written([&](TextWriter& writer) { write_verdict(writer, kind, verdict); });
+    return verdict == CheckVerdict::BothTake ? ExitStatus::Success : ExitStatus::Failure;
 }
 
 ExitStatus check_areas(const AreaKind& kind) {

@@ -5,6 +5,7 @@
 #include "replacement/file_in_progress.h"
 #include "replacement/undo_file.h"
 #include "rules/area_fitness.h"
+#include "rules/check_texts.h"
 #include "rules/report_texts.h"
 #include "rules/shown_text.h"
 
@@ -30,7 +31,7 @@ static void add_area_problem(const AreaKind& kind, const std::string& problem,
     AreaProblem added;
     added.text = file + " " + problem + "; nothing was changed";
     added.next_step = next_step;
-    added.check_line = file + " " + problem + ", so SORT and MOVE would refuse it";
+    added.check_line = file + " " + problem + std::string(area_problem_check_words);
     problems.push_back(added);
 }
 
@@ -156,12 +157,17 @@ static void judge_work_file_name(const HistoryPlace& place, AreaProblems& proble
         return;
     there.state = judge_state(*place.kind, there.identity, place.area_file);
     const std::string what = there.identity.type == FileType::Directory
-                                 ? there.name + " is a folder"
+                                 ? written_text(there.name.size(),
+                                                [&](TextWriter& writer) {
+                                                    write_state_problem(writer, *place.kind,
+                                                                        there.name,
+                                                                        StateProblem::Folder);
+                                                })
                                  : undo_file_problem(*place.kind, there, place.area_file);
-    const std::string why = ", and Zelmor keeps the old content under that name for UNDO";
+    const std::string why(work_name_kept_words);
     AreaProblem problem;
     problem.text = what + why + "; move it away, then run the command again; nothing was changed";
-    problem.check_line = what + why + ", so SORT and MOVE would refuse";
+    problem.check_line = what + why + std::string(work_name_taken_check_words);
     problems.push_back(problem);
 }
 

@@ -7,6 +7,7 @@
 #include "replacement/undo_file.h"
 
 #include "platform/report.h"
+#include "rules/check_texts.h"
 #include "rules/shown_text.h"
 
 #include <string>
@@ -72,6 +73,13 @@ bool undo_file_changed(const SystemFolder& system_folder, const UndoFile& state)
            named.modified != state.identity.modified;
 }
 
+static std::string state_problem_text(const AreaKind& kind, const std::string& name,
+                                      StateProblem problem) {
+    return written_text(name.size(), [&](TextWriter& writer) {
+        write_state_problem(writer, kind, name, problem);
+    });
+}
+
 std::string undo_file_problem(const AreaKind& kind, const UndoFile& state,
                               const FileIdentity& area_file) {
     const std::string& name = state.name;
@@ -84,12 +92,11 @@ std::string undo_file_problem(const AreaKind& kind, const UndoFile& state,
                    : "there is no " + name + ", so there is no state " +
                          std::to_string(state.number) + " to put back";
     case UndoFileState::NotRegular:
-        return name + " is not a regular file";
+        return state_problem_text(kind, name, StateProblem::NotRegular);
     case UndoFileState::NotWhole:
-        return name + " is not a whole number of " + std::to_string(kind.record_size) +
-               "-byte records";
+        return state_problem_text(kind, name, StateProblem::NotWhole);
     case UndoFileState::TooMany:
-        return name + " holds more than " + std::to_string(most_areas) + " areas";
+        return state_problem_text(kind, name, StateProblem::TooMany);
     case UndoFileState::Foreign:
         return name + " belongs to " + shown_text(owner_name(state.identity.owner)) +
                ", neither you nor " + shown_text(owner_name(area_file.owner)) + ", who owns " +
