@@ -27,7 +27,7 @@ base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/faul
     platform/dos/dos_report.cpp platform/dos/program_context.cpp)
 # The rules, the same sources as the host build's.
 rules=(rules/area_changes.cpp rules/area_fitness.cpp rules/area_history.cpp rules/area_kinds.cpp
-    rules/area_layout.cpp rules/command_texts.cpp rules/command_words.cpp rules/move_mapping.cpp
+    rules/area_layout.cpp rules/check_texts.cpp rules/command_texts.cpp rules/command_words.cpp rules/move_mapping.cpp
     rules/name_order.cpp rules/report_texts.cpp rules/shown_text.cpp rules/text_writer.cpp)
 # What every part of ZELMOR.EXE holds: the front end and the rules.
 front_end=(dos/commands/command_words.cpp dos/commands/front_end.cpp
@@ -38,7 +38,7 @@ front_end=(dos/commands/command_words.cpp dos/commands/front_end.cpp
 listing_part=(dos/listing_part.cpp dos/commands/area_listing.cpp)
 changes_part=(dos/changes_part.cpp dos/commands/area_sorting.cpp dos/engine/area_change.cpp
     dos/engine/area_commit.cpp dos/engine/change_summary.cpp)
-history_part=(dos/history_part.cpp)
+history_part=(dos/history_part.cpp dos/commands/area_check.cpp dos/commands/check_repeats.cpp)
 launcher=(dos/launcher/launcher.cpp)
 # The DOS benchmark's floor: the area file read and copied durably in pieces of 32 KiB.
 floor=(dos/bench/floor.cpp)

@@ -572,8 +572,7 @@ TEST(DosBuild, WritesTheListingFileAsTheHostBuildDoes) {
     run_rows(rows);
 }
 
-// CHECK, UNDO and HISTORY are not in the DOS build yet: they are refused before any file is
-// changed.
+// UNDO and HISTORY are not in the DOS build yet: they are refused before any file is changed.
 TEST(DosBuild, RefusesTheCommandsItDoesNotDoYet) {
     const auto messages = areas_of(message_areas, {"General", "", "Local Sales", "Alpha"});
     const auto refusal = [](const std::string& what) {
@@ -585,10 +584,6 @@ TEST(DosBuild, RefusesTheCommandsItDoesNotDoYet) {
          .words = {"messages", "undo"},
          .prepare = messages,
          .expected = refusal("UNDO" + not_changed)},
-        {.description = "CHECK",
-         .words = {"messages", "check"},
-         .prepare = messages,
-         .expected = refusal("CHECK is not in the DOS build yet")},
         {.description = "HISTORY",
          .words = {"files", "history"},
          .prepare = messages,
@@ -1079,4 +1074,194 @@ TEST(DosBuild, AnAreaFileHeldByAnotherProgramIsBusy) {
         }
         EXPECT_EQ(told, 1U);
     }
+}
+
+namespace {
+// A CHECK compared with the host build's on a copy of the same folder. Where a run stopped in
+// its commit left MESSAGES.ZNW, which the host build does not know, the host build checks the
+// folder as the next run leaves it, and the DOS build says so in one note of its own.
+struct CheckRow {
+    std::string description;
+    std::vector<std::string> words;
+    std::function<void(const fs::path& system)> prepare;
+    // The folder as the next run settles it, for the host build; nothing where it is prepare's.
+    std::function<void(const fs::path& system)> settled;
+    // The DOS build's note of the stopped commit, before its note of the work file.
+    std::string stopped_note;
+};
+} // namespace
+
+// The host build's report with the DOS build's note put before the work file's, the line
+// before the verdict.
+static std::string with_stopped_note(const std::string& output, const std::string& note) {
+    if (note.empty())
+        return output;
+    std::size_t verdict = output.rfind('\n', output.size() - 2);
+    const std::size_t work_note = output.rfind('\n', verdict - 1) + 1;
+    return output.substr(0, work_note) + note + "\n" + output.substr(work_note);
+}
+
+// Every row in one DOSBox session: status, standard output (CR LF aside) and standard error as
+// the host build's, and the DOS build's folder byte for byte as prepared, the stopped commit's
+// files too; nothing in the working folder.
+static void compare_checks(const std::vector<CheckRow>& rows) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory dos_root;
+    const TemporaryDirectory host_root;
+    std::vector<DosJob> jobs;
+    std::vector<ToolResult> host_results;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const std::string name = "J" + std::to_string(100 + index);
+        for (const fs::path& root : {work_root.path, dos_root.path, host_root.path})
+            fs::create_directories(root / name);
+        rows[index].prepare(dos_root.path / name);
+        (rows[index].settled ? rows[index].settled : rows[index].prepare)(host_root.path / name);
+        host_results.push_back(run_tool({.words = rows[index].words,
+                                         .system_directory = host_root.path / name,
+                                         .working_directory = work_root.path / name}));
+        jobs.push_back({.folder = "W:\\" + name,
+                        .tail = dos_command_tail(rows[index].words),
+                        .environment = {"RA=R:\\" + name}});
+    }
+    const DosSession session =
+        run_dos_session({{work_drive, work_root.path}, {system_drive, dos_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        SCOPED_TRACE(rows[index].description + " " + described(rows[index].words));
+        const DosResult& result = session.results[index];
+        const ToolResult& host = host_results[index];
+        const std::string name = "J" + std::to_string(100 + index);
+        EXPECT_EQ(result.problem, "");
+        EXPECT_EQ(result.status, host.status);
+        EXPECT_EQ(result.output,
+                  with_crlf(with_stopped_note(host.output, rows[index].stopped_note)));
+        EXPECT_EQ(result.error, with_crlf(host.error));
+        const TemporaryDirectory untouched;
+        rows[index].prepare(untouched.path);
+        EXPECT_EQ(file_bytes_in(dos_root.path / name), file_bytes_in(untouched.path));
+        EXPECT_TRUE(names_in(work_root.path / name).empty());
+    }
+}
+
+// Names that repeat ignoring letter case, more groups than CHECK shows, out of order; a control
+// character; a length byte past the record's end; empty areas between them.
+static std::function<void(const fs::path&)> repeating_names(const AreaKind& kind) {
+    return [&kind](const fs::path& system) {
+        const std::vector<std::string> names = {
+            "Zulu", "pascal", "", "Beta", "PASCAL", "zulu", "a\tb", "Gamma net", "gamma_net",
+            "beta", "Delta", "Pascal", "DELTA", "eta", "ETA", "", "Alpha", "alpha", "Alpha "};
+        std::string bytes = make_area_file(kind, names);
+        bytes += make_area_record_with_length(kind, "Claims 255", 255, HostBytes::Patterned, 9);
+        bytes += make_area_record_with_length(kind, "Claims 255", 255, HostBytes::Patterned, 9);
+        write_file_bytes(system / std::string(kind.area_file_name), bytes);
+    };
+}
+
+// 65,534 message areas, every one named: a group of thousands of areas, many of two or three,
+// and names met once. The digests take more than one pass where DOS gives less memory than
+// they need.
+static void many_repeats(const fs::path& system) {
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index < most_areas; ++index) {
+        if (index % 10 == 3)
+            names.push_back(index % 20 == 3 ? "Aardvark" : "AARDVARK");
+        else
+            names.push_back("Area " + std::to_string(index % 25000));
+    }
+    write_areas(system, message_areas, names);
+}
+
+static std::function<void(const fs::path&)> with_work_file(std::function<void(const fs::path&)> areas,
+                                                          const AreaKind& kind,
+                                                          std::string work) {
+    return [areas, &kind, work](const fs::path& system) {
+        areas(system);
+        write_file_bytes(system / std::string(kind.work_file_name), work);
+    };
+}
+
+// CHECK reports what the host build reports on the same files, and changes none of them.
+TEST(DosBuild, ChecksAsTheHostBuildDoes) {
+    const std::vector<std::string> sample = {"Zeta Net", "", "announcements", "C Programming",
+                                             "", "Pascal"};
+    const auto messages = areas_of(message_areas, sample);
+    const auto files = areas_of(file_areas, sample);
+    const std::vector<std::string> check = {"messages", "check"};
+    const std::vector<std::string> check_files = {"files", "check"};
+    const auto cut_short = [](const AreaKind& kind) {
+        return [&kind](const fs::path& system) {
+            write_file_bytes(system / std::string(kind.area_file_name),
+                             make_area_file(kind, {"One", ""}) + std::string(17, 'x'));
+        };
+    };
+    const auto too_many = [](const fs::path& system) {
+        write_file_bytes(system / "FILES.RA", std::string((most_areas + 1) * 168, '\0'));
+    };
+    const std::vector<std::string> old_names = {"Old one", "Old two", "Pascal"};
+    const std::vector<std::string> new_names = {"General", "", "Local Sales"};
+    const auto new_file_alone = [&](const fs::path& system) {
+        write_area_file(system / "MESSAGES.ZNW", message_areas, new_names);
+        write_area_file(system / "MESSAGES.TMP", message_areas, old_names);
+    };
+    const auto new_file_in_place = [&](const fs::path& system) {
+        write_area_file(system / "MESSAGES.RA", message_areas, new_names);
+        write_area_file(system / "MESSAGES.TMP", message_areas, old_names);
+    };
+    const auto partial_beside = [&](const fs::path& system) {
+        write_area_file(system / "MESSAGES.RA", message_areas, old_names);
+        write_file_bytes(system / "MESSAGES.ZNW", "a partial new file");
+    };
+    const auto partial_removed = [&](const fs::path& system) {
+        write_area_file(system / "MESSAGES.RA", message_areas, old_names);
+    };
+    const auto folder_at_work_name = [&](const fs::path& system) {
+        messages(system);
+        fs::create_directory(system / "MESSAGES.TMP");
+        write_file_bytes(system / "MESSAGES.TMP" / "INSIDE.TXT", "kept");
+    };
+    compare_checks({
+        {"a clean folder", check, messages},
+        {"a clean folder of file areas", check_files, files},
+        {"a preview", {"-n", "files", "check"}, files},
+        {"an empty file", check, areas_of(message_areas, {})},
+        {"names that repeat, a control character, a length byte past the record", check,
+         repeating_names(message_areas)},
+        {"the same of file areas", check_files, repeating_names(file_areas)},
+        {"a file cut short", check, cut_short(message_areas)},
+        {"a file of file areas cut short", check_files, cut_short(file_areas)},
+        {"more areas than numbers", check_files, too_many},
+        {"a work file that differs",
+         check,
+         with_work_file(messages, message_areas,
+                        make_area_file(message_areas, {"Zeta Net", "x", "announcements"}))},
+        {"a work file of the same areas", check_files,
+         with_work_file(files, file_areas, make_area_file(file_areas, sample))},
+        {"a kept state cut short", check,
+         with_work_file(messages, message_areas, make_area_file(message_areas, {"a"}) + "xyz")},
+        {"a kept state of too many areas", check_files,
+         with_work_file(files, file_areas, std::string((most_areas + 1) * 168, '\0'))},
+        {"a folder at the work file's name", check, folder_at_work_name},
+        {"a stopped commit's new file in place of the area file", check, new_file_alone,
+         new_file_in_place,
+         "note: MESSAGES.ZNW holds the new content of a run stopped in its commit, checked here "
+         "as MESSAGES.RA; the next run puts it in place"},
+        {"a stopped commit's partial new file beside the area file", check, partial_beside,
+         partial_removed,
+         "note: MESSAGES.ZNW was left by a run stopped before its commit; the next run removes "
+         "it"},
+        {"65,534 areas", check, many_repeats},
+    });
+}
+
+// Where there is no area file, CHECK fails as every DOS command does, naming the path tried.
+TEST(DosBuild, ChecksNoMissingAreaFile) {
+    run_rows({{.description = "no area file",
+               .words = {"messages", "check"},
+               .prepare = areas_of(file_areas, {"Files only"}),
+               .expected = Expected{.status = 1,
+                                    .output = dos_banner,
+                                    .error = "Error opening MESSAGES.RA: File not found\r\n"
+                                             "Zelmor: the path tried was {system}\\MESSAGES.RA\r\n"}}});
 }

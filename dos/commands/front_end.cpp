@@ -51,9 +51,8 @@ static const char* missing_operation_text(DosOperation operation) {
         break;
     case DosOperation::Sort:
     case DosOperation::Move:
-        break;
     case DosOperation::Check:
-        return "CHECK is not in the DOS build yet";
+        break;
     case DosOperation::Undo:
         return "UNDO is not in the DOS build yet; nothing was changed";
     case DosOperation::History:
@@ -63,9 +62,10 @@ static const char* missing_operation_text(DosOperation operation) {
 }
 
 // Every command first settles what a run stopped in its commit left, so that it works on the
-// area file as that run left it.
+// area file as that run left it; CHECK changes nothing, and tells what the next run would do.
 static int run_operation(const DosCommand& command) {
-    finish_stopped_commit(*command.kind, command.preview);
+    if (command.operation != DosOperation::Check)
+        finish_stopped_commit(*command.kind, command.preview);
     if (const char* missing = missing_operation_text(command.operation))
         refuse(missing);
     run_part_operation(command);

@@ -1,0 +1,414 @@
+// CHECK over DOS: the area file (or the new content of a commit that a stopped run left
+// whole, which the next run puts in its place) opened so that no other program writes it
+// meanwhile, and read in passes of 32 KiB pieces.
+#include "dos/commands/area_check.h"
+
+#include "dos/commands/check_repeats.h"
+#include "dos/engine/area_folder.h"
+#include "dos/engine/stopped_commit.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_report.h"
+#include "platform/dos/far_memory.h"
+#include "platform/memory_text.h"
+#include "rules/area_fitness.h"
+#include "rules/area_history.h"
+#include "rules/check_texts.h"
+#include "rules/report_texts.h"
+#include "rules/shown_text.h"
+
+namespace {
+constexpr uint16_t piece_size = 32 * 1024;
+// The longest line but a group of repeated names, which goes out in parts.
+constexpr size_t line_room = 320;
+
+enum class Fitness { Fit, Unfit };
+
+// What a run stopped in its commit left beside the area file, as the next run settles it.
+enum class StoppedCommit { None, NewFileWhole, NewFilePartial };
+
+// What stands at the work file's name.
+enum class WorkState { Missing, Folder, NotRegular, NotWhole, TooMany, Fit };
+
+struct WorkFile {
+    WorkState state = WorkState::Missing;
+    DosHandle file = 0;
+    bool open = false;
+    uint32_t count = 0;
+};
+
+struct CheckedFile {
+    const AreaKind* kind = nullptr;
+    DosHandle file = 0;
+    uint32_t count = 0;
+    uint32_t checked = 0;
+    uint32_t named = 0;
+    SizeFitness fitness;
+    uint16_t piece = 0;
+    uint16_t second_piece = 0;
+    StoppedCommit stopped = StoppedCommit::None;
+    bool locked = false;
+    char new_name[16] = {};
+    WorkFile work;
+    Fitness sort = Fitness::Fit;
+    Fitness move = Fitness::Fit;
+};
+
+// In the zero data, not on the 8 KiB stack.
+CheckedFile checked_file;
+} // namespace
+
+// A whole line, shown by the one rule: names and paths come from outside the tool.
+static void say(TextView line) {
+    char shown[line_room];
+    const size_t length = write_shown_text(line.data(), smaller(line.size(), line_room), shown);
+    put_bytes(console_output, shown, length);
+    put_text(console_output, "\n");
+}
+
+template <typename Write> static void say_written(Write write) {
+    char line[line_room];
+    TextWriter writer = {.bytes = line, .capacity = sizeof line, .length = 0};
+    write(writer);
+    say(TextView(line, writer.length));
+}
+
+static void unfit_for_both(CheckedFile& checked) {
+    checked.sort = Fitness::Unfit;
+    checked.move = Fitness::Unfit;
+}
+
+static bool name_exists(const char* path, uint16_t& attributes) {
+    return dos_get_attributes(path, attributes) == DosError::None;
+}
+
+[[noreturn]] static void fail_open(const AreaKind& kind, const char* path, DosError error) {
+    char text[64];
+    zero_ended(kind.open_error_text, text, sizeof text);
+    MessageText note;
+    add(note, path_tried_words);
+    add(note, path);
+    fail(text, error, note.bytes);
+}
+
+// The next run puts a new file whole in place where the area file's name is free, so that is
+// the file checked; beside the area file it is a partial one that the next run removes.
+static void open_checked_file(CheckedFile& checked) {
+    const AreaKind& kind = *checked.kind;
+    new_area_file_name(kind, checked.new_name, sizeof checked.new_name);
+    char new_path[path_room];
+    char area_path[path_room];
+    system_file_path(checked.new_name, new_path, sizeof new_path);
+    system_file_path(kind.area_file_name, area_path, sizeof area_path);
+    uint16_t attributes = 0;
+    const char* path = area_path;
+    if (name_exists(new_path, attributes)) {
+        const bool area_there = name_exists(area_path, attributes);
+        checked.stopped = area_there ? StoppedCommit::NewFilePartial : StoppedCommit::NewFileWhole;
+        path = area_there ? area_path : new_path;
+    }
+    DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyWrite, checked.file);
+    if (error == DosError::SharingViolation) {
+        checked.locked = true;
+        error = dos_open(path, OpenAccess::Read, OpenSharing::DenyNone, checked.file);
+    }
+    if (error != DosError::None)
+        fail_open(kind, path, error);
+}
+
+static uint16_t piece_block() {
+    uint16_t segment = 0;
+    uint16_t largest = 0;
+    if (dos_allocate(piece_size / 16, segment, largest) != DosError::None) {
+        flush_console(console_output);
+        refuse(memory_refusal_text);
+    }
+    return segment;
+}
+
+[[noreturn]] static void fail_read(const AreaKind& kind, DosError error) {
+    flush_console(console_output);
+    fail_with(kind.read_error_text, error);
+}
+
+// Fills the piece from the file as far as it goes; fewer bytes only at its end.
+static uint16_t read_piece(const AreaKind& kind, DosHandle file, uint16_t segment, uint16_t size) {
+    uint16_t filled = 0;
+    while (filled < size) {
+        uint16_t got = 0;
+        if (const DosError error = dos_read_far(file, {segment, filled}, size - filled, got);
+            error != DosError::None)
+            fail_read(kind, error);
+        if (got == 0)
+            break;
+        filled = static_cast<uint16_t>(filled + got);
+    }
+    return filled;
+}
+
+static void rewind(const AreaKind& kind, DosHandle file) {
+    uint32_t position = 0;
+    if (const DosError error = dos_seek(file, 0, SeekOrigin::Start, position);
+        error != DosError::None)
+        fail_read(kind, error);
+}
+
+static uint16_t whole_piece(const AreaKind& kind) {
+    return static_cast<uint16_t>(piece_size / kind.record_size * kind.record_size);
+}
+
+// Each of the first `count` records of the file, as its address in the piece.
+template <typename Visit>
+static void visit_records(const AreaKind& kind, DosHandle file, uint16_t piece, uint32_t count,
+                          Visit visit) {
+    rewind(kind, file);
+    const uint16_t wanted = whole_piece(kind);
+    for (uint32_t index = 0; index < count;) {
+        const uint16_t got = read_piece(kind, file, piece, wanted);
+        for (uint16_t start = 0; start + kind.record_size <= got && index < count;
+             start = static_cast<uint16_t>(start + kind.record_size))
+            visit(index++, FarAddress{piece, start});
+        if (got < wanted)
+            break;
+    }
+}
+
+// The record's name, copied into `bytes`; its length byte as it stands.
+static TextView name_at(const AreaKind& kind, FarAddress record, char* bytes, unsigned& length) {
+    length = far_read_byte(far_step(record, name_length_offset));
+    const size_t kept = smaller<size_t>(length, kind.record_size - name_offset);
+    far_copy_in(bytes, far_step(record, name_offset), static_cast<uint16_t>(kept));
+    return {bytes, kept};
+}
+
+static void count_named(CheckedFile& checked) {
+    const AreaKind& kind = *checked.kind;
+    visit_records(kind, checked.file, checked.piece, checked.checked,
+                  [&](uint32_t, FarAddress record) {
+                      if (far_read_byte(far_step(record, name_length_offset)) != 0)
+                          ++checked.named;
+                  });
+}
+
+static WorkState state_of_size(const AreaKind& kind, uint32_t size) {
+    const SizeFitness fitness = size_fitness(kind, size);
+    if (has_size_problem(fitness, SizeProblem::CutShort))
+        return WorkState::NotWhole;
+    return has_size_problem(fitness, SizeProblem::TooManyAreas) ? WorkState::TooMany
+                                                                : WorkState::Fit;
+}
+
+static void judge_work_file(CheckedFile& checked) {
+    const AreaKind& kind = *checked.kind;
+    WorkFile& work = checked.work;
+    char path[path_room];
+    system_file_path(kind.work_file_name, path, sizeof path);
+    uint16_t attributes = 0;
+    if (!name_exists(path, attributes))
+        return;
+    work.state = WorkState::NotRegular;
+    if ((attributes & folder_attribute) != 0) {
+        work.state = WorkState::Folder;
+        return;
+    }
+    uint32_t size = 0;
+    if (dos_open(path, OpenAccess::Read, OpenSharing::DenyNone, work.file) != DosError::None)
+        return;
+    work.open = true;
+    if (dos_file_size(work.file, size) != DosError::None)
+        return;
+    work.state = state_of_size(kind, size);
+    work.count = static_cast<uint32_t>(size / kind.record_size);
+}
+
+static StateProblem state_problem(WorkState state) {
+    switch (state) {
+    case WorkState::Folder:
+        return StateProblem::Folder;
+    case WorkState::NotWhole:
+        return StateProblem::NotWhole;
+    case WorkState::TooMany:
+        return StateProblem::TooMany;
+    case WorkState::Missing:
+    case WorkState::NotRegular:
+    case WorkState::Fit:
+        break;
+    }
+    return StateProblem::NotRegular;
+}
+
+// What keeps SORT and MOVE from the file, in the order they meet it: the lock, what stands at
+// the work file's name, the file's size.
+static void check_replacement(CheckedFile& checked) {
+    const AreaKind& kind = *checked.kind;
+    if (checked.locked) {
+        say_written([&](TextWriter& writer) {
+            write_text(writer, kind.area_file_name);
+            write_text(writer, " ");
+            write_text(writer, locked_words);
+            write_text(writer, area_problem_check_words);
+        });
+        unfit_for_both(checked);
+    }
+    const WorkState work = checked.work.state;
+    if (work != WorkState::Missing && work != WorkState::Fit) {
+        say_written([&](TextWriter& writer) {
+            write_state_problem(writer, kind, kind.work_file_name, state_problem(work));
+            write_text(writer, work_name_kept_words);
+            write_text(writer, work_name_taken_check_words);
+        });
+        unfit_for_both(checked);
+    }
+    for (const SizeProblem problem : size_problem_order) {
+        if (!has_size_problem(checked.fitness, problem))
+            continue;
+        say_written([&](TextWriter& writer) {
+            write_text(writer, kind.area_file_name);
+            write_text(writer, " ");
+            write_size_problem(writer, kind, checked.fitness, problem);
+        });
+        unfit_for_both(checked);
+    }
+    if (checked.count > most_areas)
+        say_written([&](TextWriter& writer) { write_only_first_checked(writer, kind); });
+}
+
+// A length byte that claims more than the record holds: the name is cut at the record's end,
+// which SORT and MOVE both take. A control character SORT refuses.
+static void check_name(CheckedFile& checked, uint32_t index, TextView name, unsigned length) {
+    const AreaKind& kind = *checked.kind;
+    if (length > kind.record_size - name_offset)
+        say_written([&](TextWriter& writer) {
+            write_overlong_name(writer, kind, index + 1, length);
+        });
+    for (const char letter : name) {
+        const unsigned char code = static_cast<unsigned char>(letter);
+        if (code >= 32)
+            continue;
+        say_written([&](TextWriter& writer) {
+            write_control_character(writer, kind, index + 1, code);
+        });
+        checked.sort = Fitness::Unfit;
+        return;
+    }
+}
+
+// The names pass along the file as often as the search for repeats asks; the first pass
+// checks each name too.
+static void check_names(CheckedFile& checked) {
+    const AreaKind& kind = *checked.kind;
+    RepeatSearch& search = start_repeat_search(kind, checked.checked, checked.named);
+    bool first_pass = true;
+    while (next_repeat_pass(search) != RepeatPass::Done) {
+        visit_records(kind, checked.file, checked.piece, checked.checked,
+                      [&](uint32_t index, FarAddress record) {
+                          char bytes[largest_record_size];
+                          unsigned length = 0;
+                          const TextView name = name_at(kind, record, bytes, length);
+                          if (first_pass)
+                              check_name(checked, index, name, length);
+                          if (length != 0)
+                              see_repeat_name(search, index, name);
+                      });
+        end_repeat_pass(search);
+        first_pass = false;
+    }
+    tell_repeats(search);
+}
+
+static void note_stopped_commit(const CheckedFile& checked) {
+    if (checked.stopped == StoppedCommit::None)
+        return;
+    const AreaKind& kind = *checked.kind;
+    say_written([&](TextWriter& writer) {
+        write_text(writer, "note: ");
+        write_text(writer, checked.new_name);
+        if (checked.stopped == StoppedCommit::NewFilePartial)
+            return write_text(writer,
+                              " was left by a run stopped before its commit; the next run "
+                              "removes it");
+        write_text(writer, " holds the new content of a run stopped in its commit, checked here "
+                           "as ");
+        write_text(writer, kind.area_file_name);
+        write_text(writer, "; the next run puts it in place");
+    });
+}
+
+static bool same_records(FarAddress first, FarAddress second, size_t size) {
+    unsigned char one[largest_record_size];
+    unsigned char other[largest_record_size];
+    far_copy_in(one, first, static_cast<uint16_t>(size));
+    far_copy_in(other, second, static_cast<uint16_t>(size));
+    return compare_bytes(one, other, size) == 0;
+}
+
+// The two files side by side, a piece of each at a time.
+static uint32_t count_differing(const CheckedFile& checked) {
+    const AreaKind& kind = *checked.kind;
+    const uint32_t common = smaller(checked.checked, checked.work.count);
+    uint32_t differing = larger(checked.checked, checked.work.count) - common;
+    rewind(kind, checked.work.file);
+    visit_records(kind, checked.file, checked.piece, common, [&](uint32_t, FarAddress record) {
+        // A new piece of the area file: the same records' piece of the work file.
+        if (record.offset == 0)
+            (void)read_piece(kind, checked.work.file, checked.second_piece, whole_piece(kind));
+        if (!same_records(record, {checked.second_piece, record.offset}, kind.record_size))
+            ++differing;
+    });
+    return differing;
+}
+
+static void note_work_file(const CheckedFile& checked) {
+    const AreaKind& kind = *checked.kind;
+    const WorkState state = checked.work.state;
+    if (state == WorkState::Missing)
+        return say_written([&](TextWriter& writer) { write_no_work_file(writer, kind); });
+    if (state != WorkState::Fit) {
+        const StateProblem problem =
+            state == WorkState::Folder ? StateProblem::NotRegular : state_problem(state);
+        return say_written([&](TextWriter& writer) {
+            write_text(writer, undo_would_refuse_words);
+            write_state_problem(writer, kind, kind.work_file_name, problem);
+        });
+    }
+    const uint32_t differing = count_differing(checked);
+    say_written([&](TextWriter& writer) {
+        if (differing == 0)
+            write_work_file_same(writer, kind);
+        else
+            write_work_file_differs(writer, kind, differing);
+    });
+}
+
+void check_areas(const AreaKind& kind) {
+    CheckedFile& checked = checked_file;
+    checked.kind = &kind;
+    open_checked_file(checked);
+    uint32_t size = 0;
+    if (const DosError error = dos_file_size(checked.file, size); error != DosError::None)
+        fail_read(kind, error);
+    checked.fitness = size_fitness(kind, size);
+    checked.count = static_cast<uint32_t>(checked.fitness.count);
+    checked.checked = smaller<uint32_t>(checked.count, most_areas);
+    checked.piece = piece_block();
+    checked.second_piece = piece_block();
+    judge_work_file(checked);
+    count_named(checked);
+    say_written([&](TextWriter& writer) {
+        write_check_count(writer, kind, checked.count, checked.named);
+    });
+    check_replacement(checked);
+    check_names(checked);
+    note_stopped_commit(checked);
+    note_work_file(checked);
+    const CheckVerdict verdict = checked.move == Fitness::Unfit   ? CheckVerdict::BothRefuse
+                                 : checked.sort == Fitness::Unfit ? CheckVerdict::SortRefuses
+                                                                  : CheckVerdict::BothTake;
+    say_written([&](TextWriter& writer) { write_verdict(writer, kind, verdict); });
+    (void)dos_close(checked.file);
+    if (checked.work.open)
+        (void)dos_close(checked.work.file);
+    flush_console(console_output);
+    flush_console(console_error);
+    dos_exit(verdict == CheckVerdict::BothTake ? ExitStatus::Success : ExitStatus::Failure);
+}
