@@ -37,8 +37,9 @@ front_end=(dos/commands/command_words.cpp dos/commands/front_end.cpp
 # first, which DOS enters, and the later ones, which it carries.
 listing_part=(dos/listing_part.cpp dos/commands/area_listing.cpp)
 changes_part=(dos/changes_part.cpp dos/commands/area_sorting.cpp dos/engine/area_change.cpp
-    dos/engine/area_commit.cpp dos/engine/change_summary.cpp)
-history_part=(dos/history_part.cpp dos/commands/area_check.cpp dos/commands/check_repeats.cpp)
+    dos/engine/area_commit.cpp dos/engine/change_summary.cpp dos/engine/work_file_name.cpp)
+history_part=(dos/history_part.cpp dos/commands/area_check.cpp dos/commands/check_repeats.cpp
+    dos/engine/work_file_name.cpp)
 launcher=(dos/launcher/launcher.cpp)
 # The DOS benchmark's floor: the area file read and copied durably in pieces of 32 KiB.
 floor=(dos/bench/floor.cpp)

@@ -166,7 +166,7 @@ static void judge_work_file_name(const HistoryPlace& place, AreaProblems& proble
                                  : undo_file_problem(*place.kind, there, place.area_file);
     const std::string why(work_name_kept_words);
     AreaProblem problem;
-    problem.text = what + why + "; move it away, then run the command again; nothing was changed";
+    problem.text = what + why + std::string(work_name_taken_refusal_words);
     problem.check_line = what + why + std::string(work_name_taken_check_words);
     problems.push_back(problem);
 }

@@ -49,6 +49,8 @@ void write_state_problem(TextWriter& writer, const AreaKind& kind, TextView name
 inline constexpr TextView work_name_kept_words =
     ", and Zelmor keeps the old content under that name for UNDO";
 inline constexpr TextView work_name_taken_check_words = ", so SORT and MOVE would refuse";
+inline constexpr TextView work_name_taken_refusal_words =
+    "; move it away, then run the command again; nothing was changed";
 
 // A problem of the area file as CHECK tells it: the file's name, the problem, and these words.
 inline constexpr TextView area_problem_check_words = ", so SORT and MOVE would refuse it";

@@ -869,6 +869,22 @@ TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
         {"a control character",
          {{"messages", "sort", "all"}},
          areas_of(message_areas, {"b", "a\tb", "c"})},
+        // What stands at the work file's name and is no kept state: SORT and MOVE will not put
+        // the old content over it.
+        {"a work file cut short",
+         {{"messages", "sort", "all"}, {"-n", "messages", "move", "1", "2", "5"}},
+         [](const fs::path& system) {
+             write_areas(system, message_areas, unsorted_names());
+             write_file_bytes(system / "MESSAGES.TMP", make_area_file(message_areas, {"a"}) + "x");
+         },
+         Outcome::Unchanged},
+        {"a work file of too many areas",
+         {{"files", "move", "1", "2", "5"}},
+         [](const fs::path& system) {
+             write_areas(system, file_areas, unsorted_names());
+             write_file_bytes(system / "FILES.TMP", std::string((most_areas + 1) * 168, 'x'));
+         },
+         Outcome::Unchanged},
         // Eleven changes: the kept states move up each time and the oldest falls off.
         {"the kept states",
          {{"messages", "sort", "all"},

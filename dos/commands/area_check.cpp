@@ -6,6 +6,7 @@
 #include "dos/commands/check_repeats.h"
 #include "dos/engine/area_folder.h"
 #include "dos/engine/stopped_commit.h"
+#include "dos/engine/work_file_name.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_report.h"
@@ -26,16 +27,6 @@ enum class Fitness { Fit, Unfit };
 
 // What a run stopped in its commit left beside the area file, as the next run settles it.
 enum class StoppedCommit { None, NewFileWhole, NewFilePartial };
-
-// What stands at the work file's name.
-enum class WorkState { Missing, Folder, NotRegular, NotWhole, TooMany, Fit };
-
-struct WorkFile {
-    WorkState state = WorkState::Missing;
-    DosHandle file = 0;
-    bool open = false;
-    uint32_t count = 0;
-};
 
 struct CheckedFile {
     const AreaKind* kind = nullptr;
@@ -188,53 +179,6 @@ static void count_named(CheckedFile& checked) {
                       if (far_read_byte(far_step(record, name_length_offset)) != 0)
                           ++checked.named;
                   });
-}
-
-static WorkState state_of_size(const AreaKind& kind, uint32_t size) {
-    const SizeFitness fitness = size_fitness(kind, size);
-    if (has_size_problem(fitness, SizeProblem::CutShort))
-        return WorkState::NotWhole;
-    return has_size_problem(fitness, SizeProblem::TooManyAreas) ? WorkState::TooMany
-                                                                : WorkState::Fit;
-}
-
-static void judge_work_file(CheckedFile& checked) {
-    const AreaKind& kind = *checked.kind;
-    WorkFile& work = checked.work;
-    char path[path_room];
-    system_file_path(kind.work_file_name, path, sizeof path);
-    uint16_t attributes = 0;
-    if (!name_exists(path, attributes))
-        return;
-    work.state = WorkState::NotRegular;
-    if ((attributes & folder_attribute) != 0) {
-        work.state = WorkState::Folder;
-        return;
-    }
-    uint32_t size = 0;
-    if (dos_open(path, OpenAccess::Read, OpenSharing::DenyNone, work.file) != DosError::None)
-        return;
-    work.open = true;
-    if (dos_file_size(work.file, size) != DosError::None)
-        return;
-    work.state = state_of_size(kind, size);
-    work.count = static_cast<uint32_t>(size / kind.record_size);
-}
-
-static StateProblem state_problem(WorkState state) {
-    switch (state) {
-    case WorkState::Folder:
-        return StateProblem::Folder;
-    case WorkState::NotWhole:
-        return StateProblem::NotWhole;
-    case WorkState::TooMany:
-        return StateProblem::TooMany;
-    case WorkState::Missing:
-    case WorkState::NotRegular:
-    case WorkState::Fit:
-        break;
-    }
-    return StateProblem::NotRegular;
 }
 
 // What keeps SORT and MOVE from the file, in the order they meet it: the lock, what stands at
@@ -392,7 +336,7 @@ void check_areas(const AreaKind& kind) {
     checked.checked = smaller<uint32_t>(checked.count, most_areas);
     checked.piece = piece_block();
     checked.second_piece = piece_block();
-    judge_work_file(checked);
+    judge_work_file(kind, checked.work);
     count_named(checked);
     say_written([&](TextWriter& writer) {
         write_check_count(writer, kind, checked.count, checked.named);

@@ -6,6 +6,7 @@
 #include "dos/engine/area_commit.h"
 #include "dos/engine/area_folder.h"
 #include "dos/engine/stopped_commit.h"
+#include "dos/engine/work_file_name.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_report.h"
 #include "rules/area_fitness.h"
@@ -82,6 +83,7 @@ void read_far_areas(const AreaKind& kind, FarAreas& areas) {
     uint32_t size = 0;
     if (const DosError error = dos_file_size(areas.file, size); error != DosError::None)
         fail_with(kind.read_error_text, error);
+    refuse_taken_work_name(kind);
     refuse_unfit_size(kind, size);
     areas.count = static_cast<uint32_t>(size / kind.record_size);
     areas.segment = far_block(size);
