@@ -911,11 +911,15 @@ struct FaultedChange {
 };
 } // namespace
 
+// Kept states of whole records, as SORT and MOVE take them.
+static const std::string state_one = make_area_file(message_areas, {"state one"});
+static const std::string state_two = make_area_file(message_areas, {"state two", ""});
+
 static void prepare_faulted_folder(const fs::path& folder) {
     fs::create_directories(folder);
     write_areas(folder, message_areas, unsorted_names());
-    write_file_bytes(folder / "MESSAGES.TMP", "state one");
-    write_file_bytes(folder / "MESSAGES.T02", "state two");
+    write_file_bytes(folder / "MESSAGES.TMP", state_one);
+    write_file_bytes(folder / "MESSAGES.T02", state_two);
 }
 
 // After a run faulted anywhere: the area file old or new, or the new one whole under
@@ -981,7 +985,7 @@ static void fault_every_call(const std::string& tail) {
     prepare_faulted_folder(before.path);
     const FaultedChange change = {read_file_bytes(before.path / "MESSAGES.RA"),
                                   read_file_bytes(system_root.path / "J100" / "MESSAGES.RA"),
-                                  {"state one", "state two"}};
+                                  {state_one, state_two}};
     ASSERT_NE(change.old_content, change.new_content);
     int ended = 0;
     for (std::size_t point = 1; point <= 2 * most_calls; ++point) {
