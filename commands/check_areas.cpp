@@ -60,9 +60,8 @@ static void check_record(const AreaKind& kind, const AreaFileContent& areas, std
     const AreaRecord record = record_at(areas, index);
     const unsigned length = record[name_length_offset];
     if (length > kind.record_size - name_offset)
-        say_written([&](TextWriter& writer) {
-            write_overlong_name(writer, kind, index + 1, length);
-        });
+        say_written(
+            [&](TextWriter& writer) { write_overlong_name(writer, kind, index + 1, length); });
     const std::string_view name = area_name(kind, record);
     const auto control = std::find_if(name.begin(), name.end(), [](char letter) {
         return static_cast<unsigned char>(letter) < 32;

@@ -156,14 +156,14 @@ static void judge_work_file_name(const HistoryPlace& place, AreaProblems& proble
         !work_file_name_is_taken(place, there.identity))
         return;
     there.state = judge_state(*place.kind, there.identity, place.area_file);
-    const std::string what = there.identity.type == FileType::Directory
-                                 ? written_text(there.name.size(),
-                                                [&](TextWriter& writer) {
-                                                    write_state_problem(writer, *place.kind,
-                                                                        there.name,
-                                                                        StateProblem::Folder);
-                                                })
-                                 : undo_file_problem(*place.kind, there, place.area_file);
+    const std::string what =
+        there.identity.type == FileType::Directory
+            ? written_text(there.name.size(),
+                           [&](TextWriter& writer) {
+                               write_state_problem(writer, *place.kind, there.name,
+                                                   StateProblem::Folder);
+                           })
+            : undo_file_problem(*place.kind, there, place.area_file);
     const std::string why(work_name_kept_words);
     AreaProblem problem;
     problem.text = what + why + std::string(work_name_taken_refusal_words);

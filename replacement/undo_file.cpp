@@ -75,9 +75,8 @@ bool undo_file_changed(const SystemFolder& system_folder, const UndoFile& state)
 
 static std::string state_problem_text(const AreaKind& kind, const std::string& name,
                                       StateProblem problem) {
-    return written_text(name.size(), [&](TextWriter& writer) {
-        write_state_problem(writer, kind, name, problem);
-    });
+    return written_text(
+        name.size(), [&](TextWriter& writer) { write_state_problem(writer, kind, name, problem); });
 }
 
 std::string undo_file_problem(const AreaKind& kind, const UndoFile& state,

@@ -1170,8 +1170,9 @@ static void compare_checks(const std::vector<CheckRow>& rows) {
 static std::function<void(const fs::path&)> repeating_names(const AreaKind& kind) {
     return [&kind](const fs::path& system) {
         const std::vector<std::string> names = {
-            "Zulu", "pascal", "", "Beta", "PASCAL", "zulu", "a\tb", "Gamma net", "gamma_net",
-            "beta", "Delta", "Pascal", "DELTA", "eta", "ETA", "", "Alpha", "alpha", "Alpha "};
+            "Zulu",      "pascal",    "",      "Beta",  "PASCAL", "zulu",  "a\tb",
+            "Gamma net", "gamma_net", "beta",  "Delta", "Pascal", "DELTA", "eta",
+            "ETA",       "",          "Alpha", "alpha", "Alpha "};
         std::string bytes = make_area_file(kind, names);
         bytes += make_area_record_with_length(kind, "Claims 255", 255, HostBytes::Patterned, 9);
         bytes += make_area_record_with_length(kind, "Claims 255", 255, HostBytes::Patterned, 9);
@@ -1193,9 +1194,8 @@ static void many_repeats(const fs::path& system) {
     write_areas(system, message_areas, names);
 }
 
-static std::function<void(const fs::path&)> with_work_file(std::function<void(const fs::path&)> areas,
-                                                          const AreaKind& kind,
-                                                          std::string work) {
+static std::function<void(const fs::path&)>
+with_work_file(std::function<void(const fs::path&)> areas, const AreaKind& kind, std::string work) {
     return [areas, &kind, work](const fs::path& system) {
         areas(system);
         write_file_bytes(system / std::string(kind.work_file_name), work);
@@ -1204,8 +1204,8 @@ static std::function<void(const fs::path&)> with_work_file(std::function<void(co
 
 // CHECK reports what the host build reports on the same files, and changes none of them.
 TEST(DosBuild, ChecksAsTheHostBuildDoes) {
-    const std::vector<std::string> sample = {"Zeta Net", "", "announcements", "C Programming",
-                                             "", "Pascal"};
+    const std::vector<std::string> sample = {"Zeta Net",      "", "announcements",
+                                             "C Programming", "", "Pascal"};
     const auto messages = areas_of(message_areas, sample);
     const auto files = areas_of(file_areas, sample);
     const std::vector<std::string> check = {"messages", "check"};
@@ -1252,8 +1252,7 @@ TEST(DosBuild, ChecksAsTheHostBuildDoes) {
         {"a file cut short", check, cut_short(message_areas)},
         {"a file of file areas cut short", check_files, cut_short(file_areas)},
         {"more areas than numbers", check_files, too_many},
-        {"a work file that differs",
-         check,
+        {"a work file that differs", check,
          with_work_file(messages, message_areas,
                         make_area_file(message_areas, {"Zeta Net", "x", "announcements"}))},
         {"a work file of the same areas", check_files,
@@ -1277,11 +1276,12 @@ TEST(DosBuild, ChecksAsTheHostBuildDoes) {
 
 // Where there is no area file, CHECK fails as every DOS command does, naming the path tried.
 TEST(DosBuild, ChecksNoMissingAreaFile) {
-    run_rows({{.description = "no area file",
-               .words = {"messages", "check"},
-               .prepare = areas_of(file_areas, {"Files only"}),
-               .expected = Expected{.status = 1,
-                                    .output = dos_banner,
-                                    .error = "Error opening MESSAGES.RA: File not found\r\n"
-                                             "Zelmor: the path tried was {system}\\MESSAGES.RA\r\n"}}});
+    run_rows(
+        {{.description = "no area file",
+          .words = {"messages", "check"},
+          .prepare = areas_of(file_areas, {"Files only"}),
+          .expected = Expected{.status = 1,
+                               .output = dos_banner,
+                               .error = "Error opening MESSAGES.RA: File not found\r\n"
+                                        "Zelmor: the path tried was {system}\\MESSAGES.RA\r\n"}}});
 }

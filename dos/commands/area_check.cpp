@@ -222,16 +222,14 @@ static void check_replacement(CheckedFile& checked) {
 static void check_name(CheckedFile& checked, uint32_t index, TextView name, unsigned length) {
     const AreaKind& kind = *checked.kind;
     if (length > kind.record_size - name_offset)
-        say_written([&](TextWriter& writer) {
-            write_overlong_name(writer, kind, index + 1, length);
-        });
+        say_written(
+            [&](TextWriter& writer) { write_overlong_name(writer, kind, index + 1, length); });
     for (const char letter : name) {
         const unsigned char code = static_cast<unsigned char>(letter);
         if (code >= 32)
             continue;
-        say_written([&](TextWriter& writer) {
-            write_control_character(writer, kind, index + 1, code);
-        });
+        say_written(
+            [&](TextWriter& writer) { write_control_character(writer, kind, index + 1, code); });
         checked.sort = Fitness::Unfit;
         return;
     }
@@ -268,9 +266,8 @@ static void note_stopped_commit(const CheckedFile& checked) {
         write_text(writer, "note: ");
         write_text(writer, checked.new_name);
         if (checked.stopped == StoppedCommit::NewFilePartial)
-            return write_text(writer,
-                              " was left by a run stopped before its commit; the next run "
-                              "removes it");
+            return write_text(writer, " was left by a run stopped before its commit; the next run "
+                                      "removes it");
         write_text(writer, " holds the new content of a run stopped in its commit, checked here "
                            "as ");
         write_text(writer, kind.area_file_name);
@@ -338,9 +335,8 @@ void check_areas(const AreaKind& kind) {
     checked.second_piece = piece_block();
     judge_work_file(kind, checked.work);
     count_named(checked);
-    say_written([&](TextWriter& writer) {
-        write_check_count(writer, kind, checked.count, checked.named);
-    });
+    say_written(
+        [&](TextWriter& writer) { write_check_count(writer, kind, checked.count, checked.named); });
     check_replacement(checked);
     check_names(checked);
     note_stopped_commit(checked);

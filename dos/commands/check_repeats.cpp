@@ -367,9 +367,9 @@ void tell_repeats(RepeatSearch& search) {
     for (size_t round = 0; round < search.kept_count; ++round) {
         size_t first = repeats_shown;
         for (size_t slot = 0; slot < search.kept_count; ++slot) {
-            if (!told[slot] && (first == repeats_shown ||
-                                compare_names(kept_name(search.kept[slot]),
-                                              kept_name(search.kept[first])) < 0))
+            if (!told[slot] &&
+                (first == repeats_shown ||
+                 compare_names(kept_name(search.kept[slot]), kept_name(search.kept[first])) < 0))
                 first = slot;
         }
         told[first] = true;
