@@ -1812,6 +1812,10 @@ const std::map<std::string, std::string> rows_left_out_on_dos = {
     {"area file cut off inside a record", "the next step after a size refusal, not on DOS yet"},
     {"a byte past the last whole record", "the next step after a size refusal, not on DOS yet"},
     {"control characters in a file searched in parts", "a file larger than DOS takes yet"},
+    // CHECK's notes of what DOS has not.
+    {"leftovers of stopped runs and of earlier versions",
+     "the host build's private names, which DOS cannot hold, and files of earlier versions"},
+    {"an area file written after the work file was made", "a change time, which DOS keeps not"},
 };
 
 // Rows the host build runs only on POSIX systems (Windows differs) that hold on DOS too.
@@ -1851,7 +1855,7 @@ std::optional<std::string> why_left_out_on_dos(const DosTableRun& run) {
         return named->second;
     const std::vector<std::string>& words = row.words;
     const auto operation = words.size() > 1 ? fold_to_lower_case(words[1]) : std::string();
-    if (operation == "undo" || operation == "history" || operation == "check")
+    if (operation == "undo" || operation == "history")
         return "a command not in the DOS build yet";
     if (tool_run.standard_output != ConsoleOutput::File)
         return "standard output to a pipe, a terminal or a device";

@@ -1274,14 +1274,102 @@ TEST(DosBuild, ChecksAsTheHostBuildDoes) {
     });
 }
 
-// Where there is no area file, CHECK fails as every DOS command does, naming the path tried.
-TEST(DosBuild, ChecksNoMissingAreaFile) {
-    run_rows(
-        {{.description = "no area file",
-          .words = {"messages", "check"},
-          .prepare = areas_of(file_areas, {"Files only"}),
-          .expected = Expected{.status = 1,
-                               .output = dos_banner,
-                               .error = "Error opening MESSAGES.RA: File not found\r\n"
-                                        "Zelmor: the path tried was {system}\\MESSAGES.RA\r\n"}}});
+// CHECK failed and ended at each of its DOS calls, on a folder where a stopped commit left its
+// new file whole and one where it left a partial one beside the area file: whatever happens,
+// it changes no file and settles nothing.
+TEST(DosBuild, ChecksChangeNothingWhereverTheyStop) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    constexpr std::size_t most_calls = 40;
+    const std::vector<std::function<void(const fs::path&)>> folders = {
+        [](const fs::path& system) {
+            write_area_file(system / "MESSAGES.ZNW", message_areas, unsorted_names());
+            write_area_file(system / "MESSAGES.TMP", message_areas, {"Old", "Old"});
+        },
+        [](const fs::path& system) {
+            write_areas(system, message_areas, unsorted_names());
+            write_file_bytes(system / "MESSAGES.ZNW", "a partial new file");
+            write_area_file(system / "MESSAGES.TMP", message_areas, {"Old", "Pascal"});
+        }};
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> jobs;
+    std::vector<std::string> before;
+    for (std::size_t index = 0; index < folders.size() * 2 * most_calls; ++index) {
+        const std::string folder = "J" + std::to_string(100 + index);
+        fs::create_directories(system_root.path / folder);
+        folders[index / (2 * most_calls)](system_root.path / folder);
+        before.push_back(file_bytes_in(system_root.path / folder));
+        const std::size_t point = index % most_calls + 1;
+        const bool ends = index / most_calls % 2 == 1;
+        jobs.push_back(
+            {.folder = "R:\\" + folder,
+             .tail = " messages check",
+             .environment = {"RA=R:\\" + folder,
+                             "ZELMOR_FAULT=" + std::to_string(point) + (ends ? "E" : "")}});
+    }
+    const DosSession session = run_dos_session({{system_drive, system_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    std::size_t clean = 0;
+    for (std::size_t index = 0; index < jobs.size(); ++index) {
+        SCOPED_TRACE(jobs[index].environment[1] + " in " + jobs[index].folder);
+        const DosResult& result = session.results[index];
+        EXPECT_EQ(result.problem, "");
+        EXPECT_TRUE(result.status == 0 || result.status == 1 || result.status == ended_by_injector);
+        EXPECT_EQ(file_bytes_in(system_root.path / ("J" + std::to_string(100 + index))),
+                  before[index]);
+        clean += result.output.find("note: MESSAGES.ZNW") != std::string::npos ? 1 : 0;
+    }
+    // The last points lie past the run's last call, so the run went through.
+    EXPECT_GT(clean, 4U);
+}
+
+// Where DOS denies the area file's open for sharing (another program holds it, where SHARE is
+// loaded), CHECK reads it all the same and tells it locked, as SORT and MOVE would find it.
+// DOSBox keeps to no sharing, so the fault injector makes each of the first calls fail so in
+// turn; the run whose deny-write open of the area file meets it is the one that tells.
+TEST(DosBuild, ChecksTellAnAreaFileHeldByAnotherProgram) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    constexpr std::size_t calls = 8;
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> jobs;
+    std::vector<std::string> before;
+    for (std::size_t index = 0; index <= calls; ++index) {
+        const std::string folder = "J" + std::to_string(100 + index);
+        fs::create_directories(system_root.path / folder);
+        write_areas(system_root.path / folder, message_areas, unsorted_names());
+        before.push_back(file_bytes_in(system_root.path / folder));
+        jobs.push_back(
+            {.folder = "R:\\" + folder,
+             .tail = " messages check",
+             .environment = {"RA=R:\\" + folder,
+                             "ZELMOR_FAULT=" +
+                                 (index == 0 ? std::string("0") : std::to_string(index) + "S")}});
+    }
+    const DosSession session = run_dos_session({{system_drive, system_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    const DosResult& clean = session.results[0];
+    ASSERT_EQ(clean.status, 0) << clean.output << clean.error;
+    const std::string count = "MESSAGES.RA holds 17 areas, 14 of them named\r\n";
+    ASSERT_NE(clean.output.find(count), std::string::npos) << clean.output;
+    std::string locked = replaced(clean.output, count,
+                                  count + "MESSAGES.RA is locked by another program or another run "
+                                          "of Zelmor, so SORT and MOVE would refuse it\r\n");
+    locked = replaced(locked, "SORT and MOVE can take MESSAGES.RA",
+                      "SORT and MOVE would refuse "
+                      "MESSAGES.RA");
+    std::size_t told = 0;
+    for (std::size_t index = 1; index <= calls; ++index) {
+        SCOPED_TRACE(jobs[index].environment[1]);
+        const DosResult& result = session.results[index];
+        EXPECT_EQ(file_bytes_in(system_root.path / ("J" + std::to_string(100 + index))),
+                  before[index]);
+        if (result.output.find(" is locked ") == std::string::npos)
+            continue;
+        ++told;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, locked);
+        EXPECT_EQ(result.error, "");
+    }
+    EXPECT_EQ(told, 1U);
 }

@@ -73,15 +73,6 @@ static bool name_exists(const char* path, uint16_t& attributes) {
     return dos_get_attributes(path, attributes) == DosError::None;
 }
 
-[[noreturn]] static void fail_open(const AreaKind& kind, const char* path, DosError error) {
-    char text[64];
-    zero_ended(kind.open_error_text, text, sizeof text);
-    MessageText note;
-    add(note, path_tried_words);
-    add(note, path);
-    fail(text, error, note.bytes);
-}
-
 // The next run puts a new file whole in place where the area file's name is free, so that is
 // the file checked; beside the area file it is a partial one that the next run removes.
 static void open_checked_file(CheckedFile& checked) {
@@ -104,7 +95,7 @@ static void open_checked_file(CheckedFile& checked) {
         error = dos_open(path, OpenAccess::Read, OpenSharing::DenyNone, checked.file);
     }
     if (error != DosError::None)
-        fail_open(kind, path, error);
+        fail_to_open_area_file(kind, error, path);
 }
 
 static uint16_t piece_block() {
@@ -189,7 +180,7 @@ static void check_replacement(CheckedFile& checked) {
         say_written([&](TextWriter& writer) {
             write_text(writer, kind.area_file_name);
             write_text(writer, " ");
-            write_text(writer, locked_words);
+            write_text(writer, locked_problem_text);
             write_text(writer, area_problem_check_words);
         });
         unfit_for_both(checked);
