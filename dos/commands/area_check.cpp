@@ -69,6 +69,12 @@ static void unfit_for_both(CheckedFile& checked) {
     checked.move = Fitness::Unfit;
 }
 
+// A problem that would make SORT and MOVE refuse the file.
+template <typename Write> static void say_problem(CheckedFile& checked, Write write) {
+    say_written(write);
+    unfit_for_both(checked);
+}
+
 static bool name_exists(const char* path, uint16_t& attributes) {
     return dos_get_attributes(path, attributes) == DosError::None;
 }
@@ -176,33 +182,27 @@ static void count_named(CheckedFile& checked) {
 // the work file's name, the file's size.
 static void check_replacement(CheckedFile& checked) {
     const AreaKind& kind = *checked.kind;
-    if (checked.locked) {
-        say_written([&](TextWriter& writer) {
+    if (checked.locked)
+        say_problem(checked, [&](TextWriter& writer) {
             write_text(writer, kind.area_file_name);
             write_text(writer, " ");
             write_text(writer, locked_problem_text);
             write_text(writer, area_problem_check_words);
         });
-        unfit_for_both(checked);
-    }
     const WorkState work = checked.work.state;
-    if (work != WorkState::Missing && work != WorkState::Fit) {
-        say_written([&](TextWriter& writer) {
+    if (work != WorkState::Missing && work != WorkState::Fit)
+        say_problem(checked, [&](TextWriter& writer) {
             write_state_problem(writer, kind, kind.work_file_name, state_problem(work));
             write_text(writer, work_name_kept_words);
             write_text(writer, work_name_taken_check_words);
         });
-        unfit_for_both(checked);
-    }
     for (const SizeProblem problem : size_problem_order) {
-        if (!has_size_problem(checked.fitness, problem))
-            continue;
-        say_written([&](TextWriter& writer) {
-            write_text(writer, kind.area_file_name);
-            write_text(writer, " ");
-            write_size_problem(writer, kind, checked.fitness, problem);
-        });
-        unfit_for_both(checked);
+        if (has_size_problem(checked.fitness, problem))
+            say_problem(checked, [&](TextWriter& writer) {
+                write_text(writer, kind.area_file_name);
+                write_text(writer, " ");
+                write_size_problem(writer, kind, checked.fitness, problem);
+            });
     }
     if (checked.count > most_areas)
         say_written([&](TextWriter& writer) { write_only_first_checked(writer, kind); });
