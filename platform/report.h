@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/exit_status.h"
+#include "platform/memory_text.h"
 #include "platform/system_error.h"
 
 #include <initializer_list>
@@ -38,8 +39,7 @@ enum class Channel { StandardOutput, StandardError };
 [[noreturn]] void end_memory_report();
 
 // What to do when memory ran out, the line after every report of it.
-inline constexpr std::string_view memory_next_step =
-    "free some memory, for example by ending other programs, and run the command again";
+inline constexpr std::string_view memory_next_step = memory_next_step_text;
 
 // What the run says, as a refusal, when another program cut short the area file while the run
 // still read it.

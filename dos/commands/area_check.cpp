@@ -107,10 +107,8 @@ static void open_checked_file(CheckedFile& checked) {
 static uint16_t piece_block() {
     uint16_t segment = 0;
     uint16_t largest = 0;
-    if (dos_allocate(piece_size / 16, segment, largest) != DosError::None) {
-        flush_console(console_output);
-        refuse(memory_refusal_text);
-    }
+    if (dos_allocate(piece_size / 16, segment, largest) != DosError::None)
+        refuse_for_memory();
     return segment;
 }
 

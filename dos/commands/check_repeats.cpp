@@ -62,11 +62,6 @@ struct RepeatSearch {
 // In the zero data, not on the 8 KiB stack.
 static RepeatSearch search_state;
 
-[[noreturn]] static void refuse_for_memory() {
-    flush_console(console_output);
-    refuse(memory_refusal_text);
-}
-
 static uint16_t block_of(uint32_t bytes) {
     uint16_t segment = 0;
     uint16_t largest = 0;

@@ -22,12 +22,6 @@ constexpr uint8_t now_empty_mark = 4;
 constexpr uint32_t most_conventional_bytes = 640UL * 1024;
 } // namespace
 
-[[noreturn]] static void refuse_for_memory() {
-    flush_console(console_output);
-    warn("not enough memory; nothing was changed");
-    refuse("free some memory, for example by ending other programs, and run the command again");
-}
-
 uint16_t far_block(uint32_t bytes) {
     if (bytes > most_conventional_bytes)
         refuse_for_memory();

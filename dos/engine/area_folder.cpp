@@ -4,6 +4,7 @@
 #include "platform/dos/console.h"
 #include "platform/dos/dos_report.h"
 #include "platform/dos/program_context.h"
+#include "platform/memory_text.h"
 #include "rules/report_texts.h"
 
 void zero_ended(TextView text, char* out, size_t room) {
@@ -33,6 +34,12 @@ void system_file_path(TextView name, char* path, size_t room) {
     if (last != '\\' && last != '/' && last != ':')
         path[length++] = '\\';
     zero_ended(name, path + length, room - length);
+}
+
+void refuse_for_memory() {
+    flush_console(console_output);
+    warn(memory_refusal_text);
+    refuse(memory_next_step_text);
 }
 
 void warn(TextView text) {

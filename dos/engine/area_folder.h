@@ -25,6 +25,9 @@ void system_file_path(TextView name, char* path, size_t room);
 // RA's folder is missing, what is wrong and what to do, as the host build tells it.
 [[noreturn]] void fail_to_open_area_file(const AreaKind& kind, DosError error, const char* path);
 
+// The refusal for memory that DOS could not give, in the host build's words, and what to do.
+[[noreturn]] void refuse_for_memory();
+
 // "warning: ..." and such, "Zelmor: " and the text on standard error; the program goes on.
 void warn(TextView text);
 
