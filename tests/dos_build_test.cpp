@@ -3,6 +3,7 @@
 // same files and words and the bytes are compared, DOS's CR LF line ends aside; where DOS says
 // it otherwise (its error words, its paths), the row says what it expects. No run may change an
 // area file or leave a file behind.
+#include "rules/name_order.h"
 #include "tests/support/area_fixture.h"
 #include "tests/support/dos_runner.h"
 #include "tests/support/run_tool.h"
@@ -1194,6 +1195,32 @@ static void many_repeats(const fs::path& system) {
     write_areas(system, message_areas, names);
 }
 
+// The digest the DOS build's search for repeats takes of a name: FNV-1a over the folded bytes.
+static std::uint64_t name_digest(const std::string& name) {
+    std::uint64_t digest = 14695981039346656037ULL;
+    for (const char letter : name) {
+        digest ^= fold_letter(static_cast<unsigned char>(letter));
+        digest *= 1099511628211ULL;
+    }
+    return digest;
+}
+
+// 32,767 names whose digests all fall in the first of four shares (60,000 named areas take
+// four shares of the digests' block under the launcher), so that the search's first share
+// overflows its block and it starts again with more shares; 27,233 of them repeat, the rest
+// stand once, so that a digest counted twice would make a group of its own.
+static void digests_in_one_share(const fs::path& system) {
+    std::vector<std::string> names;
+    for (std::size_t candidate = 0; names.size() < (most_areas + 1) / 2; ++candidate) {
+        const std::string name = "Share " + std::to_string(candidate);
+        if ((name_digest(name) >> 32) % 4 == 0)
+            names.push_back(name);
+    }
+    const std::vector<std::string> once(names);
+    names.insert(names.end(), once.rbegin() + (32767 - 27233), once.rend());
+    write_areas(system, message_areas, names);
+}
+
 static std::function<void(const fs::path&)>
 with_work_file(std::function<void(const fs::path&)> areas, const AreaKind& kind, std::string work) {
     return [areas, &kind, work](const fs::path& system) {
@@ -1271,6 +1298,7 @@ TEST(DosBuild, ChecksAsTheHostBuildDoes) {
          "note: MESSAGES.ZNW was left by a run stopped before its commit; the next run removes "
          "it"},
         {"65,534 areas", check, many_repeats},
+        {"names whose digests fall in one share", check, digests_in_one_share},
     });
 }
 
