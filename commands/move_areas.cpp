@@ -7,6 +7,7 @@
 #include "commands/change_report.h"
 #include "platform/report.h"
 #include "replacement/area_replacement.h"
+#include "rules/area_history.h"
 #include "rules/command_texts.h"
 #include "rules/move_mapping.h"
 
@@ -53,8 +54,9 @@ void move_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper,
     describe_moved_layout(block, update.areas.count, layout);
     AreaChanges changes;
     HistoryReport history;
-    update.command = "MOVE " + std::to_string(block.lower) + " " + std::to_string(block.upper) +
-                     " " + std::to_string(block.destination);
+    update.command = written_text(0, [&](TextWriter& writer) {
+        write_move_command(writer, block.lower, block.upper, block.destination);
+    });
     finish_area_update(update, layout, preview, changes, history);
     report_changes(kind, changes, history, preview,
                    "each area would get the record it holds already");

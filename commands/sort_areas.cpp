@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "platform/thread_runner.h"
 #include "replacement/area_replacement.h"
+#include "rules/area_history.h"
 #include "rules/memory_block.h"
 
 #include <algorithm>
@@ -192,10 +193,7 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
 // The history names the command as the operator would type it again: ALL and the last area
 // stay what they were, however many areas the file held.
 static std::string history_command(std::uint16_t lower, std::uint16_t upper) {
-    if (lower == 1 && upper == last_area_marker)
-        return "SORT ALL";
-    const std::string last = upper == last_area_marker ? "-1" : std::to_string(upper);
-    return "SORT " + std::to_string(lower) + " " + last;
+    return written_text(0, [&](TextWriter& writer) { write_sort_command(writer, lower, upper); });
 }
 
 void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, Preview preview) {

@@ -8,6 +8,7 @@
 #include "commands/change_report.h"
 #include "platform/report.h"
 #include "replacement/area_replacement.h"
+#include "rules/area_history.h"
 #include "rules/report_texts.h"
 
 #include <string>
@@ -16,14 +17,13 @@ static std::string history_command(const AreaKind& kind) {
     return "zelmor " + std::string(kind.command_name) + " HISTORY";
 }
 
+// The host's further judgements (owners, links) are told as a file that stays where it is.
 static std::string unfit_state_next_step(const AreaKind& kind, const UndoFile& state) {
-    if (state.state == UndoFileState::Missing && state.number == 1)
-        return "no command has been kept to take back; " + history_command(kind) +
-               " lists the kept states";
-    if (state.state == UndoFileState::Missing)
-        return history_command(kind) + " lists the kept states";
-    return "it is not a state Zelmor kept, and stays where it is; " + history_command(kind) +
-           " lists the kept states";
+    const StateRefusal refusal =
+        state.state == UndoFileState::Missing ? StateRefusal::Missing : StateRefusal::NotAState;
+    return written_text(0, [&](TextWriter& writer) {
+        write_unfit_state_next_step(writer, kind, state.number, refusal);
+    });
 }
 
 static void refuse_unfit_state(const AreaKind& kind, const UndoFile& state,
@@ -56,39 +56,27 @@ static void refuse_changed_after_command(const AreaKind& kind, const AreaUpdate&
                    " the file as it was before that command");
 }
 
-// State 1 comes back as it always did, by the words of an exchange; an older one by its name.
-static std::string put_back_line(const AreaKind& kind, const UndoFile& state, Preview preview) {
-    const std::string area(kind.area_file_name);
-    const bool on = preview == Preview::On;
-    if (state.number == 1) {
-        const std::string files = area + " and " + state.name;
-        return on ? "would exchange " + files : files + " are exchanged";
-    }
-    const std::string kept = "; what it replaces becomes " + std::string(kind.work_file_name);
-    return on ? "would put back " + state.name + " as " + area + kept
-              : state.name + " is put back as " + area + kept;
-}
-
 static void report_undo(const AreaKind& kind, const AreaUpdate& update, const UndoFile& state,
                         Preview preview) {
     const std::size_t differing = count_differing_areas(update.areas, state.areas);
-    const std::string counted =
-        differing == 0 ? std::string("no area differs") : count_of_areas(differing) + " differ";
-    const bool on = preview == Preview::On;
-    warn(put_back_line(kind, state, preview) + ": " + counted);
+    warn(written_text(state.name.size(), [&](TextWriter& writer) {
+        write_put_back_line(writer, kind, state.name, state.number, preview, differing);
+    }));
     if (update.areas.count != state.areas.count)
-        warn(std::string(kind.area_file_name) + (on ? " would go" : " goes") + " from " +
-             std::to_string(update.areas.count) + " to " + std::to_string(state.areas.count) +
-             " areas");
-    warn(on ? std::string(preview_end_text)
-            : "to take it back: zelmor " + std::string(kind.command_name) + " UNDO");
+        warn(written_text(0, [&](TextWriter& writer) {
+            write_area_count_change(writer, kind, preview, update.areas.count, state.areas.count);
+        }));
+    warn(preview == Preview::On
+             ? std::string(preview_end_text)
+             : "to take it back: zelmor " + std::string(kind.command_name) + " UNDO");
 }
 
 void undo_areas(const AreaKind& kind, std::size_t number, Preview preview) {
     AreaUpdate update;
     update.state_put_back = number;
     begin_area_update(kind, update);
-    update.command = "UNDO " + std::to_string(number);
+    update.command =
+        written_text(0, [number](TextWriter& writer) { write_undo_command(writer, number); });
     // A run stopped after its commit has its old content waiting under a private name: that,
     // not the state 1 before it, is what the last command left, and the numbers count from it.
     if (preview == Preview::Off)

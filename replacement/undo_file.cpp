@@ -79,17 +79,19 @@ static std::string state_problem_text(const AreaKind& kind, const std::string& n
         name.size(), [&](TextWriter& writer) { write_state_problem(writer, kind, name, problem); });
 }
 
+static std::string missing_state_text(const UndoFile& state) {
+    return written_text(state.name.size(), [&](TextWriter& writer) {
+        write_missing_state(writer, state.name, state.number);
+    });
+}
+
 std::string undo_file_problem(const AreaKind& kind, const UndoFile& state,
                               const FileIdentity& area_file) {
     const std::string& name = state.name;
     const std::string area_name(kind.area_file_name);
     switch (state.state) {
     case UndoFileState::Missing:
-        return state.number == 1
-                   ? "there is no " + name +
-                         ", the copy that SORT and MOVE keep of the area file as it was before"
-                   : "there is no " + name + ", so there is no state " +
-                         std::to_string(state.number) + " to put back";
+        return missing_state_text(state);
     case UndoFileState::NotRegular:
         return state_problem_text(kind, name, StateProblem::NotRegular);
     case UndoFileState::NotWhole:

@@ -127,6 +127,97 @@ size_t format_state_line(const StateLine& line, char* out, size_t room) {
     return length;
 }
 
+void write_sort_command(TextWriter& writer, uint16_t lower, uint16_t upper) {
+    if (lower == 1 && upper == last_area_marker)
+        return write_text(writer, "SORT ALL");
+    write_text(writer, "SORT ");
+    write_number(writer, lower);
+    write_text(writer, " ");
+    if (upper == last_area_marker)
+        return write_text(writer, "-1");
+    write_number(writer, upper);
+}
+
+void write_move_command(TextWriter& writer, size_t lower, size_t upper, size_t destination) {
+    write_text(writer, "MOVE ");
+    write_number(writer, lower);
+    write_text(writer, " ");
+    write_number(writer, upper);
+    write_text(writer, " ");
+    write_number(writer, destination);
+}
+
+void write_undo_command(TextWriter& writer, size_t number) {
+    write_text(writer, "UNDO ");
+    write_number(writer, number);
+}
+
+static void write_history_words(TextWriter& writer, const AreaKind& kind) {
+    write_text(writer, "zelmor ");
+    write_text(writer, kind.command_name);
+    write_text(writer, " HISTORY lists the kept states");
+}
+
+void write_missing_state(TextWriter& writer, TextView name, size_t number) {
+    write_text(writer, "there is no ");
+    write_text(writer, name);
+    if (number == 1)
+        return write_text(writer,
+                          ", the copy that SORT and MOVE keep of the area file as it was before");
+    write_text(writer, ", so there is no state ");
+    write_number(writer, number);
+    write_text(writer, " to put back");
+}
+
+void write_unfit_state_next_step(TextWriter& writer, const AreaKind& kind, size_t number,
+                                 StateRefusal refusal) {
+    if (refusal == StateRefusal::Missing && number == 1)
+        write_text(writer, "no command has been kept to take back; ");
+    if (refusal == StateRefusal::NotAState)
+        write_text(writer, "it is not a state Zelmor kept, and stays where it is; ");
+    write_history_words(writer, kind);
+}
+
+static void write_areas_count(TextWriter& writer, size_t count) {
+    write_number(writer, count);
+    write_text(writer, count == 1 ? " area" : " areas");
+}
+
+// State 1 comes back as it always did, by the words of an exchange; an older one by its name.
+void write_put_back_line(TextWriter& writer, const AreaKind& kind, TextView name, size_t number,
+                         Preview preview, size_t differing) {
+    const bool on = preview == Preview::On;
+    if (number == 1) {
+        write_text(writer, on ? "would exchange " : "");
+        write_text(writer, kind.area_file_name);
+        write_text(writer, " and ");
+        write_text(writer, name);
+        write_text(writer, on ? "" : " are exchanged");
+    } else {
+        write_text(writer, on ? "would put back " : "");
+        write_text(writer, name);
+        write_text(writer, on ? " as " : " is put back as ");
+        write_text(writer, kind.area_file_name);
+        write_text(writer, "; what it replaces becomes ");
+        write_text(writer, kind.work_file_name);
+    }
+    write_text(writer, ": ");
+    if (differing == 0)
+        return write_text(writer, "no area differs");
+    write_areas_count(writer, differing);
+    write_text(writer, " differ");
+}
+
+void write_area_count_change(TextWriter& writer, const AreaKind& kind, Preview preview,
+                             size_t old_count, size_t new_count) {
+    write_text(writer, kind.area_file_name);
+    write_text(writer, preview == Preview::On ? " would go from " : " goes from ");
+    write_number(writer, old_count);
+    write_text(writer, " to ");
+    write_number(writer, new_count);
+    write_text(writer, " areas");
+}
+
 // Decimal digits up to the first other letter, as a number no larger than `limit`; false
 // where there is no digit or the number is larger.
 static bool read_digits(TextView& text, uint64_t limit, uint64_t& value) {

@@ -8,6 +8,7 @@
 
 #include "rules/area_file.h"
 #include "rules/basic_types.h"
+#include "rules/text_writer.h"
 
 #if ZELMOR_HOSTED
 #include <cstdint>
@@ -74,6 +75,32 @@ struct StateLine {
     uint64_t names_digest = 0;
     TextView command;
 };
+
+// The command a line names, as the operator would type it again: "SORT ALL", "SORT 3 -1",
+// "MOVE 1 2 8" (the upper area as the block ends, -1 told as the last area's number), "UNDO 2".
+void write_sort_command(TextWriter& writer, uint16_t lower, uint16_t upper);
+void write_move_command(TextWriter& writer, size_t lower, size_t upper, size_t destination);
+void write_undo_command(TextWriter& writer, size_t number);
+
+// "there is no MESSAGES.T03, so there is no state 3 to put back", or for state 1 that there is
+// no copy of the area file as it was before; what stands at a state's name and is no state is
+// told by check_texts.h's write_state_problem.
+void write_missing_state(TextWriter& writer, TextView name, size_t number);
+
+// What to do after UNDO refused state `number`: HISTORY's words, and for a missing state 1 that
+// nothing was kept, for a file at a state's name that it stays.
+enum class StateRefusal { Missing, NotAState };
+void write_unfit_state_next_step(TextWriter& writer, const AreaKind& kind, size_t number,
+                                 StateRefusal refusal);
+
+// UNDO's summary: the state put back ("MESSAGES.RA and MESSAGES.TMP are exchanged: 5 areas
+// differ", or for an older state "MESSAGES.T02 is put back as MESSAGES.RA; what it replaces
+// becomes MESSAGES.TMP: ..."), and where the number of areas changes, "MESSAGES.RA goes from 9
+// to 5 areas"; a preview's words say what would be.
+void write_put_back_line(TextWriter& writer, const AreaKind& kind, TextView name, size_t number,
+                         Preview preview, size_t differing);
+void write_area_count_change(TextWriter& writer, const AreaKind& kind, Preview preview,
+                             size_t old_count, size_t new_count);
 
 // The most a line takes beside its command: five numbers, their blanks and the line end.
 constexpr size_t state_line_numbers_room = 5 * 21 + 1;

@@ -178,6 +178,31 @@ DosError dos_commit(DosHandle handle) {
     return handle_call(0x68, handle);
 }
 
+DosError dos_file_stamp(DosHandle handle, uint32_t& stamp) {
+    Registers registers;
+    registers.ax = function(0x57, 0x00);
+    registers.bx = handle;
+    const bool failed = call_dos(registers);
+    stamp = failed ? 0 : (static_cast<uint32_t>(registers.dx) << 16) | registers.cx;
+    return outcome(failed, registers);
+}
+
+// The clock is no file call, so the fault injector never takes it.
+DosClock dos_clock() {
+    Registers date;
+    date.ax = function(0x2A);
+    (void)call_dos(date);
+    Registers time;
+    time.ax = function(0x2C);
+    (void)call_dos(time);
+    return {date.cx,
+            static_cast<uint8_t>(date.dx >> 8),
+            static_cast<uint8_t>(date.dx & 0xFF),
+            static_cast<uint8_t>(time.cx >> 8),
+            static_cast<uint8_t>(time.cx & 0xFF),
+            static_cast<uint8_t>(time.dx >> 8)};
+}
+
 DosError dos_rename(const char* from, const char* to) {
     Registers registers;
     registers.ax = function(0x56);

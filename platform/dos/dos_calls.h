@@ -80,6 +80,9 @@ enum class SeekOrigin : uint8_t { Start = 0, Current = 1, End = 2 };
 [[nodiscard]] DosError dos_close(DosHandle handle);
 // Writes what DOS holds of the file to the disk (AH=68h, DOS 3.3 and later).
 [[nodiscard]] DosError dos_commit(DosHandle handle);
+// The date and time DOS keeps of an open file (AX=5700h), as one number: the date word above
+// the time word, so that a later stamp is a larger number.
+[[nodiscard]] DosError dos_file_stamp(DosHandle handle, uint32_t& stamp);
 // DOS's rename fails where the new name exists: it never replaces a file.
 [[nodiscard]] DosError dos_rename(const char* from, const char* to);
 [[nodiscard]] DosError dos_delete(const char* path);
@@ -99,6 +102,17 @@ constexpr uint16_t folder_attribute = 0x10;
 [[nodiscard]] DosError dos_free(uint16_t segment);
 // The program's own block, which starts at its PSP, cut or grown to `paragraphs`.
 [[nodiscard]] DosError dos_resize_program_block(uint16_t paragraphs);
+
+// DOS's date and time (AH=2Ah, AH=2Ch), the local time of the machine.
+struct DosClock {
+    uint16_t year;
+    uint8_t month;
+    uint8_t day;
+    uint8_t hour;
+    uint8_t minute;
+    uint8_t second;
+};
+DosClock dos_clock();
 
 // The current drive (0 = A:) and folder.
 [[nodiscard]] DosError dos_set_drive(uint8_t drive);

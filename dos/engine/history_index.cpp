@@ -1,0 +1,242 @@
+// Reading and writing the history's index on DOS, a DOS call for the whole of it each way.
+#include "dos/engine/history_index.h"
+
+#include "dos/engine/area_folder.h"
+#include "platform/dos/dos_report.h"
+
+namespace {
+// The lines the index holds take a few KiB; the rest of a larger index is not read.
+constexpr uint16_t index_read_room = 8 * 1024;
+constexpr uint16_t index_write_room = index_read_room + 512;
+constexpr size_t line_room = 256;
+constexpr uint16_t sum_piece = 256;
+} // namespace
+
+uint32_t add_to_content_sum(uint32_t sum, const void* bytes, size_t size) {
+    const auto* letters = static_cast<const unsigned char*>(bytes);
+    for (size_t at = 0; at < size; at += 4) {
+        uint32_t word = 0;
+        for (size_t part = 0; part < 4 && at + part < size; ++part)
+            word |= static_cast<uint32_t>(letters[at + part]) << (8 * part);
+        sum = (sum ^ word) * 0x01000193u;
+    }
+    return sum;
+}
+
+uint32_t far_content_sum(uint16_t segment, uint32_t size) {
+    uint32_t sum = content_sum_start;
+    unsigned char piece[sum_piece];
+    for (uint32_t done = 0; done < size; done += sum_piece) {
+        const uint16_t length =
+            size - done < sum_piece ? static_cast<uint16_t>(size - done) : sum_piece;
+        far_copy_in(piece, far_address(segment, done), length);
+        sum = add_to_content_sum(sum, piece, length);
+    }
+    return sum;
+}
+
+// Days from 1970-01-01 of a date of the Gregorian calendar, and back.
+static int64_t days_of_date(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = year / 400;
+    const int64_t of_era = year - era * 400;
+    const int64_t of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t of_era_days = of_era * 365 + of_era / 4 - of_era / 100 + of_year;
+    return era * 146097 + of_era_days - 719468;
+}
+
+int64_t seconds_now() {
+    const DosClock clock = dos_clock();
+    return days_of_date(clock.year, clock.month, clock.day) * 86400 + clock.hour * 3600 +
+           clock.minute * 60 + clock.second;
+}
+
+static void write_two_digits(TextWriter& writer, int64_t value, TextView before) {
+    write_text(writer, before);
+    if (value < 10)
+        write_text(writer, "0");
+    write_number(writer, static_cast<uint64_t>(value));
+}
+
+void write_clock_time(TextWriter& writer, int64_t seconds) {
+    const int64_t days = seconds / 86400 + 719468;
+    const int64_t era = days / 146097;
+    const int64_t of_era = days - era * 146097;
+    const int64_t of_era_years = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+    const int64_t of_year = of_era - (365 * of_era_years + of_era_years / 4 - of_era_years / 100);
+    const int64_t shifted_month = (5 * of_year + 2) / 153;
+    const int64_t day = of_year - (153 * shifted_month + 2) / 5 + 1;
+    const int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    const int64_t year = of_era_years + era * 400 + (month <= 2 ? 1 : 0);
+    const int64_t of_day = seconds % 86400;
+    write_number(writer, static_cast<uint64_t>(year));
+    write_two_digits(writer, month, "-");
+    write_two_digits(writer, day, "-");
+    write_two_digits(writer, of_day / 3600, " ");
+    write_two_digits(writer, of_day / 60 % 60, ":");
+    write_two_digits(writer, of_day % 60, ":");
+}
+
+// MESSAGES.HIS, and MESSAGES.ZHI, under which it is written.
+static void index_path(const AreaKind& kind, char* path) {
+    system_file_path(index_name(kind).text(), path, path_room);
+}
+
+static void private_index_path(const AreaKind& kind, char* path) {
+    ShortName name = index_name(kind);
+    const char letters[] = {'Z', 'H', 'I'};
+    for (size_t letter = 0; letter < 3; ++letter)
+        name.letters[name.length - 3 + letter] = letters[letter];
+    system_file_path(name.text(), path, path_room);
+}
+
+static void warn_index(const AreaKind& kind, TextView what, DosError error) {
+    MessageText message;
+    add(message, "warning: ");
+    add(message, index_name(kind).text());
+    add(message, what);
+    add(message, "; HISTORY shows when and by which command the states were put aside as "
+                 "unknown: ");
+    add(message, dos_error_text(error));
+    warn(message.bytes);
+}
+
+static DosError open_index(const AreaKind& kind, DosHandle& file) {
+    char path[path_room];
+    index_path(kind, path);
+    DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyWrite, file);
+    if (error != DosError::FileNotFound)
+        return error;
+    private_index_path(kind, path);
+    return dos_open(path, OpenAccess::Read, OpenSharing::DenyWrite, file);
+}
+
+void read_history_index(const AreaKind& kind, IndexText& index) {
+    index = IndexText{};
+    uint16_t largest = 0;
+    DosHandle file = 0;
+    DosError error = open_index(kind, file);
+    if (error == DosError::FileNotFound)
+        return;
+    if (error == DosError::None &&
+        (error = dos_allocate(index_read_room / 16, index.segment, largest)) == DosError::None)
+        error = dos_read_far(file, {index.segment, 0}, index_read_room, index.size);
+    (void)dos_close(file);
+    if (error != DosError::None) {
+        index.size = 0;
+        warn_index(kind, " could not be read", error);
+    }
+}
+
+// The line that starts at `start` into `line`, without its line end; where the next one starts.
+// A line too long for the room, or one the index's end cuts off, comes back empty.
+static uint16_t next_line(const IndexText& index, uint16_t start, char* line, size_t& length) {
+    length = 0;
+    uint16_t at = start;
+    while (at < index.size && far_read_byte({index.segment, at}) != '\n')
+        ++at;
+    if (at < index.size && at - start < line_room)
+        length = at - start;
+    far_copy_in(line, {index.segment, start}, static_cast<uint16_t>(length));
+    return static_cast<uint16_t>(at + 1);
+}
+
+static bool same_state(const StateLine& first, const StateLine& second, ContentMatch match) {
+    return (match == ContentMatch::Ignored || first.serial == second.serial) &&
+           first.size == second.size && first.modified == second.modified;
+}
+
+bool find_state_line(const IndexText& index, const StateLine& state, ContentMatch match,
+                     StateLine& line, char* command, size_t room) {
+    char text[line_room];
+    size_t count = 0;
+    for (uint16_t start = 0; start < index.size && count < most_state_lines; ++count) {
+        size_t length = 0;
+        start = next_line(index, start, text, length);
+        if (!parse_state_line({text, length}, line) || !same_state(line, state, match))
+            continue;
+        zero_ended(line.command, command, room);
+        line.command = {command, smaller(line.command.size(), room - 1)};
+        return true;
+    }
+    return false;
+}
+
+// The new index's text: the newest line, then each line of the old one that parses.
+static uint16_t make_index_text(const IndexText& old, const StateLine& newest, uint16_t segment) {
+    char text[line_room + state_line_numbers_room];
+    size_t length = format_state_line(newest, text, sizeof text);
+    far_copy_out({segment, 0}, text, static_cast<uint16_t>(length));
+    uint16_t made = static_cast<uint16_t>(length);
+    size_t count = 1;
+    for (uint16_t start = 0; start < old.size && count < most_state_lines;) {
+        start = next_line(old, start, text, length);
+        StateLine line;
+        if (!parse_state_line({text, length}, line) || made + length + 1 > index_write_room)
+            continue;
+        text[length++] = '\n';
+        far_copy_out({segment, made}, text, static_cast<uint16_t>(length));
+        made = static_cast<uint16_t>(made + length);
+        ++count;
+    }
+    return made;
+}
+
+static DosError write_index_file(const char* path, uint16_t segment, uint16_t size) {
+    DosHandle file = 0;
+    if (const DosError error = dos_create(path, file); error != DosError::None)
+        return error;
+    uint16_t written = 0;
+    DosError error = dos_write_far(file, {segment, 0}, size, written);
+    if (error == DosError::None && written != size)
+        error = DosError::DiskFull;
+    if (error == DosError::None)
+        error = dos_commit(file);
+    const DosError closed = dos_close(file);
+    return error != DosError::None ? error : closed;
+}
+
+// The old index goes before the new one takes its name, since DOS's rename replaces no file;
+// a run stopped between the two leaves the new one whole under its private name, which the
+// next reading takes.
+static DosError put_index_in_place(const AreaKind& kind, const char* made) {
+    char path[path_room];
+    index_path(kind, path);
+    const DosError removed = dos_delete(path);
+    if (removed != DosError::None && removed != DosError::FileNotFound)
+        return removed;
+    return dos_rename(made, path);
+}
+
+void record_old_content(const AreaKind& kind, const StateLine& newest) {
+    IndexText old;
+    read_history_index(kind, old);
+    uint16_t segment = 0;
+    uint16_t largest = 0;
+    if (const DosError error = dos_allocate(index_write_room / 16, segment, largest);
+        error != DosError::None)
+        return warn_index(kind, " could not be written", error);
+    const uint16_t size = make_index_text(old, newest, segment);
+    char made[path_room];
+    private_index_path(kind, made);
+    if (const DosError error = write_index_file(made, segment, size); error != DosError::None) {
+        (void)dos_delete(made);
+        return warn_index(kind, " could not be written", error);
+    }
+    // Once written whole, the new index stays under its private name where it cannot take the
+    // index's.
+    if (const DosError error = put_index_in_place(kind, made); error != DosError::None)
+        warn_index(kind, " could not be written", error);
+}
+
+StateLine old_content_line(DosHandle file, uint32_t sum, uint32_t size, TextView command) {
+    uint32_t stamp = 0;
+    (void)dos_file_stamp(file, stamp);
+    StateLine line;
+    line.serial = sum;
+    line.size = size;
+    line.modified = stamp;
+    line.put_aside = seconds_now();
+    line.command = command;
+    return line;
+}
