@@ -37,9 +37,12 @@ front_end=(dos/commands/command_words.cpp dos/commands/front_end.cpp
 # first, which DOS enters, and the later ones, which it carries.
 listing_part=(dos/listing_part.cpp dos/commands/area_listing.cpp)
 changes_part=(dos/changes_part.cpp dos/commands/area_sorting.cpp dos/engine/area_change.cpp
-    dos/engine/area_commit.cpp dos/engine/change_summary.cpp dos/engine/work_file_name.cpp)
+    dos/engine/area_commit.cpp dos/engine/change_summary.cpp dos/engine/work_file_name.cpp
+    dos/engine/history_index.cpp)
 history_part=(dos/history_part.cpp dos/commands/area_check.cpp dos/commands/check_repeats.cpp
-    dos/engine/work_file_name.cpp)
+    dos/engine/work_file_name.cpp dos/commands/area_undo.cpp dos/commands/history_listing.cpp
+    dos/engine/area_change.cpp dos/engine/area_commit.cpp dos/engine/history_index.cpp
+    dos/engine/state_files.cpp)
 launcher=(dos/launcher/launcher.cpp)
 # The DOS benchmark's floor: the area file read and copied durably in pieces of 32 KiB.
 floor=(dos/bench/floor.cpp)
@@ -60,8 +63,12 @@ compile() {
 }
 
 pids=()
+# A source that two parts link is compiled once.
+declare -A compiled=()
 for source in "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "${changes_part[@]}" \
     "${history_part[@]}" "${launcher[@]}" "${floor[@]}" "${check[@]}"; do
+    [ -n "${compiled[$source]:-}" ] && continue
+    compiled[$source]=1
     compile "$source" &
     pids+=($!)
 done

@@ -44,30 +44,11 @@ static int show_usage(DosOutcome outcome) {
     return static_cast<int>(ExitStatus::Success);
 }
 
-// The operations this build does not carry out yet are refused before any file is touched.
-static const char* missing_operation_text(DosOperation operation) {
-    switch (operation) {
-    case DosOperation::Areas:
-        break;
-    case DosOperation::Sort:
-    case DosOperation::Move:
-    case DosOperation::Check:
-        break;
-    case DosOperation::Undo:
-        return "UNDO is not in the DOS build yet; nothing was changed";
-    case DosOperation::History:
-        return "HISTORY is not in the DOS build yet";
-    }
-    return nullptr;
-}
-
 // Every command first settles what a run stopped in its commit left, so that it works on the
 // area file as that run left it; CHECK changes nothing, and tells what the next run would do.
 static int run_operation(const DosCommand& command) {
     if (command.operation != DosOperation::Check)
         finish_stopped_commit(*command.kind, command.preview);
-    if (const char* missing = missing_operation_text(command.operation))
-        refuse(missing);
     run_part_operation(command);
     if (command.refusal_after_listing)
         refuse_verbatim(command.refusal, command.next_step);

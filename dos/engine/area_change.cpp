@@ -33,7 +33,7 @@ uint16_t far_block(uint32_t bytes) {
     return segment;
 }
 
-static void refuse_unfit_size(const AreaKind& kind, uint32_t size) {
+void refuse_unfit_size(const AreaKind& kind, uint32_t size) {
     const SizeFitness fitness = size_fitness(kind, size);
     MessageText message;
     add(message, kind.area_file_name);
@@ -49,10 +49,10 @@ static void refuse_unfit_size(const AreaKind& kind, uint32_t size) {
     refuse(message.bytes);
 }
 
-static void open_for_change(const AreaKind& kind, FarAreas& areas) {
+void open_for_change(const AreaKind& kind, DosHandle& file) {
     char path[path_room];
     system_file_path(kind.area_file_name, path, sizeof path);
-    const DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyAll, areas.file);
+    const DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyAll, file);
     if (error != DosError::None)
         fail_to_open_area_file(kind, error, path);
 }
@@ -73,7 +73,7 @@ static void read_into(const AreaKind& kind, DosHandle file, uint16_t segment, ui
 
 void read_far_areas(const AreaKind& kind, FarAreas& areas) {
     areas.kind = &kind;
-    open_for_change(kind, areas);
+    open_for_change(kind, areas.file);
     uint32_t size = 0;
     if (const DosError error = dos_file_size(areas.file, size); error != DosError::None)
         fail_with(kind.read_error_text, error);

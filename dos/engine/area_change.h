@@ -28,6 +28,12 @@ struct NewAreaFile {
 // A block of DOS memory or the tool's memory refusal, nothing changed.
 uint16_t far_block(uint32_t bytes);
 
+// Opens the area file so that no other program writes it meanwhile; fails where DOS cannot.
+void open_for_change(const AreaKind& kind, DosHandle& file);
+
+// Refuses an area file of a size that SORT, MOVE and UNDO cannot take.
+void refuse_unfit_size(const AreaKind& kind, uint32_t size);
+
 // Opens the area file so that no other program writes it meanwhile, refuses one SORT and MOVE
 // cannot take, and reads its areas.
 void read_far_areas(const AreaKind& kind, FarAreas& areas);

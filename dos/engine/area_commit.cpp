@@ -29,8 +29,8 @@ static ChainStanding chain_standing(const AreaKind& kind) {
     fail_with(work_file_write_error_text, error);
 }
 
-static void move_chain_up(const AreaKind& kind, const char* new_path) {
-    const ChainShift shift = plan_chain_shift(chain_standing(kind), kept_state_count);
+static void move_chain_up(const AreaKind& kind, const char* new_path, size_t vacated) {
+    const ChainShift shift = plan_chain_shift(chain_standing(kind), vacated);
     char from[path_room];
     char to[path_room];
     if (shift.replaced != 0) {
@@ -46,8 +46,8 @@ static void move_chain_up(const AreaKind& kind, const char* new_path) {
     }
 }
 
-void commit_written_file(const AreaKind& kind, const char* new_path) {
-    move_chain_up(kind, new_path);
+void commit_written_file(const AreaKind& kind, const char* new_path, size_t vacated) {
+    move_chain_up(kind, new_path, vacated);
     char area_path[path_room];
     char state_one[path_room];
     system_file_path(kind.area_file_name, area_path, sizeof area_path);
