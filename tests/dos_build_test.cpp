@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -731,16 +732,44 @@ struct ChangeRow {
 };
 } // namespace
 
-// The area file and the kept states, bytes and all; the host build's history index has no
-// counterpart on DOS yet.
+// The history's index as both builds can agree on it: each line's size and command. The other
+// numbers identify a state the way each system can (DOS keeps no serial number of a file, and
+// the DOS build sums the state's bytes instead), and the times are each run's own.
+static std::string index_lines(const std::string& index) {
+    std::string agreed;
+    std::size_t start = 0;
+    for (std::size_t end = index.find('\n'); end != std::string::npos;
+         start = end + 1, end = index.find('\n', start)) {
+        std::vector<std::string> fields;
+        std::size_t field = start;
+        for (int count = 0; count < 5; ++count) {
+            const std::size_t blank = index.find(' ', field);
+            if (blank == std::string::npos || blank > end)
+                break;
+            fields.push_back(index.substr(field, blank - field));
+            field = blank + 1;
+        }
+        agreed += (fields.size() == 5 ? fields[1] : std::string("?")) + " " +
+                  index.substr(field, end - field) + "\n";
+    }
+    return agreed;
+}
+
+// The area file and the kept states, bytes and all, and the lines of the history's index.
 static std::string area_and_states_in(const fs::path& folder) {
     std::string all;
     for (const std::string& name : names_in(folder)) {
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".HIS")
-            continue;
-        all += name + ":" + read_file_bytes(folder / name) + "\n";
+        const std::string bytes = read_file_bytes(folder / name);
+        const bool is_index = name.size() > 4 && name.substr(name.size() - 4) == ".HIS";
+        all += name + ":" + (is_index ? index_lines(bytes) : bytes) + "\n";
     }
     return all;
+}
+
+// HISTORY's times are when each build's run put a state aside.
+static std::string without_times(std::string text) {
+    static const std::regex time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    return std::regex_replace(text, time, "YYYY-MM-DD hh:mm:ss");
 }
 
 // Every run of every row in one DOSBox session, each compared with the host build's run of the
@@ -781,7 +810,7 @@ static void compare_changes(const std::vector<ChangeRow>& rows) {
             const ToolResult& host = host_results[job++];
             EXPECT_EQ(result.problem, "");
             EXPECT_EQ(result.status, host.status);
-            EXPECT_EQ(result.output, with_crlf(host.output));
+            EXPECT_EQ(without_times(result.output), without_times(with_crlf(host.output)));
             EXPECT_EQ(result.error, with_crlf(host.error));
         }
         const std::string name = "J" + std::to_string(100 + index);
@@ -900,6 +929,72 @@ TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
           {"messages", "move", "2", "2", "50"},
           {"messages", "sort", "all"}},
          messages},
+    });
+}
+
+// UNDO, UNDO n and HISTORY give the host build's area file, kept states, index lines, words and
+// summaries: a change taken back and redone, older states put back, previews, the refusals of
+// a state that is not there or not whole, and the listing of the states after each.
+TEST(DosBuild, UndoesAndListsTheHistoryAsTheHostBuildDoes) {
+    const auto messages = sample_of(message_areas);
+    const auto files = sample_of(file_areas);
+    const auto cut_short = [](const fs::path& system) {
+        write_areas(system, message_areas, unsorted_names());
+        write_area_file(system / "MESSAGES.TMP", message_areas, {"a", "b"});
+        write_file_bytes(system / "MESSAGES.T02", "a partial state");
+    };
+    const auto same_state = [](const fs::path& system) {
+        write_areas(system, file_areas, {"x", "", "y"});
+        write_area_file(system / "FILES.TMP", file_areas, {"x", "", "y"});
+    };
+    compare_changes({
+        {"UNDO after SORT", {{"messages", "sort", "all"}, {"messages", "undo"}}, messages},
+        {"UNDO after MOVE, the file going back to its size",
+         {{"files", "move", "1", "4", "20"}, {"files", "undo"}, {"files", "history"}},
+         files},
+        {"UNDO twice redoes",
+         {{"messages", "sort", "3", "12"},
+          {"messages", "undo"},
+          {"messages", "undo"},
+          {"messages", "history"}},
+         messages},
+        {"UNDO n",
+         {{"messages", "sort", "all"},
+          {"messages", "move", "1", "2", "30"},
+          {"messages", "sort", "all"},
+          {"messages", "move", "3", "4", "1"},
+          {"messages", "history"},
+          {"messages", "undo", "3"},
+          {"messages", "history"},
+          {"messages", "undo", "2"},
+          {"messages", "undo", "1"},
+          {"messages", "history"},
+          {"messages", "sort", "all"},
+          {"messages", "sort", "all"}},
+         messages},
+        {"previews",
+         {{"files", "sort", "all"},
+          {"files", "move", "2", "3", "18"},
+          {"-n", "files", "undo"},
+          {"--dry-run", "files", "undo", "2"},
+          {"files", "history"}},
+         files},
+        {"no state kept",
+         {{"messages", "undo"}, {"messages", "undo", "4"}, {"messages", "history"}},
+         messages,
+         Outcome::Unchanged},
+        {"no state of that number",
+         {{"messages", "sort", "all"}, {"messages", "undo", "2"}, {"messages", "undo", "10"}},
+         messages},
+        {"numbers that are no state's",
+         {{"messages", "undo", "11"}, {"messages", "undo", "0"}},
+         messages,
+         Outcome::Unchanged},
+        {"a state cut short",
+         {{"messages", "undo", "2"}, {"-n", "messages", "undo", "2"}, {"messages", "history"}},
+         cut_short,
+         Outcome::Unchanged},
+        {"a state like the area file", {{"files", "undo"}, {"files", "history"}}, same_state},
     });
 }
 

@@ -11,6 +11,7 @@
 #include "dos/engine/change_summary.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_report.h"
+#include "rules/area_history.h"
 #include "rules/command_texts.h"
 #include "rules/name_order.h"
 
@@ -33,6 +34,8 @@ struct SortedRange {
 };
 
 SortedRange sorted;
+// The command as the history's index names it.
+MessageText kept_command;
 } // namespace
 
 static FarAddress key_address(uint16_t keys, uint32_t index) {
@@ -234,7 +237,7 @@ static void finish_change(const FarAreas& areas, const NewAreaFile& file, Previe
     ChangeCounts counts;
     count_far_changes(areas, file, counts);
     if (preview == Preview::Off && counts.sameness == Sameness::Differs)
-        commit_new_file(areas, file);
+        commit_new_file(areas, file, {kept_command.bytes, kept_command.length});
     if (!progress_end.empty()) {
         show_words(progress_end);
         put_text(console_output, "\n");
@@ -265,6 +268,7 @@ static void show_heading(const AreaKind& kind, uint32_t count, uint32_t lower, u
 void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview preview) {
     static FarAreas areas;
     read_far_areas(kind, areas);
+    add_written(kept_command, [&](TextWriter& writer) { write_sort_command(writer, lower, upper); });
     const uint32_t count = areas.count;
     const uint32_t last = upper == last_area_marker ? count : upper;
     if (last > count + 1)
@@ -342,6 +346,9 @@ void move_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, uint16_t d
         refuse_lower_past(kind, last, lower);
     if (moved.block.last_destination() > most_areas)
         refuse_past_the_numbers(moved.block);
+    add_written(kept_command, [&](TextWriter& writer) {
+        write_move_command(writer, lower, last, destination);
+    });
     const NewAreaFile file = {static_cast<uint32_t>(moved_count(moved.block, areas.count)),
                               moved_area, &moved};
     finish_change(areas, file, preview, "", "each area would get the record it holds already");

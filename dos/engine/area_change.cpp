@@ -5,6 +5,7 @@
 
 #include "dos/engine/area_commit.h"
 #include "dos/engine/area_folder.h"
+#include "dos/engine/history_index.h"
 #include "dos/engine/stopped_commit.h"
 #include "dos/engine/work_file_name.h"
 #include "platform/dos/console.h"
@@ -249,9 +250,13 @@ static void write_new_file(const FarAreas& areas, const NewAreaFile& file,
     }
 }
 
-void commit_new_file(const FarAreas& areas, const NewAreaFile& file) {
+void commit_new_file(const FarAreas& areas, const NewAreaFile& file, TextView command) {
     NewFileWriting writing;
     write_new_file(areas, file, writing);
+    const uint32_t size = areas.count * static_cast<uint32_t>(areas.kind->record_size);
+    record_old_content(*areas.kind, old_content_line(areas.file,
+                                                     add_far_to_content_sum(content_sum_start, areas.segment, size), size,
+                                                     command));
     // DOS renames no file that is open where sharing is kept to.
     (void)dos_close(areas.file);
     commit_written_file(*areas.kind, writing.path);

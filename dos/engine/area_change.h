@@ -45,6 +45,6 @@ size_t copy_name(const FarAreas& areas, uint32_t index, char* name);
 
 void count_far_changes(const FarAreas& areas, const NewAreaFile& file, ChangeCounts& counts);
 
-// Writes the new file under its private name, commits it and renames it in, the old content
-// becoming state 1.
-void commit_new_file(const FarAreas& areas, const NewAreaFile& file);
+// Writes the new file under its private name, commits it, names the old content in the
+// history's index as put aside by `command`, and renames it in, the old content becoming state 1.
+void commit_new_file(const FarAreas& areas, const NewAreaFile& file, TextView command);

@@ -4,6 +4,7 @@
 
 #include "dos/engine/area_commit.h"
 #include "dos/engine/area_folder.h"
+#include "dos/engine/history_index.h"
 #include "platform/dos/dos_report.h"
 #include "rules/shown_text.h"
 
@@ -35,11 +36,37 @@ static void add_more(MessageText& message, size_t count, size_t listed) {
     add(message, " more");
 }
 
-static bool undo_is_kept(const AreaKind& kind) {
+static size_t text_length(const char* text) {
+    size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    return length;
+}
+
+// The command state 1 takes back, where the index names it: state 1 is the newest state, so
+// the first line of its size and date names it, and its bytes need not be read for their sum.
+static bool undo_is_kept(const AreaKind& kind, char* command, size_t room) {
     char path[path_room];
     state_path(kind, 1, path);
-    uint16_t attributes = 0;
-    return dos_get_attributes(path, attributes) == DosError::None;
+    DosHandle file = 0;
+    if (dos_open(path, OpenAccess::Read, OpenSharing::DenyWrite, file) != DosError::None)
+        return false;
+    uint32_t size = 0;
+    uint32_t stamp = 0;
+    const bool told = dos_file_size(file, size) == DosError::None &&
+                      dos_file_stamp(file, stamp) == DosError::None;
+    (void)dos_close(file);
+    command[0] = '\0';
+    if (!told)
+        return true;
+    StateLine state;
+    state.size = size;
+    state.modified = stamp;
+    IndexText index;
+    read_history_index(kind, index);
+    StateLine found;
+    (void)find_state_line(index, state, ContentMatch::Ignored, found, command, room);
+    return true;
 }
 
 static void report_nothing_changed(const AreaKind& kind, Preview preview, TextView reason) {
@@ -49,9 +76,16 @@ static void report_nothing_changed(const AreaKind& kind, Preview preview, TextVi
     add(line, reason);
     if (!on)
         add(line, ", so nothing was written");
-    if (undo_is_kept(kind)) {
+    char command[64];
+    if (undo_is_kept(kind, command, sizeof command)) {
         add(line, "; the undo in ");
         add(line, kind.work_file_name);
+        if (command[0] != '\0') {
+            char shown[64];
+            add(line, ", of ");
+            add(line, TextView(shown, write_shown_text(command, text_length(command), shown)));
+            add(line, ",");
+        }
         add(line, on ? " would be kept" : " is kept as it was");
     }
     if (on) {

@@ -23,8 +23,7 @@ uint32_t add_to_content_sum(uint32_t sum, const void* bytes, size_t size) {
     return sum;
 }
 
-uint32_t far_content_sum(uint16_t segment, uint32_t size) {
-    uint32_t sum = content_sum_start;
+uint32_t add_far_to_content_sum(uint32_t sum, uint16_t segment, uint32_t size) {
     unsigned char piece[sum_piece];
     for (uint32_t done = 0; done < size; done += sum_piece) {
         const uint16_t length =
@@ -162,23 +161,130 @@ bool find_state_line(const IndexText& index, const StateLine& state, ContentMatc
     return false;
 }
 
-// The new index's text: the newest line, then each line of the old one that parses.
-static uint16_t make_index_text(const IndexText& old, const StateLine& newest, uint16_t segment) {
+namespace {
+// The size and date of each state that stands, newest first, as the index's lines name them;
+// the sum of its bytes only where lines of its size and date disagree on it.
+struct StandingState {
+    StateLine line;
+    size_t number = 0;
+};
+
+struct StandingStates {
+    StandingState states[kept_state_count];
+    size_t count = 0;
+};
+} // namespace
+
+static void read_standing_states(const AreaKind& kind, StandingStates& standing) {
+    for (size_t number = 1; number <= kept_state_count; ++number) {
+        char path[path_room];
+        system_file_path(state_name(kind, number).text(), path, sizeof path);
+        DosHandle file = 0;
+        if (dos_open(path, OpenAccess::Read, OpenSharing::DenyWrite, file) != DosError::None)
+            continue;
+        uint32_t size = 0;
+        uint32_t stamp = 0;
+        const bool told = dos_file_size(file, size) == DosError::None &&
+                          dos_file_stamp(file, stamp) == DosError::None;
+        (void)dos_close(file);
+        if (!told)
+            continue;
+        StandingState& state = standing.states[standing.count++];
+        state.line.size = size;
+        state.line.modified = stamp;
+        state.number = number;
+    }
+}
+
+// The sum of a state's bytes, read in pieces; 0, which no line names, where it cannot be read.
+static uint32_t read_state_sum(const AreaKind& kind, size_t number, uint32_t size) {
+    constexpr uint16_t piece = 32 * 1024;
+    static uint16_t segment = 0;
+    uint16_t largest = 0;
+    if (segment == 0 && dos_allocate(piece / 16, segment, largest) != DosError::None)
+        return 0;
+    char path[path_room];
+    system_file_path(state_name(kind, number).text(), path, sizeof path);
+    DosHandle file = 0;
+    if (dos_open(path, OpenAccess::Read, OpenSharing::DenyWrite, file) != DosError::None)
+        return 0;
+    uint32_t sum = content_sum_start;
+    for (uint32_t done = 0; done < size;) {
+        uint16_t got = 0;
+        if (dos_read_far(file, {segment, 0}, piece, got) != DosError::None || got == 0) {
+            sum = 0;
+            break;
+        }
+        sum = add_far_to_content_sum(sum, segment, got);
+        done += got;
+    }
+    (void)dos_close(file);
+    return sum;
+}
+
+// The first line of the state's size and date; where lines of both disagree on the sum, the
+// state's bytes are summed to tell which is its.
+static bool find_line_of(const AreaKind& kind, const IndexText& old, StandingState& state,
+                         StateLine& found, uint16_t& found_start, uint16_t& found_end) {
+    char text[line_room];
+    bool any = false;
+    for (uint16_t at = 0; at < old.size;) {
+        size_t length = 0;
+        const uint16_t start = at;
+        at = next_line(old, at, text, length);
+        StateLine line;
+        if (!parse_state_line({text, length}, line) ||
+            !same_state(line, state.line, ContentMatch::Ignored))
+            continue;
+        if (!any) {
+            any = true;
+            found = line;
+            found_start = start;
+            found_end = at;
+            continue;
+        }
+        if (line.serial == found.serial)
+            continue;
+        if (state.line.serial == 0)
+            state.line.serial = read_state_sum(kind, state.number, static_cast<uint32_t>(state.line.size));
+        if (found.serial == state.line.serial)
+            return true;
+        if (line.serial == state.line.serial) {
+            found = line;
+            found_start = start;
+            found_end = at;
+            return true;
+        }
+    }
+    return any && (state.line.serial == 0 || found.serial == state.line.serial);
+}
+
+static void copy_line_of(const AreaKind& kind, const IndexText& old, StandingState& state,
+                         uint16_t segment, uint16_t& made) {
+    StateLine line;
+    uint16_t start = 0;
+    uint16_t end = 0;
+    if (!find_line_of(kind, old, state, line, start, end) || made + (end - start) > index_write_room)
+        return;
+    char text[line_room + 1];
+    far_copy_in(text, {old.segment, start}, static_cast<uint16_t>(end - start));
+    text[end - start - 1] = '\n';
+    far_copy_out({segment, made}, text, static_cast<uint16_t>(end - start));
+    made = static_cast<uint16_t>(made + (end - start));
+}
+
+// The new index's text: the newest line, then the line of each state that stands, the one
+// about to fall off the end too, as the host build writes it.
+static uint16_t make_index_text(const AreaKind& kind, const IndexText& old,
+                                const StateLine& newest, uint16_t segment) {
     char text[line_room + state_line_numbers_room];
-    size_t length = format_state_line(newest, text, sizeof text);
+    const size_t length = format_state_line(newest, text, sizeof text);
     far_copy_out({segment, 0}, text, static_cast<uint16_t>(length));
     uint16_t made = static_cast<uint16_t>(length);
-    size_t count = 1;
-    for (uint16_t start = 0; start < old.size && count < most_state_lines;) {
-        start = next_line(old, start, text, length);
-        StateLine line;
-        if (!parse_state_line({text, length}, line) || made + length + 1 > index_write_room)
-            continue;
-        text[length++] = '\n';
-        far_copy_out({segment, made}, text, static_cast<uint16_t>(length));
-        made = static_cast<uint16_t>(made + length);
-        ++count;
-    }
+    StandingStates standing;
+    read_standing_states(kind, standing);
+    for (size_t index = 0; index < standing.count; ++index)
+        copy_line_of(kind, old, standing.states[index], segment, made);
     return made;
 }
 
@@ -216,7 +322,7 @@ void record_old_content(const AreaKind& kind, const StateLine& newest) {
     if (const DosError error = dos_allocate(index_write_room / 16, segment, largest);
         error != DosError::None)
         return warn_index(kind, " could not be written", error);
-    const uint16_t size = make_index_text(old, newest, segment);
+    const uint16_t size = make_index_text(kind, old, newest, segment);
     char made[path_room];
     private_index_path(kind, made);
     if (const DosError error = write_index_file(made, segment, size); error != DosError::None) {

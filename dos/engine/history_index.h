@@ -13,8 +13,8 @@
 uint32_t add_to_content_sum(uint32_t sum, const void* bytes, size_t size);
 constexpr uint32_t content_sum_start = 0x811c9dc5u;
 
-// The sum of `size` bytes of far memory from `segment`.
-uint32_t far_content_sum(uint16_t segment, uint32_t size);
+// `size` bytes of far memory from `segment` added to the sum.
+uint32_t add_far_to_content_sum(uint32_t sum, uint16_t segment, uint32_t size);
 
 // DOS's clock now, in seconds from 1970 as if its local time were universal time, and such
 // seconds as "2026-12-25 23:57:06".
