@@ -747,6 +747,19 @@ static std::string area_and_states_in(const fs::path& folder) {
     return all;
 }
 
+// Where two folders' files part, told in a few lines: the files of 65,534 areas are too large
+// for a diff.
+static std::string difference(const std::string& dos, const std::string& host) {
+    std::size_t at = 0;
+    while (at < dos.size() && at < host.size() && dos[at] == host[at])
+        ++at;
+    const std::size_t from = at < 200 ? 0 : at - 200;
+    return "the DOS build's files (" + std::to_string(dos.size()) + " bytes) part from the host " +
+           "build's (" + std::to_string(host.size()) + ") at byte " + std::to_string(at) +
+           "\nDOS:  " + testing::PrintToString(dos.substr(from, 300)) +
+           "\nhost: " + testing::PrintToString(host.substr(from, 300));
+}
+
 // HISTORY's times are when each build's run put a state aside.
 static std::string without_times(std::string text) {
     static const std::regex time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
@@ -795,12 +808,14 @@ static void compare_changes(const std::vector<ChangeRow>& rows) {
             EXPECT_EQ(result.error, with_crlf(host.error));
         }
         const std::string name = "J" + std::to_string(100 + index);
-        EXPECT_EQ(area_and_states_in(dos_root.path / name),
-                  area_and_states_in(host_root.path / name));
+        const std::string dos_files = area_and_states_in(dos_root.path / name);
+        EXPECT_TRUE(dos_files == area_and_states_in(host_root.path / name))
+            << difference(dos_files, area_and_states_in(host_root.path / name));
         if (rows[index].outcome == Outcome::Unchanged) {
             const TemporaryDirectory untouched;
             rows[index].prepare(untouched.path);
-            EXPECT_EQ(area_and_states_in(dos_root.path / name), area_and_states_in(untouched.path));
+            EXPECT_TRUE(dos_files == area_and_states_in(untouched.path))
+                << difference(dos_files, area_and_states_in(untouched.path));
         }
         EXPECT_TRUE(names_in(work_root.path / name).empty());
     }
@@ -976,6 +991,34 @@ TEST(DosBuild, UndoesAndListsTheHistoryAsTheHostBuildDoes) {
          cut_short,
          Outcome::Unchanged},
         {"a state like the area file", {{"files", "undo"}, {"files", "history"}}, same_state},
+    });
+}
+
+// Names of `count` areas, every seventh empty, numbered from `first` on.
+static std::vector<std::string> many_names(std::size_t count, std::size_t first) {
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index < count; ++index)
+        names.push_back(index % 7 == 3 ? std::string() : "Area " + std::to_string(first + index));
+    return names;
+}
+
+// Files of 65,534 areas, the most there are numbers for, are put back and listed in pieces: a
+// state of fewer areas put back, the exchange after it, and HISTORY reading every state.
+TEST(DosBuild, UndoesTheLargestFilesAsTheHostBuildDoes) {
+    const auto messages = [](const fs::path& system) {
+        write_areas(system, message_areas, many_names(most_areas, 1));
+        write_area_file(system / "MESSAGES.TMP", message_areas, many_names(most_areas, 7));
+        write_area_file(system / "MESSAGES.T02", message_areas, many_names(40000, 3));
+    };
+    const auto files = [](const fs::path& system) {
+        write_areas(system, file_areas, many_names(100, 1));
+        write_area_file(system / "FILES.TMP", file_areas, many_names(most_areas, 2));
+    };
+    compare_changes({
+        {"message areas",
+         {{"messages", "undo", "2"}, {"messages", "history"}, {"messages", "undo"}},
+         messages},
+        {"file areas", {{"files", "undo"}, {"files", "history"}}, files},
     });
 }
 

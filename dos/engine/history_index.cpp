@@ -222,49 +222,62 @@ static uint32_t read_state_sum(const AreaKind& kind, size_t number, uint32_t siz
     return sum;
 }
 
-// The first line of the state's size and date; where lines of both disagree on the sum, the
-// state's bytes are summed to tell which is its.
-static bool find_line_of(const AreaKind& kind, const IndexText& old, StandingState& state,
-                         StateLine& found, uint16_t& found_start, uint16_t& found_end) {
+// Whether the state cannot be told by its size and date alone: another state that stands, or a
+// line of a different sum, has the same.
+static bool needs_sum(const IndexText& old, const StandingStates& standing,
+                      const StandingState& state) {
+    for (size_t other = 0; other < standing.count; ++other) {
+        const StandingState& each = standing.states[other];
+        if (each.number != state.number && same_state(each.line, state.line, ContentMatch::Ignored))
+            return true;
+    }
     char text[line_room];
     bool any = false;
+    uint64_t serial = 0;
     for (uint16_t at = 0; at < old.size;) {
         size_t length = 0;
-        const uint16_t start = at;
         at = next_line(old, at, text, length);
         StateLine line;
         if (!parse_state_line({text, length}, line) ||
             !same_state(line, state.line, ContentMatch::Ignored))
             continue;
-        if (!any) {
-            any = true;
-            found = line;
-            found_start = start;
-            found_end = at;
-            continue;
-        }
-        if (line.serial == found.serial)
-            continue;
-        if (state.line.serial == 0)
-            state.line.serial = read_state_sum(kind, state.number, static_cast<uint32_t>(state.line.size));
-        if (found.serial == state.line.serial)
+        if (any && line.serial != serial)
             return true;
-        if (line.serial == state.line.serial) {
-            found = line;
-            found_start = start;
-            found_end = at;
-            return true;
-        }
+        any = true;
+        serial = line.serial;
     }
-    return any && (state.line.serial == 0 || found.serial == state.line.serial);
+    return false;
 }
 
-static void copy_line_of(const AreaKind& kind, const IndexText& old, StandingState& state,
-                         uint16_t segment, uint16_t& made) {
-    StateLine line;
+// The first line that names the state, by its size and date, and by the sum of its bytes where
+// those do not tell it; its bytes in the old index, [start, end).
+static bool find_line_of(const AreaKind& kind, const IndexText& old,
+                         const StandingStates& standing, StandingState& state, uint16_t& start,
+                         uint16_t& end) {
+    const ContentMatch match = needs_sum(old, standing, state) ? ContentMatch::Compared
+                                                               : ContentMatch::Ignored;
+    if (match == ContentMatch::Compared)
+        state.line.serial = read_state_sum(kind, state.number, static_cast<uint32_t>(state.line.size));
+    char text[line_room];
+    for (uint16_t at = 0; at < old.size;) {
+        size_t length = 0;
+        start = at;
+        at = next_line(old, at, text, length);
+        StateLine line;
+        end = at;
+        if (parse_state_line({text, length}, line) && same_state(line, state.line, match))
+            return true;
+    }
+    return false;
+}
+
+static void copy_line_of(const AreaKind& kind, const IndexText& old,
+                         const StandingStates& standing, StandingState& state, uint16_t segment,
+                         uint16_t& made) {
     uint16_t start = 0;
     uint16_t end = 0;
-    if (!find_line_of(kind, old, state, line, start, end) || made + (end - start) > index_write_room)
+    if (!find_line_of(kind, old, standing, state, start, end) ||
+        made + (end - start) > index_write_room)
         return;
     char text[line_room + 1];
     far_copy_in(text, {old.segment, start}, static_cast<uint16_t>(end - start));
@@ -284,7 +297,7 @@ static uint16_t make_index_text(const AreaKind& kind, const IndexText& old,
     StandingStates standing;
     read_standing_states(kind, standing);
     for (size_t index = 0; index < standing.count; ++index)
-        copy_line_of(kind, old, standing.states[index], segment, made);
+        copy_line_of(kind, old, standing, standing.states[index], segment, made);
     return made;
 }
 
