@@ -11,10 +11,14 @@
 #include "tests/support/tool_texts.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <iomanip>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -760,10 +764,34 @@ static std::string difference(const std::string& dos, const std::string& host) {
            "\nhost: " + testing::PrintToString(host.substr(from, 300));
 }
 
-// HISTORY's times are when each build's run put a state aside.
+// HISTORY's times are when each build's run put a state aside, so they are compared apart.
+static const std::regex shown_time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+
 static std::string without_times(std::string text) {
-    static const std::regex time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
-    return std::regex_replace(text, time, "YYYY-MM-DD hh:mm:ss");
+    return std::regex_replace(text, shown_time, "YYYY-MM-DD hh:mm:ss");
+}
+
+// The shown times as seconds of their own calendar: DOSBox's clock is the machine's local time,
+// which the host build shows too.
+static std::vector<long long> times_in(const std::string& text) {
+    std::vector<long long> times;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), shown_time);
+         match != std::sregex_iterator(); ++match) {
+        std::tm parts{};
+        std::istringstream(match->str()) >> std::get_time(&parts, "%Y-%m-%d %H:%M:%S");
+        times.push_back(static_cast<long long>(timegm(&parts)));
+    }
+    return times;
+}
+
+// Each time DOS shows is within a few minutes of the host build's for the same state: the
+// runs of a row are all made within them.
+static void expect_close_times(const std::string& dos, const std::string& host) {
+    const std::vector<long long> dos_times = times_in(dos);
+    const std::vector<long long> host_times = times_in(host);
+    ASSERT_EQ(dos_times.size(), host_times.size());
+    for (std::size_t index = 0; index < dos_times.size(); ++index)
+        EXPECT_LE(std::llabs(dos_times[index] - host_times[index]), 300) << dos;
 }
 
 // Every run of every row in one DOSBox session, each compared with the host build's run of the
@@ -805,6 +833,7 @@ static void compare_changes(const std::vector<ChangeRow>& rows) {
             EXPECT_EQ(result.problem, "");
             EXPECT_EQ(result.status, host.status);
             EXPECT_EQ(without_times(result.output), without_times(with_crlf(host.output)));
+            expect_close_times(result.output, host.output);
             EXPECT_EQ(result.error, with_crlf(host.error));
         }
         const std::string name = "J" + std::to_string(100 + index);

@@ -34,41 +34,40 @@ uint32_t add_far_to_content_sum(uint32_t sum, uint16_t segment, uint32_t size) {
     return sum;
 }
 
-// Days from 1970-01-01 of a date of the Gregorian calendar, and back.
-static int64_t days_of_date(int64_t year, int64_t month, int64_t day) {
+// Days from 1970-01-01 of a date of the Gregorian calendar from March 1 of year 0 on, and
+// back: DOS's dates start in 1980, so every number fits 32 bits.
+static uint32_t days_of_date(uint32_t year, uint32_t month, uint32_t day) {
     year -= month <= 2 ? 1 : 0;
-    const int64_t era = year / 400;
-    const int64_t of_era = year - era * 400;
-    const int64_t of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t of_era_days = of_era * 365 + of_era / 4 - of_era / 100 + of_year;
-    return era * 146097 + of_era_days - 719468;
+    const uint32_t of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    return year * 365 + year / 4 - year / 100 + year / 400 + of_year - 719468;
 }
 
 int64_t seconds_now() {
     const DosClock clock = dos_clock();
-    return days_of_date(clock.year, clock.month, clock.day) * 86400 + clock.hour * 3600 +
-           clock.minute * 60 + clock.second;
+    const uint32_t days = days_of_date(clock.year, clock.month, clock.day);
+    return int64_t{days} * 86400 + clock.hour * 3600 + clock.minute * 60 + clock.second;
 }
 
-static void write_two_digits(TextWriter& writer, int64_t value, TextView before) {
+static void write_two_digits(TextWriter& writer, uint32_t value, TextView before) {
     write_text(writer, before);
     if (value < 10)
         write_text(writer, "0");
-    write_number(writer, static_cast<uint64_t>(value));
+    write_number(writer, value);
 }
 
+// A time before 1970 or past 2106 is no time DOS's clock gives, and is shown as 1970.
 void write_clock_time(TextWriter& writer, int64_t seconds) {
-    const int64_t days = seconds / 86400 + 719468;
-    const int64_t era = days / 146097;
-    const int64_t of_era = days - era * 146097;
-    const int64_t of_era_years = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
-    const int64_t of_year = of_era - (365 * of_era_years + of_era_years / 4 - of_era_years / 100);
-    const int64_t shifted_month = (5 * of_year + 2) / 153;
-    const int64_t day = of_year - (153 * shifted_month + 2) / 5 + 1;
-    const int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-    const int64_t year = of_era_years + era * 400 + (month <= 2 ? 1 : 0);
-    const int64_t of_day = seconds % 86400;
-    write_number(writer, static_cast<uint64_t>(year));
+    const uint32_t time = seconds < 0 || seconds > 0xFFFFFFFF ? 0 : static_cast<uint32_t>(seconds);
+    const uint32_t days = time / 86400 + 719468;
+    const uint32_t era = days / 146097;
+    const uint32_t of_era = days - era * 146097;
+    const uint32_t years = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+    const uint32_t of_year = of_era - (365 * years + years / 4 - years / 100);
+    const uint32_t shifted_month = (5 * of_year + 2) / 153;
+    const uint32_t day = of_year - (153 * shifted_month + 2) / 5 + 1;
+    const uint32_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    const uint32_t of_day = time % 86400;
+    write_number(writer, years + era * 400 + (month <= 2 ? 1 : 0));
     write_two_digits(writer, month, "-");
     write_two_digits(writer, day, "-");
     write_two_digits(writer, of_day / 3600, " ");
