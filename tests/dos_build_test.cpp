@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <iomanip>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iomanip>
 #include <optional>
 #include <regex>
 #include <sstream>

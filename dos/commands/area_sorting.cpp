@@ -268,7 +268,8 @@ static void show_heading(const AreaKind& kind, uint32_t count, uint32_t lower, u
 void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview preview) {
     static FarAreas areas;
     read_far_areas(kind, areas);
-    add_written(kept_command, [&](TextWriter& writer) { write_sort_command(writer, lower, upper); });
+    add_written(kept_command,
+                [&](TextWriter& writer) { write_sort_command(writer, lower, upper); });
     const uint32_t count = areas.count;
     const uint32_t last = upper == last_area_marker ? count : upper;
     if (last > count + 1)
@@ -346,9 +347,8 @@ void move_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, uint16_t d
         refuse_lower_past(kind, last, lower);
     if (moved.block.last_destination() > most_areas)
         refuse_past_the_numbers(moved.block);
-    add_written(kept_command, [&](TextWriter& writer) {
-        write_move_command(writer, lower, last, destination);
-    });
+    add_written(kept_command,
+                [&](TextWriter& writer) { write_move_command(writer, lower, last, destination); });
     const NewAreaFile file = {static_cast<uint32_t>(moved_count(moved.block, areas.count)),
                               moved_area, &moved};
     finish_change(areas, file, preview, "", "each area would get the record it holds already");

@@ -38,10 +38,9 @@ static void put_state_back(const AreaKind& kind, const FilePieces& pieces, OpenA
     system_file_path(name, new_path, sizeof new_path);
     copy_area_file(kind, pieces, {state.file, state.size}, new_path);
     MessageText command;
-    add_written(command,
-                [&](TextWriter& writer) { write_undo_command(writer, state.number); });
-    record_old_content(kind, old_content_line(area.file, old_sum, area.size,
-                                              {command.bytes, command.length}));
+    add_written(command, [&](TextWriter& writer) { write_undo_command(writer, state.number); });
+    record_old_content(
+        kind, old_content_line(area.file, old_sum, area.size, {command.bytes, command.length}));
     // DOS renames no file that is open where sharing is kept to.
     (void)dos_close(state.file);
     (void)dos_close(area.file);

@@ -254,9 +254,10 @@ void commit_new_file(const FarAreas& areas, const NewAreaFile& file, TextView co
     NewFileWriting writing;
     write_new_file(areas, file, writing);
     const uint32_t size = areas.count * static_cast<uint32_t>(areas.kind->record_size);
-    record_old_content(*areas.kind, old_content_line(areas.file,
-                                                     add_far_to_content_sum(content_sum_start, areas.segment, size), size,
-                                                     command));
+    record_old_content(
+        *areas.kind,
+        old_content_line(areas.file, add_far_to_content_sum(content_sum_start, areas.segment, size),
+                         size, command));
     // DOS renames no file that is open where sharing is kept to.
     (void)dos_close(areas.file);
     commit_written_file(*areas.kind, writing.path);

@@ -250,13 +250,13 @@ static bool needs_sum(const IndexText& old, const StandingStates& standing,
 
 // The first line that names the state, by its size and date, and by the sum of its bytes where
 // those do not tell it; its bytes in the old index, [start, end).
-static bool find_line_of(const AreaKind& kind, const IndexText& old,
-                         const StandingStates& standing, StandingState& state, uint16_t& start,
-                         uint16_t& end) {
-    const ContentMatch match = needs_sum(old, standing, state) ? ContentMatch::Compared
-                                                               : ContentMatch::Ignored;
+static bool find_line_of(const AreaKind& kind, const IndexText& old, const StandingStates& standing,
+                         StandingState& state, uint16_t& start, uint16_t& end) {
+    const ContentMatch match =
+        needs_sum(old, standing, state) ? ContentMatch::Compared : ContentMatch::Ignored;
     if (match == ContentMatch::Compared)
-        state.line.serial = read_state_sum(kind, state.number, static_cast<uint32_t>(state.line.size));
+        state.line.serial =
+            read_state_sum(kind, state.number, static_cast<uint32_t>(state.line.size));
     char text[line_room];
     for (uint16_t at = 0; at < old.size;) {
         size_t length = 0;
@@ -270,9 +270,8 @@ static bool find_line_of(const AreaKind& kind, const IndexText& old,
     return false;
 }
 
-static void copy_line_of(const AreaKind& kind, const IndexText& old,
-                         const StandingStates& standing, StandingState& state, uint16_t segment,
-                         uint16_t& made) {
+static void copy_line_of(const AreaKind& kind, const IndexText& old, const StandingStates& standing,
+                         StandingState& state, uint16_t segment, uint16_t& made) {
     uint16_t start = 0;
     uint16_t end = 0;
     if (!find_line_of(kind, old, standing, state, start, end) ||
@@ -287,8 +286,8 @@ static void copy_line_of(const AreaKind& kind, const IndexText& old,
 
 // The new index's text: the newest line, then the line of each state that stands, the one
 // about to fall off the end too, as the host build writes it.
-static uint16_t make_index_text(const AreaKind& kind, const IndexText& old,
-                                const StateLine& newest, uint16_t segment) {
+static uint16_t make_index_text(const AreaKind& kind, const IndexText& old, const StateLine& newest,
+                                uint16_t segment) {
     char text[line_room + state_line_numbers_room];
     const size_t length = format_state_line(newest, text, sizeof text);
     far_copy_out({segment, 0}, text, static_cast<uint16_t>(length));
