@@ -59,6 +59,16 @@ compile() {
     # The memory functions must not be recognised in their own loops and made calls of
     # themselves.
     [ "$1" = dos/runtime.cpp ] && extra=(-fno-builtin)
+    # What runs once a run, outside the loops over the records, is made as small as it can be,
+    # for the parts' 64 KiB.
+    case $1 in
+    dos/commands/command_words.cpp | dos/commands/front_end.cpp | dos/engine/area_folder.cpp | \
+        dos/engine/stopped_commit.cpp | dos/engine/change_summary.cpp | \
+        dos/engine/history_index.cpp | rules/command_texts.cpp | rules/command_words.cpp | \
+        rules/report_texts.cpp | rules/area_fitness.cpp)
+        extra=(-Oz)
+        ;;
+    esac
     "$clang" "${flags[@]}" "${extra[@]}" -c "$source_folder/$1" -o "$(object_of "$1")"
 }
 

@@ -1807,6 +1807,9 @@ const std::map<std::string, std::string> rows_left_out_on_dos = {
     {"area file named in lower case", "DOS's names have no case"},
     {"RA names a folder with Greek and CJK letters", "names DOS cannot hold"},
     {"RA names a missing folder with Greek and CJK letters", "names DOS cannot hold"},
+    {"a work file that is another name of the area file", "the host's links"},
+    {"an area file written after the command that made the work file",
+     "the time a file was renamed, which DOS does not keep"},
     // Until the DOS build does them.
     {"more areas than area numbers", "the next step after a size refusal, not on DOS yet"},
     {"area file cut off inside a record", "the next step after a size refusal, not on DOS yet"},
@@ -1853,10 +1856,6 @@ std::optional<std::string> why_left_out_on_dos(const DosTableRun& run) {
     if (const auto named = rows_left_out_on_dos.find(row.description);
         named != rows_left_out_on_dos.end())
         return named->second;
-    const std::vector<std::string>& words = row.words;
-    const auto operation = words.size() > 1 ? fold_to_lower_case(words[1]) : std::string();
-    if (operation == "undo" || operation == "history")
-        return "a command not in the DOS build yet";
     if (tool_run.standard_output != ConsoleOutput::File)
         return "standard output to a pipe, a terminal or a device";
     if (tool_run.file_size_limit.has_value())

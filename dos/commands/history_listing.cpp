@@ -4,6 +4,7 @@
 #include "dos/commands/history_listing.h"
 
 #include "dos/engine/area_change.h"
+#include "dos/engine/area_folder.h"
 #include "dos/engine/history_index.h"
 #include "dos/engine/state_files.h"
 #include "platform/dos/console.h"
@@ -117,10 +118,19 @@ static void say_heading(const AreaKind& kind, uint32_t count) {
     put_text(console_output, "state  file          put aside            areas  differ  command\n");
 }
 
+// HISTORY changes nothing, so it keeps no other program from the area file, as AREAS does.
+static void open_for_reading(const AreaKind& kind, DosHandle& file) {
+    char path[path_room];
+    system_file_path(kind.area_file_name, path, sizeof path);
+    const DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyNone, file);
+    if (error != DosError::None)
+        fail_to_open_area_file(kind, error, path);
+}
+
 // The area file's whole records are compared, as many as there are area numbers.
 void list_history(const AreaKind& kind) {
     OpenAreaFile area;
-    open_for_change(kind, area.file);
+    open_for_reading(kind, area.file);
     if (const DosError error = dos_file_size(area.file, area.size); error != DosError::None)
         fail_with(kind.read_error_text, error);
     const uint32_t count = smaller<uint32_t>(area.size / static_cast<uint32_t>(kind.record_size),
