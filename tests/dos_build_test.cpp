@@ -744,6 +744,10 @@ static std::string index_lines(const std::string& index) {
 static std::string area_and_states_in(const fs::path& folder) {
     std::string all;
     for (const std::string& name : names_in(folder)) {
+        if (fs::is_directory(folder / name)) {
+            all += name + ": a folder\n";
+            continue;
+        }
         const std::string bytes = read_file_bytes(folder / name);
         const bool is_index = name.size() > 4 && name.substr(name.size() - 4) == ".HIS";
         all += name + ":" + (is_index ? index_lines(bytes) : bytes) + "\n";
@@ -1020,6 +1024,14 @@ TEST(DosBuild, UndoesAndListsTheHistoryAsTheHostBuildDoes) {
          cut_short,
          Outcome::Unchanged},
         {"a state like the area file", {{"files", "undo"}, {"files", "history"}}, same_state},
+        {"a folder at a state's name",
+         {{"messages", "undo", "2"}, {"messages", "history"}},
+         [](const fs::path& system) {
+             write_areas(system, message_areas, unsorted_names());
+             write_area_file(system / "MESSAGES.TMP", message_areas, {"a", "b"});
+             fs::create_directory(system / "MESSAGES.T02");
+         },
+         Outcome::Unchanged},
     });
 }
 
