@@ -85,7 +85,9 @@ void undo_areas(const AreaKind& kind, size_t number, Preview preview) {
     FilePieces pieces;
     take_file_pieces(kind, pieces);
     Comparison comparison;
-    compare_area_files(kind, pieces, area, {state.file, state.size}, comparison);
+    // The old content's sum names it in the index, so only a change needs it.
+    const Summed summed = preview == Preview::Off ? Summed::First : Summed::Neither;
+    compare_area_files(kind, pieces, area, {state.file, state.size}, summed, comparison);
     if (preview == Preview::Off)
         put_state_back(kind, pieces, area, state, comparison.first_sum);
     report_undo(kind, state, area, comparison.differing, preview);

@@ -66,7 +66,7 @@ static void write_command(TextWriter& writer, const StateLine& found, bool is_fo
 static void list_fit_state(const AreaKind& kind, const FilePieces& pieces, OpenAreaFile area,
                            const IndexText& index, StateFile& state, ListingLine& line) {
     Comparison comparison;
-    compare_area_files(kind, pieces, area, {state.file, state.size}, comparison);
+    compare_area_files(kind, pieces, area, {state.file, state.size}, Summed::Second, comparison);
     uint32_t stamp = 0;
     (void)dos_file_stamp(state.file, stamp);
     (void)dos_close(state.file);

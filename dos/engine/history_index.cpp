@@ -14,13 +14,18 @@ constexpr uint16_t sum_piece = 256;
 
 uint32_t add_to_content_sum(uint32_t sum, const void* bytes, size_t size) {
     const auto* letters = static_cast<const unsigned char*>(bytes);
-    for (size_t at = 0; at < size; at += 4) {
+    size_t at = 0;
+    for (; at + 4 <= size; at += 4) {
         uint32_t word = 0;
-        for (size_t part = 0; part < 4 && at + part < size; ++part)
-            word |= static_cast<uint32_t>(letters[at + part]) << (8 * part);
+        __builtin_memcpy(&word, letters + at, 4);
         sum = (sum ^ word) * 0x01000193u;
     }
-    return sum;
+    if (at == size)
+        return sum;
+    uint32_t word = 0;
+    for (size_t part = 0; at + part < size; ++part)
+        word |= static_cast<uint32_t>(letters[at + part]) << (8 * part);
+    return (sum ^ word) * 0x01000193u;
 }
 
 uint32_t add_far_to_content_sum(uint32_t sum, uint16_t segment, uint32_t size) {

@@ -90,29 +90,43 @@ struct PiecePair {
 };
 } // namespace
 
+// Only whether two records are the same counts, so they are compared four bytes at a time.
+static bool same_records(const unsigned char* first, const unsigned char* second, uint16_t size) {
+    for (uint16_t at = 0; at < size; at = static_cast<uint16_t>(at + 4)) {
+        uint32_t one = 0;
+        uint32_t other = 0;
+        __builtin_memcpy(&one, first + at, 4);
+        __builtin_memcpy(&other, second + at, 4);
+        if (one != other)
+            return false;
+    }
+    return true;
+}
+
 static void compare_pieces(const AreaKind& kind, const FilePieces& pieces, PiecePair pair,
-                           Comparison& comparison) {
+                           Summed summed, Comparison& comparison) {
     const uint16_t record_size = static_cast<uint16_t>(kind.record_size);
     unsigned char first[largest_record_size];
     unsigned char second[largest_record_size];
     const uint16_t end = larger(pair.first_length, pair.second_length);
     for (uint16_t at = 0; at < end; at = static_cast<uint16_t>(at + record_size)) {
-        const bool in_both = at < pair.first_length && at < pair.second_length;
-        if (at < pair.first_length) {
+        const bool in_first = at < pair.first_length;
+        const bool in_second = at < pair.second_length;
+        if (in_first)
             far_copy_in(first, {pieces.first, at}, record_size);
-            comparison.first_sum = add_to_content_sum(comparison.first_sum, first, record_size);
-        }
-        if (at < pair.second_length) {
+        if (in_second)
             far_copy_in(second, {pieces.second, at}, record_size);
+        if (in_first && summed == Summed::First)
+            comparison.first_sum = add_to_content_sum(comparison.first_sum, first, record_size);
+        if (in_second && summed == Summed::Second)
             comparison.second_sum = add_to_content_sum(comparison.second_sum, second, record_size);
-        }
-        if (!in_both || compare_bytes(first, second, record_size) != 0)
+        if (!in_first || !in_second || !same_records(first, second, record_size))
             ++comparison.differing;
     }
 }
 
 void compare_area_files(const AreaKind& kind, const FilePieces& pieces, OpenAreaFile first,
-                        OpenAreaFile second, Comparison& comparison) {
+                        OpenAreaFile second, Summed summed, Comparison& comparison) {
     comparison = {0, content_sum_start, content_sum_start};
     rewind(kind, first.file);
     rewind(kind, second.file);
@@ -122,7 +136,7 @@ void compare_area_files(const AreaKind& kind, const FilePieces& pieces, OpenArea
                                 piece_length(second.size, done, pieces.size)};
         read_piece(kind, first.file, pieces.first, pair.first_length);
         read_piece(kind, second.file, pieces.second, pair.second_length);
-        compare_pieces(kind, pieces, pair, comparison);
+        compare_pieces(kind, pieces, pair, summed, comparison);
     }
 }
 

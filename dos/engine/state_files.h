@@ -44,8 +44,11 @@ struct Comparison {
     uint32_t second_sum = 0;
 };
 
+// Which file's bytes are summed: a sum costs as much as the compare.
+enum class Summed { Neither, First, Second };
+
 void compare_area_files(const AreaKind& kind, const FilePieces& pieces, OpenAreaFile first,
-                        OpenAreaFile second, Comparison& comparison);
+                        OpenAreaFile second, Summed summed, Comparison& comparison);
 
 // Writes a copy of `from`, read from its start, at `path`, committed to the disk and closed;
 // where that fails, the copy is removed and the run fails.
