@@ -167,7 +167,7 @@ bool find_state_line(const IndexText& index, const StateLine& state, ContentMatc
 
 namespace {
 // The size and date of each state that stands, newest first, as the index's lines name them;
-// the sum of its bytes only where lines of its size and date disagree on it.
+// the sum of its bytes only where those do not tell it.
 struct StandingState {
     StateLine line;
     size_t number = 0;
