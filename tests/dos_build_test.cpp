@@ -1024,6 +1024,14 @@ TEST(DosBuild, UndoesAndListsTheHistoryAsTheHostBuildDoes) {
          cut_short,
          Outcome::Unchanged},
         {"a state like the area file", {{"files", "undo"}, {"files", "history"}}, same_state},
+        // The chain moves up only to its first gap, so state 3 stays where it is.
+        {"UNDO n beyond a gap in the chain",
+         {{"messages", "undo", "3"}, {"messages", "history"}, {"messages", "undo", "3"}},
+         [](const fs::path& system) {
+             write_areas(system, message_areas, unsorted_names());
+             write_area_file(system / "MESSAGES.TMP", message_areas, {"a", "b"});
+             write_area_file(system / "MESSAGES.T03", message_areas, {"c", "", "d"});
+         }},
         {"a folder at a state's name",
          {{"messages", "undo", "2"}, {"messages", "history"}},
          [](const fs::path& system) {
