@@ -35,10 +35,8 @@ static bool move_chain_up(const HistoryPlace& place, const ChainShift& shift,
     return true;
 }
 
-static void warn_index_unread(const std::string& name, SystemError cause) {
-    warn("warning: " + name +
-             " could not be read; HISTORY shows when and by which command the "
-             "states were put aside as unknown",
+static void warn_index(const AreaKind& kind, IndexTrouble trouble, SystemError cause) {
+    warn(written_text(0, [&](TextWriter& writer) { write_index_warning(writer, kind, trouble); }),
          cause);
 }
 
@@ -58,7 +56,7 @@ static std::string read_index_text(const HistoryPlace& place) {
         error = identify_file(file, identity);
     if (error || !index_is_trusted(place, identity)) {
         if (error && error.code != ENOENT)
-            warn_index_unread(name, error);
+            warn_index(*place.kind, IndexTrouble::NotRead, error);
         return {};
     }
     std::string text(static_cast<std::size_t>(identity.size), '\0');
@@ -67,7 +65,7 @@ static std::string read_index_text(const HistoryPlace& place) {
         std::size_t got = 0;
         error = read_some(file, text.data() + filled, text.size() - filled, got);
         if (error || got == 0) {
-            warn_index_unread(name, error ? error : unexplained_failure);
+            warn_index(*place.kind, IndexTrouble::NotRead, error ? error : unexplained_failure);
             return {};
         }
         filled += got;
@@ -117,10 +115,7 @@ static void write_index(const HistoryPlace& place, const std::vector<StateRecord
         drop_name_in_progress(folder, made);
     }
     if (error)
-        warn("warning: " + name +
-                 " could not be written; HISTORY shows when and by which "
-                 "command the states were put aside as unknown",
-             error);
+        warn_index(*place.kind, IndexTrouble::NotWritten, error);
 }
 
 // The records of the states as they stand, the newest one first. The one that falls off the end

@@ -218,6 +218,15 @@ void write_area_count_change(TextWriter& writer, const AreaKind& kind, Preview p
     write_text(writer, " areas");
 }
 
+void write_index_warning(TextWriter& writer, const AreaKind& kind, IndexTrouble trouble) {
+    write_text(writer, "warning: ");
+    write_text(writer, index_name(kind).text());
+    write_text(writer,
+               trouble == IndexTrouble::NotRead ? " could not be read" : " could not be written");
+    write_text(writer, "; HISTORY shows when and by which command the states were put aside as "
+                       "unknown");
+}
+
 // Decimal digits up to the first other letter, as a number no larger than `limit`; false
 // where there is no digit or the number is larger.
 static bool read_digits(TextView& text, uint64_t limit, uint64_t& value) {

@@ -102,6 +102,10 @@ void write_put_back_line(TextWriter& writer, const AreaKind& kind, TextView name
 void write_area_count_change(TextWriter& writer, const AreaKind& kind, Preview preview,
                              size_t old_count, size_t new_count);
 
+// The warning where the index cannot be read or written: it only names HISTORY's columns.
+enum class IndexTrouble { NotRead, NotWritten };
+void write_index_warning(TextWriter& writer, const AreaKind& kind, IndexTrouble trouble);
+
 // The most a line takes beside its command: five numbers, their blanks and the line end.
 constexpr size_t state_line_numbers_room = 5 * 21 + 1;
 

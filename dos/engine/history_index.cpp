@@ -93,13 +93,10 @@ static void private_index_path(const AreaKind& kind, char* path) {
     system_file_path(name.text(), path, path_room);
 }
 
-static void warn_index(const AreaKind& kind, TextView what, DosError error) {
+static void warn_index(const AreaKind& kind, IndexTrouble trouble, DosError error) {
     MessageText message;
-    add(message, "warning: ");
-    add(message, index_name(kind).text());
-    add(message, what);
-    add(message, "; HISTORY shows when and by which command the states were put aside as "
-                 "unknown: ");
+    add_written(message, [&](TextWriter& writer) { write_index_warning(writer, kind, trouble); });
+    add(message, ": ");
     add(message, dos_error_text(error));
     warn(message.bytes);
 }
@@ -127,7 +124,7 @@ void read_history_index(const AreaKind& kind, IndexText& index) {
     (void)dos_close(file);
     if (error != DosError::None) {
         index.size = 0;
-        warn_index(kind, " could not be read", error);
+        warn_index(kind, IndexTrouble::NotRead, error);
     }
 }
 
@@ -337,18 +334,18 @@ void record_old_content(const AreaKind& kind, const StateLine& newest) {
     uint16_t largest = 0;
     if (const DosError error = dos_allocate(index_write_room / 16, segment, largest);
         error != DosError::None)
-        return warn_index(kind, " could not be written", error);
+        return warn_index(kind, IndexTrouble::NotWritten, error);
     const uint16_t size = make_index_text(kind, old, newest, segment);
     char made[path_room];
     private_index_path(kind, made);
     if (const DosError error = write_index_file(made, segment, size); error != DosError::None) {
         (void)dos_delete(made);
-        return warn_index(kind, " could not be written", error);
+        return warn_index(kind, IndexTrouble::NotWritten, error);
     }
     // Once written whole, the new index stays under its private name where it cannot take the
     // index's.
     if (const DosError error = put_index_in_place(kind, made); error != DosError::None)
-        warn_index(kind, " could not be written", error);
+        warn_index(kind, IndexTrouble::NotWritten, error);
 }
 
 StateLine old_content_line(DosHandle file, uint32_t sum, uint32_t size, TextView command) {
