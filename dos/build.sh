@@ -40,7 +40,8 @@ changes_part=(dos/changes_part.cpp dos/commands/area_sorting.cpp dos/engine/area
     dos/engine/area_commit.cpp dos/engine/change_summary.cpp dos/engine/work_file_name.cpp
     dos/engine/history_index.cpp)
 history_part=(dos/history_part.cpp dos/commands/area_check.cpp dos/commands/check_repeats.cpp
-    dos/engine/work_file_name.cpp dos/commands/area_undo.cpp dos/commands/history_listing.cpp
+    dos/engine/work_file_name.cpp)
+states_part=(dos/states_part.cpp dos/commands/area_undo.cpp dos/commands/history_listing.cpp
     dos/engine/area_change.cpp dos/engine/area_commit.cpp dos/engine/history_index.cpp
     dos/engine/state_files.cpp)
 launcher=(dos/launcher/launcher.cpp)
@@ -64,8 +65,10 @@ compile() {
     case $1 in
     dos/commands/command_words.cpp | dos/commands/front_end.cpp | dos/engine/area_folder.cpp | \
         dos/engine/stopped_commit.cpp | dos/engine/change_summary.cpp | \
-        dos/engine/history_index.cpp | rules/command_texts.cpp | rules/command_words.cpp | \
-        rules/report_texts.cpp | rules/area_fitness.cpp)
+        dos/engine/history_index.cpp | dos/engine/area_commit.cpp | dos/engine/work_file_name.cpp | \
+        platform/dos/program_context.cpp | platform/dos/dos_folder.cpp | \
+        platform/dos/dos_report.cpp | platform/dos/program_parts.cpp | rules/command_texts.cpp | \
+        rules/command_words.cpp | rules/report_texts.cpp | rules/area_fitness.cpp)
         extra=(-Oz)
         ;;
     esac
@@ -76,7 +79,7 @@ pids=()
 # A source that two parts link is compiled once.
 declare -A compiled=()
 for source in "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "${changes_part[@]}" \
-    "${history_part[@]}" "${launcher[@]}" "${floor[@]}" "${check[@]}"; do
+    "${history_part[@]}" "${states_part[@]}" "${launcher[@]}" "${floor[@]}" "${check[@]}"; do
     [ -n "${compiled[$source]:-}" ] && continue
     compiled[$source]=1
     compile "$source" &
@@ -106,6 +109,7 @@ link() {
 mkdir -p "$build/parts"
 link parts/CHANGES "${base[@]}" "${front_end[@]}" "${changes_part[@]}"
 link parts/HISTORY "${base[@]}" "${front_end[@]}" "${history_part[@]}"
+link parts/STATES "${base[@]}" "${front_end[@]}" "${states_part[@]}"
 cat >"$build/objects/parts.s" <<PARTS
     .section .parts,"a",@progbits
     .p2align 16
@@ -114,6 +118,9 @@ cat >"$build/objects/parts.s" <<PARTS
     .p2align 16
     .fill 256
     .incbin "$build/parts/HISTORY.EXE", 32
+    .p2align 16
+    .fill 256
+    .incbin "$build/parts/STATES.EXE", 32
 PARTS
 "$clang" --target=i386-unknown-none-elf -c "$build/objects/parts.s" -o "$build/objects/parts.o"
 link ZELMOR "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "$build/objects/parts.o"

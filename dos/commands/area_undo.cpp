@@ -15,15 +15,20 @@
 #include "rules/report_texts.h"
 
 [[noreturn]] static void refuse_unfit_state(const AreaKind& kind, const StateFile& state) {
+    const bool missing = state.fitness == StateFitness::Missing;
     MessageText problem;
     add_written(problem, [&](TextWriter& writer) {
-        write_state_problem(writer, kind, state.name.text(), state.number, state.problem);
+        if (missing)
+            write_missing_state(writer, state.name.text(), state.number);
+        else
+            write_state_problem(writer, kind, state.name.text(), state.problem);
     });
     add(problem, "; nothing was changed");
     warn(problem.bytes);
     MessageText next_step;
     add_written(next_step, [&](TextWriter& writer) {
-        write_unfit_state_next_step(writer, kind, state.number, state.problem);
+        write_unfit_state_next_step(writer, kind, state.number,
+                                    missing ? StateRefusal::Missing : StateRefusal::NotAState);
     });
     refuse(next_step.bytes);
 }
@@ -80,7 +85,7 @@ void undo_areas(const AreaKind& kind, size_t number, Preview preview) {
     refuse_unfit_size(kind, area.size);
     static StateFile state;
     open_state_file(kind, number, state);
-    if (state.problem != StateProblem::None)
+    if (state.fitness != StateFitness::Fit)
         refuse_unfit_state(kind, state);
     FilePieces pieces;
     take_file_pieces(kind, pieces);

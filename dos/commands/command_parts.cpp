@@ -1,5 +1,5 @@
 // The operations by part: the listing in the first part, which DOS enters; the changes of an
-// area file in the second; the history and the checks in the third.
+// area file in the second; the checks in the third; the kept states in the fourth.
 #include "dos/commands/command_parts.h"
 
 CommandPart part_of(DosOperation operation) {
@@ -8,9 +8,10 @@ CommandPart part_of(DosOperation operation) {
     case DosOperation::Move:
         return CommandPart::Changes;
     case DosOperation::Check:
+        return CommandPart::History;
     case DosOperation::Undo:
     case DosOperation::History:
-        return CommandPart::History;
+        return CommandPart::States;
     case DosOperation::Areas:
         break;
     }

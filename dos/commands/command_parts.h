@@ -7,7 +7,9 @@
 
 #include <stdint.h>
 
-enum class CommandPart : uint8_t { Listing = 0, Changes = 1, History = 2 };
+// History holds CHECK, which judges the history's files; States puts kept states back and
+// lists them (UNDO, HISTORY).
+enum class CommandPart : uint8_t { Listing = 0, Changes = 1, History = 2, States = 3 };
 
 CommandPart part_of(DosOperation operation);
 

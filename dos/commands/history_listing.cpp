@@ -91,18 +91,18 @@ static void list_state(const AreaKind& kind, const FilePieces& pieces, OpenAreaF
                        const IndexText& index, size_t number) {
     static StateFile state;
     open_state_file(kind, number, state);
-    if (state.problem == StateProblem::Missing)
+    if (state.fitness == StateFitness::Missing)
         return;
     ListingLine line;
     write_padded_number(line.writer, static_cast<uint32_t>(number), 5);
     write_text(line.writer, "  ");
     write_padded(line.writer, state.name.text(), 13, Alignment::Left);
     write_text(line.writer, " ");
-    if (state.problem == StateProblem::None) {
+    if (state.fitness == StateFitness::Fit) {
         list_fit_state(kind, pieces, area, index, state, line);
     } else {
         write_text(line.writer, "not a state Zelmor kept: ");
-        write_state_problem(line.writer, kind, state.name.text(), number, state.problem);
+        write_state_problem(line.writer, kind, state.name.text(), state.problem);
     }
     say(line);
 }

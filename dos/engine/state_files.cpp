@@ -17,11 +17,13 @@ constexpr uint16_t piece_room = 32 * 1024;
     fail(text.bytes, error);
 }
 
-static StateProblem problem_of_size(const AreaKind& kind, uint32_t size) {
+// A file of whole records and at most as many areas as there are numbers is a state.
+static StateFitness fitness_of_size(const AreaKind& kind, uint32_t size, StateProblem& problem) {
     const SizeFitness fitness = size_fitness(kind, size);
-    if (fitness.cut_short != 0)
-        return StateProblem::NotWhole;
-    return fitness.count > most_areas ? StateProblem::TooMany : StateProblem::None;
+    if (fitness.cut_short == 0 && fitness.count <= most_areas)
+        return StateFitness::Fit;
+    problem = fitness.cut_short != 0 ? StateProblem::NotWhole : StateProblem::TooMany;
+    return StateFitness::Unfit;
 }
 
 void open_state_file(const AreaKind& kind, size_t number, StateFile& state) {
@@ -30,11 +32,13 @@ void open_state_file(const AreaKind& kind, size_t number, StateFile& state) {
     system_file_path(state.name.text(), state.path, sizeof state.path);
     uint16_t attributes = 0;
     const DosError found = dos_get_attributes(state.path, attributes);
-    state.problem = StateProblem::Missing;
+    state.fitness = StateFitness::Missing;
     if (found == DosError::FileNotFound || found == DosError::PathNotFound)
         return;
     if (found != DosError::None)
         fail_opening(state, found);
+    // UNDO and HISTORY tell a folder as the host build tells what is no regular file.
+    state.fitness = StateFitness::Unfit;
     state.problem = StateProblem::NotRegular;
     if (attributes & folder_attribute)
         return;
@@ -44,8 +48,8 @@ void open_state_file(const AreaKind& kind, size_t number, StateFile& state) {
         fail_opening(state, opened);
     if (const DosError error = dos_file_size(state.file, state.size); error != DosError::None)
         fail_with(kind.read_error_text, error);
-    state.problem = problem_of_size(kind, state.size);
-    if (state.problem != StateProblem::None)
+    state.fitness = fitness_of_size(kind, state.size, state.problem);
+    if (state.fitness != StateFitness::Fit)
         (void)dos_close(state.file);
 }
 

@@ -6,12 +6,18 @@
 
 #include "dos/engine/area_folder.h"
 #include "rules/area_history.h"
+#include "rules/check_texts.h"
+
+// Whether a state stands at its name, and where something does, whether it is a state: what is
+// not is told by `problem`.
+enum class StateFitness { Missing, Unfit, Fit };
 
 struct StateFile {
     size_t number = 0;
     ShortName name;
     char path[path_room] = {};
-    StateProblem problem = StateProblem::None;
+    StateFitness fitness = StateFitness::Missing;
+    StateProblem problem = StateProblem::NotRegular;
     DosHandle file = 0;
     uint32_t size = 0;
 };

@@ -1,0 +1,11 @@
+// ZELMOR.EXE's part for the kept states: UNDO and HISTORY, entered from the first part with the
+// same command words, which it reads again.
+#include "dos/commands/area_undo.h"
+#include "dos/commands/command_parts.h"
+#include "dos/commands/history_listing.h"
+
+void run_part_operation(const DosCommand& command) {
+    if (command.operation == DosOperation::Undo)
+        return undo_areas(*command.kind, command.range.lower, command.preview);
+    list_history(*command.kind);
+}
