@@ -1569,7 +1569,7 @@ TEST(DosBuild, ChecksChangeNothingWhereverTheyStop) {
         EXPECT_TRUE(result.status == 0 || result.status == 1 || result.status == ended_by_injector);
         EXPECT_EQ(file_bytes_in(system_root.path / ("J" + std::to_string(100 + index))),
                   before[index]);
-        clean += result.output.find("note: MESSAGES.ZNW") != std::string::npos ? 1 : 0;
+        clean += result.output.find("note: MESSAGES.ZNW") != std::string::npos ? 1U : 0U;
     }
     // The last points lie past the run's last call, so the run went through.
     EXPECT_GT(clean, 4U);
