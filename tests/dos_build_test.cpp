@@ -235,8 +235,8 @@ static std::function<void(const fs::path&)> overlong_name(const AreaKind& kind) 
 }
 
 // Names as long as the kind's record holds, every fifth with line feeds that each take a byte
-// more in the listing, every seventh area empty: 1,200 of them make lines of some 260 KiB, which
-// fill the block the lines are gathered in several times and end part of the way into it.
+// more in the listing, every seventh area empty: 1,200 of them make some 260 KiB of the longest
+// lines a record gives, so that a piece of lines is sent with as little room left as it takes.
 static std::vector<std::string> longest_names(const AreaKind& kind) {
     const std::size_t room = kind.record_size - name_offset;
     std::vector<std::string> names;
@@ -273,7 +273,7 @@ static std::vector<DosRow> listing_rows(const AreaKind& kind) {
         row("a length byte past the record", overlong_name(kind)),
         // 3,000 areas cross many of the pieces of nearly 64 KiB the file is read in.
         row("many pieces", areas_of(kind, numbered_names(3000))),
-        row("the longest names, many blocks of lines", areas_of(kind, longest_names(kind))),
+        row("the longest names", areas_of(kind, longest_names(kind))),
         row("RA with a backslash at its end", areas_of(kind, names), RaSetting::TrailingBackslash),
         row("RA relative to the working folder", areas_of(kind, names), RaSetting::Relative),
     };
@@ -563,7 +563,7 @@ TEST(DosBuild, WritesTheListingFileAsTheHostBuildDoes) {
         rows.push_back({.description = "many pieces",
                         .words = {word, "AREAS"},
                         .prepare = areas_of(*kind, numbered_names(3000))});
-        rows.push_back({.description = "the longest names, many blocks of lines",
+        rows.push_back({.description = "the longest names",
                         .words = {word, "areas"},
                         .prepare = areas_of(*kind, longest_names(*kind))});
         rows.push_back({.description = "a range the listing does not use",

@@ -1,6 +1,6 @@
 // Writing the listing of named areas. The area file is read in pieces of nearly 64 KiB into a
-// DOS memory block above the program, and the lines are gathered in a second block of 64 KiB and
-// written from there, so that no DOS call is made per area and as few as DOS allows per file.
+// DOS memory block above the program, and the lines are written in pieces of 4 KiB, so that no
+// DOS call is made per area.
 // The listing file is made under the private name MAREAS.ZNW (FAREAS.ZNW) beside it and takes
 // the listing's name only when it is whole, so a failed run leaves the earlier listing as it was;
 // DOS's rename replaces no file, so the earlier one is removed just before.
@@ -17,31 +17,24 @@
 
 namespace {
 // A DOS call moves at most FFFFh bytes, so a piece of the area file is as many whole records as
-// that holds, and the lines' block sends at most that much a call.
+// that holds, in a block of 64 KiB.
 constexpr uint16_t most_bytes_a_call = 0xFFFF;
-constexpr uint16_t block_paragraphs = 0x1000;
-// Lines are made in the program's segment and moved to the lines' block this many bytes at a
-// time: a far copy a line would cost more than the line.
-constexpr uint16_t staging_size = 4 * 1024;
+constexpr uint16_t piece_paragraphs = 0x1000;
+constexpr uint16_t listing_piece_size = 4 * 1024;
 // A line is a number of at most 10 digits, a blank, a name of at most 219 bytes that each may
 // become two, and CR LF.
 constexpr uint16_t longest_line = 10 + 1 + 2 * 219 + 2;
 
 // Where the lines go: standard output, the listing in progress, or nowhere for a preview.
 enum class SinkKind { Nowhere, Console, File };
-// Whether gathered lines are written out only when the block is nearly full, or now.
-enum class Flush { IfFull, Always };
 
 struct ListingSink {
     SinkKind kind = SinkKind::Nowhere;
     const AreaKind* area_kind = nullptr;
     DosHandle file = 0;
     char private_path[path_room] = {};
-    char bytes[staging_size] = {};
+    char bytes[listing_piece_size] = {};
     uint16_t filled = 0;
-    // The block the lines are gathered in, and how much of it they fill.
-    uint16_t lines_segment = 0;
-    uint16_t gathered = 0;
     uint32_t listed = 0;
 };
 
@@ -67,34 +60,27 @@ static void private_listing_name(const AreaKind& kind, char* name, size_t room) 
     fail(text, error);
 }
 
-static void write_sink(FarAddress data, uint16_t size) {
+// The console takes the lines as they are, in one DOS call, rather than byte by byte through
+// its own buffer.
+static void write_sink(const char* data, uint16_t size) {
     if (sink.kind == SinkKind::Nowhere || size == 0)
         return;
     if (sink.kind == SinkKind::Console)
-        return put_far_bytes(console_output, data, size);
+        return put_far_bytes(console_output, near_as_far(data), size);
     uint16_t written = 0;
-    if (const DosError error = dos_write_far(sink.file, data, size, written);
-        error != DosError::None)
+    if (const DosError error = dos_write(sink.file, data, size, written); error != DosError::None)
         fail_listing(error);
     // DOS tells a full disk by writing less than it was given.
     if (written != size)
         fail_listing(DosError::DiskFull);
 }
 
-// The lines made are moved to the lines' block, which is written out when the next lines
-// might not fit in what one DOS call takes.
-static void gather_lines(Flush flush) {
-    if (sink.filled != 0 && sink.kind != SinkKind::Nowhere)
-        far_copy_out({sink.lines_segment, sink.gathered}, sink.bytes, sink.filled);
-    sink.gathered = static_cast<uint16_t>(sink.gathered + sink.filled);
+static void flush_sink() {
+    write_sink(sink.bytes, sink.filled);
     sink.filled = 0;
-    if (flush == Flush::IfFull && sink.gathered <= most_bytes_a_call - staging_size)
-        return;
-    write_sink({sink.lines_segment, 0}, sink.gathered);
-    sink.gathered = 0;
 }
 
-static void append_number(uint32_t number) {
+static char* write_number(char* out, uint32_t number) {
     char digits[10];
     size_t count = 0;
     do {
@@ -102,23 +88,27 @@ static void append_number(uint32_t number) {
         number /= 10;
     } while (number != 0);
     while (count > 0)
-        sink.bytes[sink.filled++] = digits[--count];
+        *out++ = digits[--count];
+    return out;
 }
 
-// The listing is a DOS text file: a line feed inside a name goes out as CR LF too.
+// The listing is a DOS text file: a line feed inside a name goes out as CR LF too. The line is
+// made through a cursor of its own: a store through sink.bytes would have the compiler read
+// sink.filled again after every byte.
 static void append_line(const AreaKind& kind, const unsigned char* record, uint32_t number) {
     const TextView name = area_name(kind, AreaRecord(record, kind.record_size));
-    if (staging_size - sink.filled < longest_line)
-        gather_lines(Flush::IfFull);
-    append_number(number);
-    sink.bytes[sink.filled++] = ' ';
+    if (listing_piece_size - sink.filled < longest_line)
+        flush_sink();
+    char* out = write_number(sink.bytes + sink.filled, number);
+    *out++ = ' ';
     for (const char letter : name) {
         if (letter == '\n')
-            sink.bytes[sink.filled++] = '\r';
-        sink.bytes[sink.filled++] = letter;
+            *out++ = '\r';
+        *out++ = letter;
     }
-    sink.bytes[sink.filled++] = '\r';
-    sink.bytes[sink.filled++] = '\n';
+    *out++ = '\r';
+    *out++ = '\n';
+    sink.filled = static_cast<uint16_t>(out - sink.bytes);
 }
 
 // Fills the piece from the file as far as it goes; fewer bytes only at the end of the file.
@@ -142,7 +132,9 @@ static uint16_t read_piece(const AreaKind& kind, DosHandle file, uint16_t segmen
 // Only the bytes up to the name's end are brought into the program's segment: area_name reads
 // no byte past them.
 static void append_area(const AreaKind& kind, FarAddress record_address, uint32_t number) {
-    const uint8_t length = far_read_byte(far_step(record_address, name_length_offset));
+    const uint8_t length =
+        far_read_byte({record_address.segment,
+                       static_cast<uint16_t>(record_address.offset + name_length_offset)});
     if (length == 0)
         return;
     unsigned char record[largest_record_size];
@@ -152,17 +144,11 @@ static void append_area(const AreaKind& kind, FarAddress record_address, uint32_
     ++sink.listed;
 }
 
-static uint16_t allocate_block() {
-    uint16_t segment = 0;
-    uint16_t largest = 0;
-    if (dos_allocate(block_paragraphs, segment, largest) != DosError::None)
-        refuse(memory_refusal_text);
-    return segment;
-}
-
 static void write_lines(const AreaKind& kind, DosHandle file) {
-    const uint16_t piece_segment = allocate_block();
-    sink.lines_segment = allocate_block();
+    uint16_t piece_segment = 0;
+    uint16_t largest = 0;
+    if (dos_allocate(piece_paragraphs, piece_segment, largest) != DosError::None)
+        refuse(memory_refusal_text);
     const uint16_t wanted =
         static_cast<uint16_t>(most_bytes_a_call / kind.record_size * kind.record_size);
     uint32_t number = 0;
@@ -174,8 +160,7 @@ static void write_lines(const AreaKind& kind, DosHandle file) {
         if (got < wanted)
             break;
     }
-    gather_lines(Flush::Always);
-    (void)dos_free(sink.lines_segment);
+    flush_sink();
     (void)dos_free(piece_segment);
 }
 
