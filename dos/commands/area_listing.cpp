@@ -80,22 +80,33 @@ static void flush_sink() {
     sink.filled = 0;
 }
 
-static char* write_number(char* out, uint32_t number) {
-    char digits[10];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        *out++ = digits[--count];
+// The area's number in decimal, counted up by one for each record: a division for each digit of
+// each line would cost more than the rest of the line. A file of DOS's largest size holds fewer
+// areas than ten digits count.
+struct AreaNumber {
+    char digits[10] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+    uint8_t first = sizeof digits - 1;
+};
+
+static void count_up(AreaNumber& number) {
+    uint8_t place = sizeof number.digits - 1;
+    for (; number.digits[place] == '9'; --place)
+        number.digits[place] = '0';
+    ++number.digits[place];
+    number.first = smaller(number.first, place);
+}
+
+static char* write_number(char* out, const AreaNumber& number) {
+    for (uint8_t place = number.first; place < sizeof number.digits; ++place)
+        *out++ = number.digits[place];
     return out;
 }
 
 // The listing is a DOS text file: a line feed inside a name goes out as CR LF too. The line is
 // made through a cursor of its own: a store through sink.bytes would have the compiler read
 // sink.filled again after every byte.
-static void append_line(const AreaKind& kind, const unsigned char* record, uint32_t number) {
+static void append_line(const AreaKind& kind, const unsigned char* record,
+                        const AreaNumber& number) {
     const TextView name = area_name(kind, AreaRecord(record, kind.record_size));
     if (listing_piece_size - sink.filled < longest_line)
         flush_sink();
@@ -131,7 +142,7 @@ static uint16_t read_piece(const AreaKind& kind, DosHandle file, uint16_t segmen
 
 // Only the bytes up to the name's end are brought into the program's segment: area_name reads
 // no byte past them.
-static void append_area(const AreaKind& kind, FarAddress record_address, uint32_t number) {
+static void append_area(const AreaKind& kind, FarAddress record_address, const AreaNumber& number) {
     const uint8_t length =
         far_read_byte({record_address.segment,
                        static_cast<uint16_t>(record_address.offset + name_length_offset)});
@@ -151,12 +162,14 @@ static void write_lines(const AreaKind& kind, DosHandle file) {
         refuse(memory_refusal_text);
     const uint16_t wanted =
         static_cast<uint16_t>(most_bytes_a_call / kind.record_size * kind.record_size);
-    uint32_t number = 0;
+    AreaNumber number;
     for (;;) {
         const uint16_t got = read_piece(kind, file, piece_segment, wanted);
         for (uint16_t start = 0; start + kind.record_size <= got;
-             start = static_cast<uint16_t>(start + kind.record_size))
-            append_area(kind, {piece_segment, start}, ++number);
+             start = static_cast<uint16_t>(start + kind.record_size)) {
+            count_up(number);
+            append_area(kind, {piece_segment, start}, number);
+        }
         if (got < wanted)
             break;
     }
