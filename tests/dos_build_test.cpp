@@ -234,6 +234,22 @@ static std::function<void(const fs::path&)> overlong_name(const AreaKind& kind) 
     };
 }
 
+// Names as long as the kind's record holds, every fifth with line feeds that each take a byte
+// more in the listing, every seventh area empty: 1,200 of them make some 260 KiB of the longest
+// lines a record gives, so that a piece of lines is sent with as little room left as it takes.
+static std::vector<std::string> longest_names(const AreaKind& kind) {
+    const std::size_t room = kind.record_size - name_offset;
+    std::vector<std::string> names;
+    for (std::size_t number = 1; number <= 1200; ++number) {
+        std::string name;
+        while (name.size() < room)
+            name += "Area " + std::to_string(number) + (number % 5 == 0 ? "\n" : " ");
+        name.resize(number % 7 == 0 ? 0 : room);
+        names.push_back(name);
+    }
+    return names;
+}
+
 // The listing rows of one kind.
 static std::vector<DosRow> listing_rows(const AreaKind& kind) {
     const std::vector<std::string> names = {"Zeta Net",      "", "announcements",
@@ -255,9 +271,9 @@ static std::vector<DosRow> listing_rows(const AreaKind& kind) {
         row("only empty areas", areas_of(kind, {"", "", ""})),
         row("a line feed in a name", areas_of(kind, {"one\ntwo", "three"})),
         row("a length byte past the record", overlong_name(kind)),
-        // 3,000 areas cross many of the 32 KiB pieces the file is read in, and the console's
-        // buffer many times.
+        // 3,000 areas cross many of the pieces of nearly 64 KiB the file is read in.
         row("many pieces", areas_of(kind, numbered_names(3000))),
+        row("the longest names", areas_of(kind, longest_names(kind))),
         row("RA with a backslash at its end", areas_of(kind, names), RaSetting::TrailingBackslash),
         row("RA relative to the working folder", areas_of(kind, names), RaSetting::Relative),
     };
@@ -547,6 +563,9 @@ TEST(DosBuild, WritesTheListingFileAsTheHostBuildDoes) {
         rows.push_back({.description = "many pieces",
                         .words = {word, "AREAS"},
                         .prepare = areas_of(*kind, numbered_names(3000))});
+        rows.push_back({.description = "the longest names",
+                        .words = {word, "areas"},
+                        .prepare = areas_of(*kind, longest_names(*kind))});
         rows.push_back({.description = "a range the listing does not use",
                         .words = {word, "areas", "2", "7"},
                         .prepare = areas_of(*kind, names)});

@@ -1,9 +1,9 @@
-// Writing the listing of named areas. The area file is read in pieces of about 32 KiB into a
-// DOS memory block above the program, and the lines are written in pieces of 8 KiB, so that no
-// DOS call is made per area. The listing file is made under the private name MAREAS.ZNW
-// (FAREAS.ZNW) beside it and takes the listing's name only when it is whole, so a failed run
-// leaves the earlier listing as it was; DOS's rename replaces no file, so the earlier one is
-// removed just before.
+// Writing the listing of named areas. The area file is read in pieces of nearly 64 KiB into a
+// DOS memory block above the program, and the lines are written in pieces of 4 KiB, so that no
+// DOS call is made per area.
+// The listing file is made under the private name MAREAS.ZNW (FAREAS.ZNW) beside it and takes
+// the listing's name only when it is whole, so a failed run leaves the earlier listing as it was;
+// DOS's rename replaces no file, so the earlier one is removed just before.
 #include "dos/commands/area_listing.h"
 
 #include "dos/engine/area_folder.h"
@@ -16,7 +16,10 @@
 #include "rules/report_texts.h"
 
 namespace {
-constexpr uint16_t piece_size = 32 * 1024;
+// A DOS call moves at most FFFFh bytes, so a piece of the area file is as many whole records as
+// that holds, in a block of 64 KiB.
+constexpr uint16_t most_bytes_a_call = 0xFFFF;
+constexpr uint16_t piece_paragraphs = 0x1000;
 constexpr uint16_t listing_piece_size = 4 * 1024;
 // A line is a number of at most 10 digits, a blank, a name of at most 219 bytes that each may
 // become two, and CR LF.
@@ -57,11 +60,13 @@ static void private_listing_name(const AreaKind& kind, char* name, size_t room) 
     fail(text, error);
 }
 
+// The console takes the lines as they are, in one DOS call, rather than byte by byte through
+// its own buffer.
 static void write_sink(const char* data, uint16_t size) {
-    if (sink.kind == SinkKind::Console)
-        return put_bytes(console_output, data, size);
     if (sink.kind == SinkKind::Nowhere || size == 0)
         return;
+    if (sink.kind == SinkKind::Console)
+        return put_far_bytes(console_output, near_as_far(data), size);
     uint16_t written = 0;
     if (const DosError error = dos_write(sink.file, data, size, written); error != DosError::None)
         fail_listing(error);
@@ -75,31 +80,46 @@ static void flush_sink() {
     sink.filled = 0;
 }
 
-static void append_number(uint32_t number) {
-    char digits[10];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        sink.bytes[sink.filled++] = digits[--count];
+// The area's number in decimal, counted up by one for each record: a division for each digit of
+// each line would cost more than the rest of the line. A file of DOS's largest size holds fewer
+// areas than ten digits count.
+struct AreaNumber {
+    char digits[10] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+    uint8_t first = sizeof digits - 1;
+};
+
+static void count_up(AreaNumber& number) {
+    uint8_t place = sizeof number.digits - 1;
+    for (; number.digits[place] == '9'; --place)
+        number.digits[place] = '0';
+    ++number.digits[place];
+    number.first = smaller(number.first, place);
 }
 
-// The listing is a DOS text file: a line feed inside a name goes out as CR LF too.
-static void append_line(const AreaKind& kind, const unsigned char* record, uint32_t number) {
+static char* write_number(char* out, const AreaNumber& number) {
+    for (uint8_t place = number.first; place < sizeof number.digits; ++place)
+        *out++ = number.digits[place];
+    return out;
+}
+
+// The listing is a DOS text file: a line feed inside a name goes out as CR LF too. The line is
+// made through a cursor of its own: a store through sink.bytes would have the compiler read
+// sink.filled again after every byte.
+static void append_line(const AreaKind& kind, const unsigned char* record,
+                        const AreaNumber& number) {
     const TextView name = area_name(kind, AreaRecord(record, kind.record_size));
     if (listing_piece_size - sink.filled < longest_line)
         flush_sink();
-    append_number(number);
-    sink.bytes[sink.filled++] = ' ';
+    char* out = write_number(sink.bytes + sink.filled, number);
+    *out++ = ' ';
     for (const char letter : name) {
         if (letter == '\n')
-            sink.bytes[sink.filled++] = '\r';
-        sink.bytes[sink.filled++] = letter;
+            *out++ = '\r';
+        *out++ = letter;
     }
-    sink.bytes[sink.filled++] = '\r';
-    sink.bytes[sink.filled++] = '\n';
+    *out++ = '\r';
+    *out++ = '\n';
+    sink.filled = static_cast<uint16_t>(out - sink.bytes);
 }
 
 // Fills the piece from the file as far as it goes; fewer bytes only at the end of the file.
@@ -120,30 +140,41 @@ static uint16_t read_piece(const AreaKind& kind, DosHandle file, uint16_t segmen
     return filled;
 }
 
-static void write_lines(const AreaKind& kind, DosHandle file) {
-    uint16_t segment = 0;
-    uint16_t largest = 0;
-    if (dos_allocate(piece_size / 16, segment, largest) != DosError::None)
-        refuse(memory_refusal_text);
-    const uint16_t wanted = static_cast<uint16_t>(piece_size / kind.record_size * kind.record_size);
+// Only the bytes up to the name's end are brought into the program's segment: area_name reads
+// no byte past them.
+static void append_area(const AreaKind& kind, FarAddress record_address, const AreaNumber& number) {
+    const uint8_t length =
+        far_read_byte({record_address.segment,
+                       static_cast<uint16_t>(record_address.offset + name_length_offset)});
+    if (length == 0)
+        return;
     unsigned char record[largest_record_size];
-    uint32_t number = 0;
+    const size_t name_end = smaller<size_t>(name_offset + length, kind.record_size);
+    far_copy_in(record, record_address, static_cast<uint16_t>(name_end));
+    append_line(kind, record, number);
+    ++sink.listed;
+}
+
+static void write_lines(const AreaKind& kind, DosHandle file) {
+    uint16_t piece_segment = 0;
+    uint16_t largest = 0;
+    if (dos_allocate(piece_paragraphs, piece_segment, largest) != DosError::None)
+        refuse(memory_refusal_text);
+    const uint16_t wanted =
+        static_cast<uint16_t>(most_bytes_a_call / kind.record_size * kind.record_size);
+    AreaNumber number;
     for (;;) {
-        const uint16_t got = read_piece(kind, file, segment, wanted);
+        const uint16_t got = read_piece(kind, file, piece_segment, wanted);
         for (uint16_t start = 0; start + kind.record_size <= got;
              start = static_cast<uint16_t>(start + kind.record_size)) {
-            ++number;
-            if (far_read_byte({segment, static_cast<uint16_t>(start + name_length_offset)}) == 0)
-                continue;
-            far_copy_in(record, {segment, start}, static_cast<uint16_t>(kind.record_size));
-            append_line(kind, record, number);
-            ++sink.listed;
+            count_up(number);
+            append_area(kind, {piece_segment, start}, number);
         }
         if (got < wanted)
             break;
     }
     flush_sink();
-    (void)dos_free(segment);
+    (void)dos_free(piece_segment);
 }
 
 static DosHandle open_area_file(const AreaKind& kind) {

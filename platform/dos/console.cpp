@@ -7,15 +7,23 @@ static char error_bytes[512];
 ConsoleBuffer console_output = {standard_output, output_bytes, sizeof output_bytes};
 ConsoleBuffer console_error = {standard_error, error_bytes, sizeof error_bytes};
 
-void flush_console(ConsoleBuffer& console) {
+static void write_console(DosHandle handle, FarAddress data, uint16_t size) {
     uint16_t written = 0;
-    const uint16_t size = console.filled;
-    console.filled = 0;
     if (size == 0)
         return;
-    if (dos_write(console.handle, console.bytes, size, written) != DosError::None ||
-        written != size)
+    if (dos_write_far(handle, data, size, written) != DosError::None || written != size)
         dos_exit(ExitStatus::Failure);
+}
+
+void flush_console(ConsoleBuffer& console) {
+    const uint16_t size = console.filled;
+    console.filled = 0;
+    write_console(console.handle, near_as_far(console.bytes), size);
+}
+
+void put_far_bytes(ConsoleBuffer& console, FarAddress data, uint16_t size) {
+    flush_console(console);
+    write_console(console.handle, data, size);
 }
 
 void put_bytes(ConsoleBuffer& console, const char* data, size_t size) {

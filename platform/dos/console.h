@@ -24,6 +24,9 @@ void put_bytes(ConsoleBuffer& console, const char* data, size_t size);
 // A text ended by a zero byte, each line feed in it written as CR LF.
 void put_text(ConsoleBuffer& console, const char* text);
 void put_number(ConsoleBuffer& console, uint32_t number);
+// Far bytes as they are, after what the buffer holds, in one DOS call: a long output gathered
+// elsewhere needs no second copy through the buffer.
+void put_far_bytes(ConsoleBuffer& console, FarAddress data, uint16_t size);
 // Sends what the buffer holds; a console that cannot take it ends the program with the failure
 // status, since what it was told is lost.
 void flush_console(ConsoleBuffer& console);
