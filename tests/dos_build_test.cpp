@@ -594,8 +594,10 @@ TEST(DosBuild, RefusesTheCommandsItDoesNotDoYet) {
 
 // A run stopped in its commit leaves the new area file under MESSAGES.ZNW (FILES.ZNW): whole
 // where the area file's name is already free, which the next run puts in place before its
-// command; possibly partial where the area file still stands, which the next run removes. A
-// preview settles nothing and says so.
+// command; possibly partial where the area file still stands, which the next run removes. The
+// old content waits under MESSAGES.ZOL once the area file's name has left it: the next run
+// moves the kept states up the rest of the way and makes it state 1, or puts it back where no
+// new file took its name. A preview settles nothing and says so.
 TEST(DosBuild, SettlesWhatAStoppedCommitLeft) {
     const std::vector<std::string> old_names = {"Old one", "Old two"};
     const std::vector<std::string> new_names = {"General", "", "Local Sales"};
@@ -616,6 +618,39 @@ TEST(DosBuild, SettlesWhatAStoppedCommitLeft) {
     };
     const std::string new_listing = "1 General\r\n3 Local Sales\r\n";
     const std::string old_listing = "1 Old one\r\n2 Old two\r\n";
+    // Stopped after the new file's rename, while moving the states up: T02 had become T03,
+    // MESSAGES.TMP not yet T02.
+    const auto states_half_moved = [&](const fs::path& system) {
+        write_area_file(system / "MESSAGES.RA", message_areas, new_names);
+        write_area_file(system / "MESSAGES.ZOL", message_areas, old_names);
+        write_file_bytes(system / "MESSAGES.TMP", "state 1");
+        write_file_bytes(system / "MESSAGES.T03", "state 2");
+        write_file_bytes(system / "MESSAGES.T04", "state 3");
+    };
+    const auto states_moved = [&](const fs::path& system) {
+        write_area_file(system / "MESSAGES.RA", message_areas, new_names);
+        write_area_file(system / "MESSAGES.TMP", message_areas, old_names);
+        write_file_bytes(system / "MESSAGES.T02", "state 1");
+        write_file_bytes(system / "MESSAGES.T03", "state 2");
+        write_file_bytes(system / "MESSAGES.T04", "state 3");
+    };
+    // Stopped with the area file's name free: the old content and the whole new file aside.
+    const auto both_aside = [&](const fs::path& system) {
+        write_area_file(system / "MESSAGES.ZNW", message_areas, new_names);
+        write_area_file(system / "MESSAGES.ZOL", message_areas, old_names);
+        write_file_bytes(system / "MESSAGES.TMP", "state 1");
+    };
+    const auto both_in_place = [&](const fs::path& system) {
+        write_area_file(system / "MESSAGES.RA", message_areas, new_names);
+        write_area_file(system / "MESSAGES.TMP", message_areas, old_names);
+        write_file_bytes(system / "MESSAGES.T02", "state 1");
+    };
+    const auto old_alone = [&](const fs::path& system) {
+        write_area_file(system / "FILES.ZOL", file_areas, old_names);
+    };
+    const std::string zol_made_state_one =
+        "Zelmor: MESSAGES.ZOL held the old content of a run stopped in its commit; it is now "
+        "MESSAGES.TMP\r\n";
     run_rows({
         {.description = "the new file put in place",
          .words = {"messages", "areas", "-"},
@@ -631,6 +666,45 @@ TEST(DosBuild, SettlesWhatAStoppedCommitLeft) {
          .prepare = partial_beside,
          .system_after = old_kept,
          .expected = Expected{.status = 0, .output = old_listing, .error = dos_banner}},
+        {.description = "the kept states moved up the rest of the way",
+         .words = {"messages", "areas", "-"},
+         .prepare = states_half_moved,
+         .system_after = states_moved,
+         .expected = Expected{.status = 0,
+                              .output = new_listing,
+                              .error = dos_banner + zol_made_state_one}},
+        {.description = "the new file put in place and the old one made state 1",
+         .words = {"messages", "areas", "-"},
+         .prepare = both_aside,
+         .system_after = both_in_place,
+         .expected =
+             Expected{.status = 0,
+                      .output = new_listing,
+                      .error = dos_banner + "Zelmor: MESSAGES.ZNW held the new content of a run "
+                                            "stopped in its commit; it is now MESSAGES.RA\r\n" +
+                               zol_made_state_one}},
+        {.description = "the old content alone put back",
+         .words = {"files", "areas", "-"},
+         .prepare = old_alone,
+         .system_after = [&](const fs::path& system) {
+             write_area_file(system / "FILES.RA", file_areas, old_names);
+         },
+         .expected = Expected{.status = 0,
+                              .output = old_listing,
+                              .error = dos_banner + "Zelmor: FILES.ZOL held the old content of a "
+                                                    "run stopped in its commit; it is again "
+                                                    "FILES.RA\r\n"}},
+        {.description = "a preview moves no state",
+         .words = {"-n", "messages", "areas", "-"},
+         .prepare = states_half_moved,
+         .expected = Expected{.status = 0,
+                              .output = "",
+                              .error = dos_banner +
+                                       "Zelmor: MESSAGES.ZOL holds the old content of a run "
+                                       "stopped in its commit; this was a preview, so it was not "
+                                       "made MESSAGES.TMP\r\nZelmor: would write the listing "
+                                       "to standard output; this was a preview: nothing was "
+                                       "changed\r\n"}},
         {.description = "a preview settles nothing",
          .words = {"-n", "messages", "areas", "-"},
          .prepare = new_file_alone,
@@ -908,56 +982,99 @@ namespace {
 struct FaultedChange {
     std::string old_content;
     std::string new_content;
+    // State 1 first: all ten, so that a finished change drops the oldest.
     std::vector<std::string> earlier_states;
 };
 } // namespace
 
-// Kept states of whole records, as SORT and MOVE take them.
-static const std::string state_one = make_area_file(message_areas, {"state one"});
-static const std::string state_two = make_area_file(message_areas, {"state two", ""});
+static std::string state_file(std::size_t number) {
+    return number == 1 ? "MESSAGES.TMP" : (number < 10 ? "MESSAGES.T0" : "MESSAGES.T") +
+                                              std::to_string(number);
+}
+
+// Kept states of whole records, as SORT and MOVE take them, each of its own size.
+static std::vector<std::string> ten_states() {
+    std::vector<std::string> states;
+    for (std::size_t number = 1; number <= 10; ++number)
+        states.push_back(make_area_file(
+            message_areas, std::vector<std::string>(number, "state " + std::to_string(number))));
+    return states;
+}
+
+// The area file and the states, each under its name.
+static void write_state_folder(const fs::path& folder, const std::string& area_file,
+                               const std::vector<std::string>& states) {
+    fs::create_directories(folder);
+    write_file_bytes(folder / "MESSAGES.RA", area_file);
+    for (std::size_t number = 1; number <= states.size(); ++number)
+        write_file_bytes(folder / state_file(number), states[number - 1]);
+}
 
 static void prepare_faulted_folder(const fs::path& folder) {
     fs::create_directories(folder);
     write_areas(folder, message_areas, unsorted_names());
-    write_file_bytes(folder / "MESSAGES.TMP", state_one);
-    write_file_bytes(folder / "MESSAGES.T02", state_two);
+    write_state_folder(folder, read_file_bytes(folder / "MESSAGES.RA"), ten_states());
 }
 
-// After a run faulted anywhere: the area file old or new, or the new one whole under
-// MESSAGES.ZNW with the area file's name free, or a MESSAGES.ZNW beside the old area file that
-// the next run removes; every earlier state kept under a state's name, the old content too
-// once the area file's name no longer holds it; nothing else.
+// The folder as a change that did not happen leaves it, every state under its own name; or as
+// a finished one does, the old content state 1, every state one up and the oldest gone.
+static void expect_settled(const fs::path& folder, const FaultedChange& change) {
+    const TemporaryDirectory expected;
+    std::vector<std::string> states = change.earlier_states;
+    const std::string area_file = read_file_bytes(folder / "MESSAGES.RA");
+    if (area_file == change.new_content) {
+        states.insert(states.begin(), change.old_content);
+        states.pop_back();
+    }
+    write_state_folder(expected.path,
+                       area_file == change.new_content ? change.new_content : change.old_content,
+                       states);
+    EXPECT_EQ(file_bytes_in(folder), file_bytes_in(expected.path));
+}
+
+// After a run faulted anywhere, before the next run settles it: the area file old or new; a
+// MESSAGES.ZNW beside the old area file, perhaps partial, or the new content whole under it
+// with the area file's name free; the old content under MESSAGES.ZOL once the area file's name
+// no longer holds it. Until the new content stands, every state is under its own name; after,
+// each is kept under a state's name or is the one that falls off.
 static void expect_old_or_new(const fs::path& folder, const FaultedChange& change) {
-    std::vector<std::string> states;
+    const bool area_file = fs::exists(folder / "MESSAGES.RA");
+    const bool changed = area_file && read_file_bytes(folder / "MESSAGES.RA") == change.new_content;
+    std::vector<std::string> kept;
     for (const std::string& name : names_in(folder)) {
         const std::string bytes = read_file_bytes(folder / name);
         if (name == "MESSAGES.RA")
             EXPECT_TRUE(bytes == change.old_content || bytes == change.new_content) << name;
         else if (name == "MESSAGES.ZNW")
-            EXPECT_TRUE(fs::exists(folder / "MESSAGES.RA") || bytes == change.new_content);
-        else if (name == "MESSAGES.TMP" || (name.rfind("MESSAGES.T", 0) == 0 && name.size() == 12))
-            states.push_back(bytes);
-        else
+            EXPECT_TRUE((area_file && !changed) || bytes == change.new_content) << name;
+        else if (name == "MESSAGES.ZOL")
+            EXPECT_EQ(bytes, change.old_content) << name;
+        else if (name.rfind("MESSAGES.T", 0) != 0 || name.size() != 12)
             ADD_FAILURE() << "a file left: " << name;
+        if (name != "MESSAGES.RA" && name != "MESSAGES.ZNW")
+            kept.push_back(bytes);
     }
-    const auto kept = [&](const std::string& bytes) {
-        return std::find(states.begin(), states.end(), bytes) != states.end();
-    };
-    for (const std::string& state : change.earlier_states)
-        EXPECT_TRUE(kept(state)) << state;
-    if (!fs::exists(folder / "MESSAGES.RA") ||
-        read_file_bytes(folder / "MESSAGES.RA") == change.new_content) {
-        EXPECT_TRUE(kept(change.old_content));
+    if (!changed) {
+        for (std::size_t number = 1; number <= change.earlier_states.size(); ++number)
+            EXPECT_EQ(read_file_bytes(folder / state_file(number)),
+                      change.earlier_states[number - 1]);
+        EXPECT_TRUE(area_file || fs::exists(folder / "MESSAGES.ZOL"));
+        return;
     }
+    std::vector<std::string> must_keep = change.earlier_states;
+    must_keep.back() = change.old_content;
+    for (const std::string& state : must_keep)
+        EXPECT_NE(std::find(kept.begin(), kept.end(), state), kept.end()) << state;
 }
 
 // The change's run failed at each of its DOS calls, and ended there, each in a system folder of
-// its own in one session; then a second session's run of AREAS, which settles what a stopped
-// commit left, must find the area file old or new and every earlier state kept.
+// its own in one session, with all ten states kept; then a second session's run of AREAS, which
+// settles what a stopped commit left, must leave the area file old with the ten states as they
+// were, or new with the old content as state 1 and only the oldest state gone.
 static void fault_every_call(const std::string& tail) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
-    constexpr std::size_t most_calls = 60;
+    constexpr std::size_t most_calls = 70;
     const TemporaryDirectory work_root;
     const TemporaryDirectory system_root;
     std::vector<DosJob> faulted;
@@ -986,7 +1103,7 @@ static void fault_every_call(const std::string& tail) {
     prepare_faulted_folder(before.path);
     const FaultedChange change = {read_file_bytes(before.path / "MESSAGES.RA"),
                                   read_file_bytes(system_root.path / "J100" / "MESSAGES.RA"),
-                                  {state_one, state_two}};
+                                  ten_states()};
     ASSERT_NE(change.old_content, change.new_content);
     int ended = 0;
     for (std::size_t point = 1; point <= 2 * most_calls; ++point) {
@@ -1004,9 +1121,7 @@ static void fault_every_call(const std::string& tail) {
         SCOPED_TRACE("the run after point " + std::to_string(point));
         const fs::path folder = system_root.path / ("J" + std::to_string(100 + point));
         EXPECT_EQ(second.results[point].status, 0);
-        EXPECT_FALSE(fs::exists(folder / "MESSAGES.ZNW"));
-        EXPECT_TRUE(fs::exists(folder / "MESSAGES.RA"));
-        expect_old_or_new(folder, change);
+        expect_settled(folder, change);
     }
 }
 

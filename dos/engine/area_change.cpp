@@ -79,6 +79,7 @@ void read_far_areas(const AreaKind& kind, FarAreas& areas) {
         fail_with(kind.read_error_text, error);
     refuse_taken_work_name(kind);
     refuse_unfit_size(kind, size);
+    areas.as_read = stamp_of_area_file(kind, areas.file, size);
     areas.count = static_cast<uint32_t>(size / kind.record_size);
     areas.segment = far_block(size);
     areas.marks = far_block(areas.count);
@@ -254,5 +255,5 @@ void commit_new_file(const FarAreas& areas, const NewAreaFile& file) {
     write_new_file(areas, file, writing);
     // DOS renames no file that is open where sharing is kept to.
     (void)dos_close(areas.file);
-    commit_written_file(*areas.kind, writing.path);
+    commit_written_file(*areas.kind, writing.path, areas.as_read);
 }

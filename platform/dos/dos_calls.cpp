@@ -206,6 +206,15 @@ DosError dos_get_attributes(const char* path, uint16_t& attributes) {
     return error;
 }
 
+DosError dos_get_file_time(DosHandle handle, DosFileTime& written) {
+    Registers registers;
+    registers.ax = function(0x57, 0x00);
+    registers.bx = handle;
+    const bool failed = call_dos(registers);
+    written = failed ? DosFileTime{} : DosFileTime{registers.cx, registers.dx};
+    return outcome(failed, registers);
+}
+
 DosError dos_change_folder(const char* path) {
     Registers registers;
     return path_call(function(0x3B), path, registers);

@@ -89,6 +89,14 @@ constexpr uint16_t read_only_attribute = 0x01;
 constexpr uint16_t folder_attribute = 0x10;
 [[nodiscard]] DosError dos_get_attributes(const char* path, uint16_t& attributes);
 
+// The date and time of the file's last write as DOS keeps them in its directory (AX=5700h), in
+// DOS's packed form.
+struct DosFileTime {
+    uint16_t time = 0;
+    uint16_t date = 0;
+};
+[[nodiscard]] DosError dos_get_file_time(DosHandle handle, DosFileTime& written);
+
 // A second handle to the same file (AH=45h), and a handle made to be a copy of another (AH=46h).
 [[nodiscard]] DosError dos_duplicate(DosHandle handle, DosHandle& copy);
 [[nodiscard]] DosError dos_force_duplicate(DosHandle handle, DosHandle target);

@@ -14,7 +14,7 @@ struct FaultPlan {
 FaultPlan plan;
 
 constexpr uint8_t file_functions[] = {0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41,
-                                      0x42, 0x43, 0x56, 0x5B, 0x68};
+                                      0x42, 0x43, 0x56, 0x57, 0x5B, 0x68};
 } // namespace
 
 static bool is_file_function(uint8_t function) {

@@ -1,5 +1,5 @@
 // The tests' fault injector: with ZELMOR_FAULT=n in the environment, the n-th file call of the
-// run (open, create, read, write, seek, close, commit, rename, delete, attributes) fails as if
+// run (open, create, read, write, seek, close, commit, rename, delete, attributes, date and time) fails as if
 // DOS had met a general failure; with ZELMOR_FAULT=nE the program ends there instead, with
 // status 99 and its files left as they are, as a run cut off at that instant would; with
 // ZELMOR_FAULT=nS it fails as a sharing violation, as where another program holds the file (DOSBox
