@@ -1133,6 +1133,66 @@ TEST(DosBuild, EveryFaultOfAMoveLeavesTheOldOrTheNewAreaFile) {
     fault_every_call(" messages move 2 5 20");
 }
 
+// DOS without SHARE lets another program write the area file while a run holds it open denying
+// writes. The injector makes such a write (a byte more) before each of a SORT's calls in turn,
+// where it is an open: before the first, the run reads the longer file and refuses it as cut
+// short; before the check ahead of the commit, the run refuses with the host build's words;
+// either way the other program's write is kept and nothing else changes. At any other call
+// nothing is written and the sort is made.
+TEST(DosBuild, RefusesAChangeToAnAreaFileWrittenMeanwhile) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    constexpr std::size_t most_calls = 70;
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> jobs;
+    for (std::size_t point = 0; point <= most_calls; ++point) {
+        const std::string folder = "J" + std::to_string(100 + point);
+        fs::create_directories(work_root.path / folder);
+        prepare_faulted_folder(system_root.path / folder);
+        jobs.push_back({.folder = "W:\\" + folder,
+                        .tail = " messages sort all",
+                        .environment = {"RA=R:\\" + folder,
+                                        "ZELMOR_FAULT=" + std::to_string(point) + "W"}});
+    }
+    const DosSession session = run_dos_session(
+        {{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    const TemporaryDirectory before;
+    prepare_faulted_folder(before.path);
+    const FaultedChange change = {read_file_bytes(before.path / "MESSAGES.RA"),
+                                  read_file_bytes(system_root.path / "J100" / "MESSAGES.RA"),
+                                  ten_states()};
+    ASSERT_NE(change.old_content, change.new_content);
+    const TemporaryDirectory written;
+    write_state_folder(written.path, change.old_content + "!", ten_states());
+    const std::string changed_refusal =
+        "Zelmor: MESSAGES.RA was changed by another program while Zelmor worked on it; nothing "
+        "was changed\r\nZelmor: the other program's change is kept; run the command again when "
+        "the host is not writing its configuration\r\n";
+    std::size_t refused_as_changed = 0;
+    for (std::size_t point = 0; point <= most_calls; ++point) {
+        SCOPED_TRACE("point " + std::to_string(point));
+        const fs::path folder = system_root.path / ("J" + std::to_string(100 + point));
+        const DosResult& result = session.results[point];
+        if (result.status == 0) {
+            EXPECT_EQ(read_file_bytes(folder / "MESSAGES.RA"), change.new_content);
+            expect_settled(folder, change);
+            continue;
+        }
+        EXPECT_EQ(result.status, 1) << result.error;
+        EXPECT_EQ(file_bytes_in(folder), file_bytes_in(written.path));
+        if (result.error != changed_refusal)
+            continue;
+        ++refused_as_changed;
+        // As the host build's, the refusal comes after the new file was written.
+        EXPECT_EQ(result.output, dos_banner + "Sorting areas 1 to 17\r\nReading MESSAGES.RA..."
+                                              "Sorting MESSAGES.RA...Writing MESSAGES.RA...");
+    }
+    EXPECT_EQ(refused_as_changed, 1);
+    EXPECT_EQ(session.results[most_calls].status, 0);
+}
+
 // A file whose records, keys and marks need more memory than DOS gives is refused before
 // anything is shown or written, as the host build refuses for memory.
 TEST(DosBuild, RefusesAChangeTooLargeForTheMemoryDosGives) {
