@@ -941,6 +941,28 @@ TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
              write_areas(system, file_areas, unsorted_names());
          },
          Outcome::Unchanged},
+        // The size refusals and their next steps, of both kinds: a record cut short, more
+        // areas than numbers, and both at once, where the first is told.
+        {"sizes SORT and MOVE refuse",
+         {{"messages", "sort", "all"},
+          {"files", "move", "1", "2", "5"},
+          {"-n", "files", "sort", "2", "4"}},
+         [](const fs::path& system) {
+             write_file_bytes(system / "MESSAGES.RA",
+                              make_area_file(message_areas, unsorted_names()) + "cut");
+             write_file_bytes(system / "FILES.RA",
+                              make_area_file(file_areas, unsorted_names()) + "c");
+         },
+         Outcome::Unchanged},
+        {"more areas than numbers",
+         {{"messages", "sort", "all"}, {"files", "move", "1", "2", "5"}},
+         [](const fs::path& system) {
+             write_file_bytes(system / "MESSAGES.RA",
+                              std::string((most_areas + 1) * message_areas.record_size, '\0'));
+             write_file_bytes(system / "FILES.RA",
+                              std::string((most_areas + 2) * file_areas.record_size, '\0') + "c");
+         },
+         Outcome::Unchanged},
         {"a control character",
          {{"messages", "sort", "all"}},
          areas_of(message_areas, {"b", "a\tb", "c"})},

@@ -11,7 +11,6 @@
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_folder.h"
 #include "platform/dos/dos_report.h"
-#include "platform/memory_text.h"
 #include "rules/area_fitness.h"
 #include "rules/report_texts.h"
 
@@ -124,7 +123,7 @@ static void write_lines(const AreaKind& kind, DosHandle file) {
     uint16_t segment = 0;
     uint16_t largest = 0;
     if (dos_allocate(piece_size / 16, segment, largest) != DosError::None)
-        refuse(memory_refusal_text);
+        refuse_for_memory();
     const uint16_t wanted = static_cast<uint16_t>(piece_size / kind.record_size * kind.record_size);
     unsigned char record[largest_record_size];
     uint32_t number = 0;

@@ -35,18 +35,20 @@ uint16_t far_block(uint32_t bytes) {
 
 static void refuse_unfit_size(const AreaKind& kind, uint32_t size) {
     const SizeFitness fitness = size_fitness(kind, size);
-    MessageText message;
-    add(message, kind.area_file_name);
-    if (fitness.cut_short != 0) {
-        add(message, " is not a whole number of ");
-        add_number(message, static_cast<uint32_t>(kind.record_size));
-        add(message, "-byte records; nothing was changed");
-        refuse(message.bytes);
+    for (const SizeProblem problem : size_problem_order) {
+        if (!has_size_problem(fitness, problem))
+            continue;
+        MessageText refusal;
+        add_written(refusal,
+                    [&](TextWriter& writer) { write_size_refusal(writer, kind, problem); });
+        MessageText next_step;
+        add_written(next_step, [&](TextWriter& writer) {
+            write_size_next_step(writer, kind, fitness, problem);
+        });
+        flush_console(console_output);
+        warn(refusal.bytes);
+        refuse(next_step.bytes);
     }
-    if (fitness.count <= most_areas)
-        return;
-    add(message, " holds more than 65534 areas; nothing was changed");
-    refuse(message.bytes);
 }
 
 static void open_for_change(const AreaKind& kind, FarAreas& areas) {
