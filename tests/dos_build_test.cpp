@@ -381,7 +381,16 @@ static const std::string layer_answers = "constructed: 1\r\n"
                                          "xms move in: 0\r\n"
                                          "xms move out: 0\r\n"
                                          "xms bytes: extended memory, there and back\r\n"
-                                         "xms release: 0\r\n";
+                                         "xms release: 0\r\n"
+                                         "standard output is the screen: 0\r\n"
+                                         "create: 0\r\n"
+                                         "a file on W: is the screen: 0\r\n"
+                                         "close: 0\r\n"
+                                         "delete: 0\r\n"
+                                         "CON is the screen: 1\r\n"
+                                         "close: 0\r\n"
+                                         "NUL is the screen: 0\r\n"
+                                         "close: 0\r\n";
 
 TEST(DosBuild, PlatformLayerGivesDosAnswersAsValues) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())

@@ -13,6 +13,7 @@
 #include "platform/dos/dos_report.h"
 #include "rules/area_fitness.h"
 #include "rules/report_texts.h"
+#include "rules/shown_text.h"
 
 namespace {
 constexpr uint16_t piece_size = 32 * 1024;
@@ -21,8 +22,9 @@ constexpr uint16_t listing_piece_size = 4 * 1024;
 // become two, and CR LF.
 constexpr uint16_t longest_line = 10 + 1 + 2 * 219 + 2;
 
-// Where the lines go: standard output, the listing in progress, or nowhere for a preview.
-enum class SinkKind { Nowhere, Console, File };
+// Where the lines go: standard output (byte for byte, or shown on the screen where it is the
+// console), the listing in progress, or nowhere for a preview.
+enum class SinkKind { Nowhere, Console, Screen, File };
 
 struct ListingSink {
     SinkKind kind = SinkKind::Nowhere;
@@ -57,7 +59,7 @@ static void private_listing_name(const AreaKind& kind, char* name, size_t room) 
 }
 
 static void write_sink(const char* data, uint16_t size) {
-    if (sink.kind == SinkKind::Console)
+    if (sink.kind == SinkKind::Console || sink.kind == SinkKind::Screen)
         return put_bytes(console_output, data, size);
     if (sink.kind == SinkKind::Nowhere || size == 0)
         return;
@@ -86,17 +88,33 @@ static void append_number(uint32_t number) {
 }
 
 // The listing is a DOS text file: a line feed inside a name goes out as CR LF too.
+static void append_name(TextView name) {
+    for (const char letter : name) {
+        if (letter == '\n')
+            sink.bytes[sink.filled++] = '\r';
+        sink.bytes[sink.filled++] = letter;
+    }
+}
+
+// On the screen no byte of a name may act on it; the shown name is never longer than it.
+static void append_shown_name(TextView name) {
+    char* at = sink.bytes + sink.filled;
+    for (size_t index = 0; index < name.size(); ++index)
+        at[index] = name[index];
+    const size_t shown = write_shown_text(at, name.size(), at, ScreenKind::EightBitConsole);
+    sink.filled = static_cast<uint16_t>(sink.filled + shown);
+}
+
 static void append_line(const AreaKind& kind, const unsigned char* record, uint32_t number) {
     const TextView name = area_name(kind, AreaRecord(record, kind.record_size));
     if (listing_piece_size - sink.filled < longest_line)
         flush_sink();
     append_number(number);
     sink.bytes[sink.filled++] = ' ';
-    for (const char letter : name) {
-        if (letter == '\n')
-            sink.bytes[sink.filled++] = '\r';
-        sink.bytes[sink.filled++] = letter;
-    }
+    if (sink.kind == SinkKind::Screen)
+        append_shown_name(name);
+    else
+        append_name(name);
     sink.bytes[sink.filled++] = '\r';
     sink.bytes[sink.filled++] = '\n';
 }
@@ -272,7 +290,8 @@ void list_areas(const AreaKind& kind, ListingTarget target, Preview preview) {
         return;
     }
     if (target == ListingTarget::StandardOutput) {
-        sink.kind = SinkKind::Console;
+        sink.kind = output_place(standard_output) == OutputPlace::Screen ? SinkKind::Screen
+                                                                          : SinkKind::Console;
         write_lines(kind, area_file);
         flush_console(console_output);
     } else {

@@ -24,6 +24,12 @@ void put_bytes(ConsoleBuffer& console, const char* data, size_t size);
 // A text ended by a zero byte, each line feed in it written as CR LF.
 void put_text(ConsoleBuffer& console, const char* text);
 void put_number(ConsoleBuffer& console, uint32_t number);
+// Where a handle's bytes go: the screen, through DOS's console device, or anything else (a file,
+// NUL, a printer, a serial line), which takes them as they are.
+enum class OutputPlace { Elsewhere, Screen };
+// Where DOS cannot tell, the bytes go as they are.
+OutputPlace output_place(DosHandle handle);
+
 // Sends what the buffer holds; a console that cannot take it ends the program with the failure
 // status, since what it was told is lost.
 void flush_console(ConsoleBuffer& console);

@@ -252,6 +252,15 @@ DosError dos_change_folder(const char* path) {
     return path_call(function(0x3B), path, registers);
 }
 
+DosError dos_device_information(DosHandle handle, uint16_t& information) {
+    Registers registers;
+    registers.ax = function(0x44, 0x00);
+    registers.bx = handle;
+    const bool failed = call_dos(registers);
+    information = failed ? 0 : registers.dx;
+    return outcome(failed, registers);
+}
+
 DosError dos_duplicate(DosHandle handle, DosHandle& copy) {
     Registers registers;
     registers.ax = function(0x45);

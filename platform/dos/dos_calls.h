@@ -97,6 +97,12 @@ struct DosFileTime {
 };
 [[nodiscard]] DosError dos_get_file_time(DosHandle handle, DosFileTime& written);
 
+// What DOS knows of the handle (AX=4400h): bit 7 set for a device rather than a file, and
+// then bit 0 for the console's input, bit 1 for its output, bit 2 for NUL.
+constexpr uint16_t device_bit = 0x80;
+constexpr uint16_t console_output_bit = 0x02;
+[[nodiscard]] DosError dos_device_information(DosHandle handle, uint16_t& information);
+
 // A second handle to the same file (AH=45h), and a handle made to be a copy of another (AH=46h).
 [[nodiscard]] DosError dos_duplicate(DosHandle handle, DosHandle& copy);
 [[nodiscard]] DosError dos_force_duplicate(DosHandle handle, DosHandle target);
