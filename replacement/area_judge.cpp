@@ -210,15 +210,14 @@ static void judge_size(const AreaKind& kind, std::uint64_t size, AreaProblems& p
         if (!has_size_problem(fitness, problem))
             continue;
         AreaProblem added;
-        added.text = written_text(
-            0, [&](TextWriter& writer) { write_size_refusal(writer, kind, problem); });
-        added.next_step = written_text(0, [&](TextWriter& writer) {
-            write_size_next_step(writer, kind, fitness, problem);
-        });
-        added.check_line = std::string(kind.area_file_name) + " " +
-                           written_text(0, [&](TextWriter& writer) {
-                               write_size_problem(writer, kind, fitness, problem);
-                           });
+        added.text =
+            written_text(0, [&](TextWriter& writer) { write_size_refusal(writer, kind, problem); });
+        added.next_step = written_text(
+            0, [&](TextWriter& writer) { write_size_next_step(writer, kind, fitness, problem); });
+        added.check_line =
+            std::string(kind.area_file_name) + " " + written_text(0, [&](TextWriter& writer) {
+                write_size_problem(writer, kind, fitness, problem);
+            });
         problems.push_back(added);
     }
 }

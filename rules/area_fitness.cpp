@@ -75,4 +75,3 @@ void write_size_next_step(TextWriter& writer, const AreaKind& kind, const SizeFi
     }
     write_areas_and_bytes(writer, kind, smaller<uint64_t>(fitness.count, most_areas));
 }
-

@@ -1,9 +1,10 @@
 // The one rule for showing outside bytes to a person. A byte below 32 and 127 are the C0
 // controls and DEL; 0x80 to 0x9F are the C1 controls, which a terminal reading eight-bit bytes
-// acts on raw and one reading UTF-8 acts on as C2 80 to C2 9F. The DOS console knows no C1
-// controls: it draws every byte from 80h up as its code page's character. Anything that is not a whole,
+// acts on raw and one reading UTF-8 acts on as C2 80 to C2 9F. Anything that is not a whole,
 // shortest-form UTF-8 character is shown too, byte by byte, since a terminal may join a cut
-// sequence with what follows or read an over-long form as the control it spells.
+// sequence with what follows or read an over-long form as the control it spells. The DOS
+// console knows no C1 controls and no UTF-8: it draws every byte from 80h up as its code page's
+// character.
 #include "rules/shown_text.h"
 
 namespace {

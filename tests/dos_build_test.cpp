@@ -686,18 +686,19 @@ TEST(DosBuild, SettlesWhatAStoppedCommitLeft) {
          .words = {"messages", "areas", "-"},
          .prepare = both_aside,
          .system_after = both_in_place,
-         .expected =
-             Expected{.status = 0,
-                      .output = new_listing,
-                      .error = dos_banner + "Zelmor: MESSAGES.ZNW held the new content of a run "
-                                            "stopped in its commit; it is now MESSAGES.RA\r\n" +
-                               zol_made_state_one}},
+         .expected = Expected{.status = 0,
+                              .output = new_listing,
+                              .error = dos_banner +
+                                       "Zelmor: MESSAGES.ZNW held the new content of a run "
+                                       "stopped in its commit; it is now MESSAGES.RA\r\n" +
+                                       zol_made_state_one}},
         {.description = "the old content alone put back",
          .words = {"files", "areas", "-"},
          .prepare = old_alone,
-         .system_after = [&](const fs::path& system) {
-             write_area_file(system / "FILES.RA", file_areas, old_names);
-         },
+         .system_after =
+             [&](const fs::path& system) {
+                 write_area_file(system / "FILES.RA", file_areas, old_names);
+             },
          .expected = Expected{.status = 0,
                               .output = old_listing,
                               .error = dos_banner + "Zelmor: FILES.ZOL held the old content of a "
@@ -1019,8 +1020,8 @@ struct FaultedChange {
 } // namespace
 
 static std::string state_file(std::size_t number) {
-    return number == 1 ? "MESSAGES.TMP" : (number < 10 ? "MESSAGES.T0" : "MESSAGES.T") +
-                                              std::to_string(number);
+    return number == 1 ? "MESSAGES.TMP"
+                       : (number < 10 ? "MESSAGES.T0" : "MESSAGES.T") + std::to_string(number);
 }
 
 // Kept states of whole records, as SORT and MOVE take them, each of its own size.
@@ -1181,13 +1182,13 @@ TEST(DosBuild, RefusesAChangeToAnAreaFileWrittenMeanwhile) {
         const std::string folder = "J" + std::to_string(100 + point);
         fs::create_directories(work_root.path / folder);
         prepare_faulted_folder(system_root.path / folder);
-        jobs.push_back({.folder = "W:\\" + folder,
-                        .tail = " messages sort all",
-                        .environment = {"RA=R:\\" + folder,
-                                        "ZELMOR_FAULT=" + std::to_string(point) + "W"}});
+        jobs.push_back(
+            {.folder = "W:\\" + folder,
+             .tail = " messages sort all",
+             .environment = {"RA=R:\\" + folder, "ZELMOR_FAULT=" + std::to_string(point) + "W"}});
     }
-    const DosSession session = run_dos_session(
-        {{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs);
+    const DosSession session =
+        run_dos_session({{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs);
     ASSERT_EQ(session.problem, "");
     const TemporaryDirectory before;
     prepare_faulted_folder(before.path);

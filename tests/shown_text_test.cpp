@@ -93,7 +93,11 @@ TEST(ShownText, TheDosConsoleKeepsItsCodePageAndLosesOnlyTheControls) {
     const std::vector<ShownCase> cases = {
         {"plain text", "General Chat 1", "General Chat 1"},
         {"an escape, which ANSI.SYS acts on", "Esc\x1b[2J", "Esc?[2J"},
-        {"a bell, a backspace and a tab", "a\x07" "b\x08" "c\td", "a?b?c?d"},
+        {"a bell, a backspace and a tab",
+         "a\x07"
+         "b\x08"
+         "c\td",
+         "a?b?c?d"},
         {"a line feed and a carriage return", "a\nb\rc", "a?b?c"},
         {"a nul byte and DOS's end of file", std::string("a\0b\x1a", 4), "a?b?"},
         {"a delete", "Del\x7f!", "Del?!"},

@@ -291,7 +291,7 @@ void list_areas(const AreaKind& kind, ListingTarget target, Preview preview) {
     }
     if (target == ListingTarget::StandardOutput) {
         sink.kind = output_place(standard_output) == OutputPlace::Screen ? SinkKind::Screen
-                                                                          : SinkKind::Console;
+                                                                         : SinkKind::Console;
         write_lines(kind, area_file);
         flush_console(console_output);
     } else {

@@ -85,8 +85,7 @@ struct CommitPaths {
 }
 
 // The change stands: what is left undone is the next run's, and this run does not fail for it.
-static void warn_unfinished_chain(const AreaKind& kind, const CommitPaths& paths,
-                                  DosError error) {
+static void warn_unfinished_chain(const AreaKind& kind, const CommitPaths& paths, DosError error) {
     MessageText message;
     add(message, "warning: the kept states of ");
     add(message, kind.area_file_name);

@@ -100,7 +100,8 @@ static void finish_kept_states(const AreaKind& kind, const CommitNames& names, P
         zero_ended(kind.replace_error_text, text, sizeof text);
         fail(text, error);
     }
-    tell_settling(names.old_name, " held the old content of a run stopped in its commit; it is now ",
+    tell_settling(names.old_name,
+                  " held the old content of a run stopped in its commit; it is now ",
                   state_one.text());
 }
 
