@@ -1137,12 +1137,27 @@ static void fault_every_call(const std::string& tail) {
                                   read_file_bytes(system_root.path / "J100" / "MESSAGES.RA"),
                                   ten_states()};
     ASSERT_NE(change.old_content, change.new_content);
+    // A call failed once the new file stands fails nothing: the run tells the operator what the
+    // next run finishes, and reports the change as a clean run does.
+    const std::string& clean_report = first.results[0].error;
+    const std::string unfinished =
+        "Zelmor: warning: the kept states of MESSAGES.RA were not all moved up (General "
+        "failure); the old content is kept in MESSAGES.ZOL, which the next run makes "
+        "MESSAGES.TMP\r\n";
     int ended = 0;
+    int unfinished_runs = 0;
     for (std::size_t point = 1; point <= 2 * most_calls; ++point) {
         SCOPED_TRACE("point " + std::to_string(point));
         expect_old_or_new(system_root.path / ("J" + std::to_string(100 + point)), change);
         ended += first.results[point].status == ended_by_injector ? 1 : 0;
+        if (point > most_calls || first.results[point].status != 0)
+            continue;
+        const std::string& report = first.results[point].error;
+        EXPECT_TRUE(report == clean_report || report == unfinished + clean_report) << report;
+        unfinished_runs += report == unfinished + clean_report ? 1 : 0;
     }
+    // The ten states' names looked at, a removal and ten renames.
+    EXPECT_GE(unfinished_runs, 21);
     // Every call up to the last one was a point, and the points past it were clean runs.
     EXPECT_GT(ended, 15);
     EXPECT_EQ(first.results[most_calls].status, 0);

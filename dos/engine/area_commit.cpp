@@ -13,16 +13,20 @@ void state_path(const AreaKind& kind, size_t number, char* path) {
     system_file_path(name.text(), path, path_room);
 }
 
-static ChainStanding chain_standing(const AreaKind& kind) {
-    ChainStanding standing{};
+// A state whose presence DOS cannot tell stops the move: taken for missing, it would be
+// planned around.
+static DosError find_chain_standing(const AreaKind& kind, ChainStanding& standing) {
     for (size_t number = 1; number <= kept_state_count; ++number) {
         char path[path_room];
         state_path(kind, number, path);
         uint16_t attributes = 0;
-        const bool present = dos_get_attributes(path, attributes) == DosError::None;
-        standing[number - 1] = present ? StateStanding::Kept : StateStanding::Missing;
+        const DosError error = dos_get_attributes(path, attributes);
+        if (error != DosError::None && error != DosError::FileNotFound)
+            return error;
+        standing[number - 1] =
+            error == DosError::None ? StateStanding::Kept : StateStanding::Missing;
     }
-    return standing;
+    return DosError::None;
 }
 
 AreaFileStamp stamp_of_area_file(const AreaKind& kind, DosHandle file, uint32_t size) {
@@ -33,7 +37,10 @@ AreaFileStamp stamp_of_area_file(const AreaKind& kind, DosHandle file, uint32_t 
 }
 
 DosError finish_chain(const AreaKind& kind, const char* old_path) {
-    const ChainShift shift = plan_chain_shift(chain_standing(kind), kept_state_count);
+    ChainStanding standing{};
+    if (const DosError error = find_chain_standing(kind, standing); error != DosError::None)
+        return error;
+    const ChainShift shift = plan_chain_shift(standing, kept_state_count);
     char from[path_room];
     char to[path_room];
     if (shift.replaced != 0) {
