@@ -27,7 +27,7 @@ AreaFileStamp stamp_of_area_file(const AreaKind& kind, DosHandle file, uint32_t 
 void commit_written_file(const AreaKind& kind, const char* new_path);
 
 // The same, after refusing, nothing changed, where another program wrote the area file since
-// the run read it: DOS without SHARE lets it, though the run opened the file denying writes.
+// the run read it: DOS without SHARE lets it, though the run opened the file denying others.
 void commit_written_file(const AreaKind& kind, const char* new_path, const AreaFileStamp& as_read);
 
 // Steps 4 and 5 of the commit: the kept states moved up as far as they have not, and the old

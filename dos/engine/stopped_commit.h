@@ -11,9 +11,9 @@
 // by the names present and settles before its command, without asking:
 //   - MESSAGES.ZNW beside the area file and no MESSAGES.ZOL (stopped in step 1): the new file
 //     may be partial; it is removed, and the area file keeps its old content;
-//   - MESSAGES.ZNW, MESSAGES.ZOL and no area file (stopped in step 2): the new file is whole; it
-//     is put in place, and then as below;
-//   - MESSAGES.ZOL beside the area file (stopped in step 4 or 5): the kept states move up as far
+//   - MESSAGES.ZNW, MESSAGES.ZOL and no area file (stopped after step 2): the new file is whole;
+//     it is put in place, and then as below;
+//   - MESSAGES.ZOL beside the area file (stopped after step 3): the kept states move up as far
 //     as they had not, the move stopping at the first gap, which is where the stopped run got
 //     to, and MESSAGES.ZOL becomes state 1.
 // MESSAGES.ZNW without the area file or MESSAGES.ZOL is put in place too; MESSAGES.ZOL alone is
