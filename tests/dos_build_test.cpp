@@ -1180,6 +1180,95 @@ TEST(DosBuild, EveryFaultOfAMoveLeavesTheOldOrTheNewAreaFile) {
     fault_every_call(" messages move 2 5 20");
 }
 
+namespace {
+// A folder as a run stopped in its commit leaves it, for a settling run to meet.
+struct StoppedCommit {
+    std::string description;
+    std::function<void(const fs::path& folder, const FaultedChange& change)> prepare;
+};
+} // namespace
+
+// The run that settles a stopped commit is stopped itself, failed and ended at each of its DOS
+// calls: the folder must stay one that the next run recognises, and that run must leave the
+// area file old with the ten states as they were, or new with the old content state 1 and only
+// the oldest state gone.
+TEST(DosBuild, EveryFaultOfASettlingLeavesAFolderTheNextRunSettles) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    const FaultedChange change = {make_area_file(message_areas, {"Old one", "", "Old three"}),
+                                  make_area_file(message_areas, {"New one", "New two"}),
+                                  ten_states()};
+    const std::vector<StoppedCommit> stops = {
+        {"the new file whole, the area file's name free",
+         [](const fs::path& folder, const FaultedChange& made) {
+             write_state_folder(folder, made.old_content, made.earlier_states);
+             fs::rename(folder / "MESSAGES.RA", folder / "MESSAGES.ZOL");
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content);
+         }},
+        // T10 removed, T09 become T10 and T08 T09.
+        {"the kept states moved up in part",
+         [](const fs::path& folder, const FaultedChange& made) {
+             std::vector<std::string> states = made.earlier_states;
+             states[9] = states[8];
+             states[8] = states[7];
+             write_state_folder(folder, made.new_content, states);
+             fs::remove(folder / state_file(8));
+             write_file_bytes(folder / "MESSAGES.ZOL", made.old_content);
+         }},
+        {"a partial new file beside the area file",
+         [](const fs::path& folder, const FaultedChange& made) {
+             write_state_folder(folder, made.old_content, made.earlier_states);
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content.substr(0, 100));
+         }},
+    };
+    constexpr std::size_t most_calls = 50;
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> settling;
+    std::vector<DosJob> next;
+    std::vector<std::string> folders;
+    for (const StoppedCommit& stop : stops) {
+        for (std::size_t point = 1; point <= 2 * most_calls; ++point) {
+            const std::string folder = "J" + std::to_string(100 + folders.size());
+            folders.push_back(folder);
+            fs::create_directories(work_root.path / folder);
+            fs::create_directories(system_root.path / folder);
+            stop.prepare(system_root.path / folder, change);
+            const std::string fault = point <= most_calls
+                                          ? std::to_string(point)
+                                          : std::to_string(point - most_calls) + "E";
+            DosJob job = {.folder = "W:\\" + folder,
+                          .tail = " messages areas -",
+                          .environment = {"RA=R:\\" + folder, "ZELMOR_FAULT=" + fault}};
+            settling.push_back(job);
+            job.environment = {"RA=R:\\" + folder};
+            next.push_back(job);
+        }
+    }
+    const std::vector<DosDrive> drives = {{work_drive, work_root.path},
+                                          {system_drive, system_root.path}};
+    const DosSession first = run_dos_session(drives, settling);
+    ASSERT_EQ(first.problem, "");
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+        SCOPED_TRACE(stops[index / (2 * most_calls)].description + ", point " +
+                     std::to_string(index % (2 * most_calls) + 1));
+        expect_old_or_new(system_root.path / folders[index], change);
+    }
+    // Every call of each settling was a point, the last points clean runs.
+    for (std::size_t stop = 0; stop < stops.size(); ++stop) {
+        EXPECT_EQ(first.results[stop * 2 * most_calls + most_calls - 1].status, 0);
+        EXPECT_EQ(first.results[(stop + 1) * 2 * most_calls - 1].status, 0);
+    }
+    const DosSession second = run_dos_session(drives, next);
+    ASSERT_EQ(second.problem, "");
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+        SCOPED_TRACE(stops[index / (2 * most_calls)].description + ", the run after point " +
+                     std::to_string(index % (2 * most_calls) + 1));
+        EXPECT_EQ(second.results[index].status, 0);
+        expect_settled(system_root.path / folders[index], change);
+    }
+}
+
 // DOS without SHARE lets another program write the area file while a run holds it open denying
 // writes. The injector makes such a write (a byte more) before each of a SORT's calls in turn,
 // where it is an open: before the first, the run reads the longer file and refuses it as cut
