@@ -1270,11 +1270,12 @@ TEST(DosBuild, EveryFaultOfASettlingLeavesAFolderTheNextRunSettles) {
 }
 
 // DOS without SHARE lets another program write the area file while a run holds it open denying
-// writes. The injector makes such a write (a byte more) before each of a SORT's calls in turn,
-// where it is an open: before the first, the run reads the longer file and refuses it as cut
-// short; before the check ahead of the commit, the run refuses with the host build's words;
-// either way the other program's write is kept and nothing else changes. At any other call
-// nothing is written and the sort is made.
+// others. The injector makes such a write (a byte more) before each of a SORT's calls in turn,
+// where it is an open: before the area file's first, the run reads the longer file and refuses
+// it as cut short (before the work file's, it refuses that file as cut short); before the check
+// ahead of the commit, the run refuses with the host build's words; either way the other
+// program's write is kept and nothing else changes. At any other call nothing is written and
+// the sort is made.
 TEST(DosBuild, RefusesAChangeToAnAreaFileWrittenMeanwhile) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
@@ -1300,8 +1301,16 @@ TEST(DosBuild, RefusesAChangeToAnAreaFileWrittenMeanwhile) {
                                   read_file_bytes(system_root.path / "J100" / "MESSAGES.RA"),
                                   ten_states()};
     ASSERT_NE(change.old_content, change.new_content);
-    const TemporaryDirectory written;
-    write_state_folder(written.path, change.old_content + "!", ten_states());
+    // The other program's byte lands on the file the run opened: the area file or, where the run
+    // looks at what stands at the work file's name, MESSAGES.TMP.
+    const auto written_folder = [&](const std::string& name) {
+        const TemporaryDirectory written;
+        write_state_folder(written.path, change.old_content, ten_states());
+        write_file_bytes(written.path / name, read_file_bytes(written.path / name) + "!");
+        return file_bytes_in(written.path);
+    };
+    const std::string area_file_written = written_folder("MESSAGES.RA");
+    const std::string work_file_written = written_folder("MESSAGES.TMP");
     const std::string changed_refusal =
         "Zelmor: MESSAGES.RA was changed by another program while Zelmor worked on it; nothing "
         "was changed\r\nZelmor: the other program's change is kept; run the command again when "
@@ -1317,9 +1326,11 @@ TEST(DosBuild, RefusesAChangeToAnAreaFileWrittenMeanwhile) {
             continue;
         }
         EXPECT_EQ(result.status, 1) << result.error;
-        EXPECT_EQ(file_bytes_in(folder), file_bytes_in(written.path));
+        const std::string now = file_bytes_in(folder);
+        EXPECT_TRUE(now == area_file_written || now == work_file_written) << result.error;
         if (result.error != changed_refusal)
             continue;
+        EXPECT_EQ(now, area_file_written);
         ++refused_as_changed;
         // As the host build's, the refusal comes after the new file was written.
         EXPECT_EQ(result.output, dos_banner + "Sorting areas 1 to 17\r\nReading MESSAGES.RA..."
@@ -1656,7 +1667,7 @@ TEST(DosBuild, ChecksChangeNothingWhereverTheyStop) {
         EXPECT_TRUE(result.status == 0 || result.status == 1 || result.status == ended_by_injector);
         EXPECT_EQ(file_bytes_in(system_root.path / ("J" + std::to_string(100 + index))),
                   before[index]);
-        clean += result.output.find("note: MESSAGES.ZNW") != std::string::npos ? 1 : 0;
+        clean += result.output.find("note: MESSAGES.ZNW") != std::string::npos ? 1U : 0U;
     }
     // The last points lie past the run's last call, so the run went through.
     EXPECT_GT(clean, 4U);
