@@ -205,21 +205,21 @@ static void judge_folders(const HistoryPlace& place, AreaProblems& problems) {
 // SORT and MOVE take only whole records, and only as many areas as there are numbers; CHECK
 // tells how far the file is from that.
 static void judge_size(const AreaKind& kind, std::uint64_t size, AreaProblems& problems) {
-    const std::vector<std::string> told = size_problems(kind, size);
-    const std::vector<std::string> next_steps = size_next_steps(kind, size);
-    std::size_t index = 0;
-    const std::string file(kind.area_file_name);
-    const auto add = [&](const std::string& problem) {
+    const SizeFitness fitness = size_fitness(kind, size);
+    for (const SizeProblem problem : size_problem_order) {
+        if (!has_size_problem(fitness, problem))
+            continue;
         AreaProblem added;
-        added.text = file + " " + problem + "; nothing was changed";
-        added.next_step = file + " " + told[index] + "; " + next_steps[index];
-        added.check_line = file + " " + told[index++];
+        added.text =
+            written_text(0, [&](TextWriter& writer) { write_size_refusal(writer, kind, problem); });
+        added.next_step = written_text(
+            0, [&](TextWriter& writer) { write_size_next_step(writer, kind, fitness, problem); });
+        added.check_line =
+            std::string(kind.area_file_name) + " " + written_text(0, [&](TextWriter& writer) {
+                write_size_problem(writer, kind, fitness, problem);
+            });
         problems.push_back(added);
-    };
-    if (size % kind.record_size != 0)
-        add("is not a whole number of " + std::to_string(kind.record_size) + "-byte records");
-    if (size / kind.record_size > most_areas)
-        add("holds more than " + std::to_string(most_areas) + " areas");
+    }
 }
 
 void judge_area_file(const HistoryPlace& place, AreaProblems& problems) {

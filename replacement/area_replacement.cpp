@@ -5,6 +5,7 @@
 #include "engine/layout_writer.h"
 #include "platform/report.h"
 #include "replacement/area_judge.h"
+#include "rules/report_texts.h"
 #include "rules/shown_text.h"
 
 #include <cerrno>
@@ -14,10 +15,6 @@
 #include <vector>
 
 namespace {
-constexpr std::string_view changed_while_working_next_step =
-    "the other program's change is kept; run the command again when the host is not writing its "
-    "configuration";
-
 // Runs that find the name leading to a new file after they locked the old one try again; a
 // name that keeps changing under them is held by others.
 constexpr int lock_attempts = 8;
@@ -162,7 +159,7 @@ static void refuse_if_changed(const AreaUpdate& update) {
     if (identify_name(target_folder(update), update.target.name, named_now).failed ||
         !same_file(named_now, old) || open_now.size != old.size ||
         open_now.modified != old.modified)
-        refuse_area_file(*update.kind, "was changed by another program while Zelmor worked on it",
+        refuse_area_file(*update.kind, changed_while_working_problem,
                          changed_while_working_next_step);
 }
 
@@ -312,8 +309,8 @@ void finish_area_update(AreaUpdate& update, const AreaLayout& layout, Preview pr
 
 static void refuse_if_state_changed(const AreaUpdate& update, const UndoFile& state) {
     if (undo_file_changed(update.system_folder, state))
-        refuse(state.name + " was changed by another program while Zelmor worked on it; nothing "
-                            "was changed",
+        refuse(state.name + " " + std::string(changed_while_working_problem) +
+                   "; nothing was changed",
                changed_while_working_next_step);
 }
 

@@ -38,34 +38,40 @@ void write_size_warning(TextWriter& writer, const AreaKind& kind, const SizeFitn
     write_text(writer, "; SORT and MOVE refuse such a file");
 }
 
-#if ZELMOR_HOSTED
-std::vector<std::string> size_problems(const AreaKind& kind, std::uint64_t size) {
-    std::vector<std::string> problems;
-    const SizeFitness fitness = size_fitness(kind, size);
-    for (const SizeProblem problem : size_problem_order) {
-        if (has_size_problem(fitness, problem))
-            problems.push_back(written_text(0, [&](TextWriter& writer) {
-                write_size_problem(writer, kind, fitness, problem);
-            }));
+void write_size_refusal(TextWriter& writer, const AreaKind& kind, SizeProblem problem) {
+    write_text(writer, kind.area_file_name);
+    if (problem == SizeProblem::CutShort) {
+        write_text(writer, " is not a whole number of ");
+        write_number(writer, kind.record_size);
+        write_text(writer, "-byte records");
+    } else {
+        write_text(writer, " holds more than ");
+        write_number(writer, most_areas);
+        write_text(writer, " areas");
     }
-    return problems;
+    write_text(writer, "; nothing was changed");
 }
 
-static std::string areas_and_bytes(const AreaKind& kind, std::uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " area (" : " areas (") +
-           std::to_string(count * kind.record_size) + " bytes)";
+// "12 areas (2688 bytes)": what is left of a file cut to its whole, numbered records.
+static void write_areas_and_bytes(TextWriter& writer, const AreaKind& kind, uint64_t count) {
+    write_number(writer, count);
+    write_text(writer, count == 1 ? " area (" : " areas (");
+    write_number(writer, count * kind.record_size);
+    write_text(writer, " bytes)");
 }
 
 // The file is never cut by the tool: which areas to keep is the operator's to judge.
-std::vector<std::string> size_next_steps(const AreaKind& kind, std::uint64_t size) {
-    std::vector<std::string> next_steps;
-    const std::uint64_t count = size / kind.record_size;
-    const std::string kept = areas_and_bytes(kind, smaller<std::uint64_t>(count, most_areas));
-    if (size % kind.record_size != 0)
-        next_steps.push_back("put back a whole copy of the file, or cut it to its first " + kept);
-    if (count > most_areas)
-        next_steps.push_back("only " + std::to_string(most_areas) +
-                             " areas have numbers; cut the file to its first " + kept);
-    return next_steps;
+void write_size_next_step(TextWriter& writer, const AreaKind& kind, const SizeFitness& fitness,
+                          SizeProblem problem) {
+    write_text(writer, kind.area_file_name);
+    write_text(writer, " ");
+    write_size_problem(writer, kind, fitness, problem);
+    if (problem == SizeProblem::CutShort) {
+        write_text(writer, "; put back a whole copy of the file, or cut it to its first ");
+    } else {
+        write_text(writer, "; only ");
+        write_number(writer, most_areas);
+        write_text(writer, " areas have numbers; cut the file to its first ");
+    }
+    write_areas_and_bytes(writer, kind, smaller<uint64_t>(fitness.count, most_areas));
 }
-#endif

@@ -6,12 +6,6 @@
 #include "rules/basic_types.h"
 #include "rules/text_writer.h"
 
-#if ZELMOR_HOSTED
-#include <cstdint>
-#include <string>
-#include <vector>
-#endif
-
 // What a size tells of an area file: its whole records, and the bytes after the last of them.
 struct SizeFitness {
     uint64_t count = 0;
@@ -37,11 +31,12 @@ void write_size_problem(TextWriter& writer, const AreaKind& kind, const SizeFitn
 void write_size_warning(TextWriter& writer, const AreaKind& kind, const SizeFitness& fitness,
                         SizeProblem problem);
 
-#if ZELMOR_HOSTED
-// What keeps SORT and MOVE from taking a file of this size, a problem each: a last record cut
-// short, more areas than there are numbers. None for a file they can take.
-std::vector<std::string> size_problems(const AreaKind& kind, std::uint64_t size);
+// SORT and MOVE's refusal of such a file: "MESSAGES.RA is not a whole number of 224-byte
+// records; nothing was changed".
+void write_size_refusal(TextWriter& writer, const AreaKind& kind, SizeProblem problem);
 
-// What to do about each of size_problems, in the same order.
-std::vector<std::string> size_next_steps(const AreaKind& kind, std::uint64_t size);
-#endif
+// What to do about the problem, the line after the refusal: the problem with its numbers and
+// how to mend it ("MESSAGES.RA ends in 3 bytes after area 12, ...; put back a whole copy of
+// the file, or cut it to its first 12 areas (2688 bytes)").
+void write_size_next_step(TextWriter& writer, const AreaKind& kind, const SizeFitness& fitness,
+                          SizeProblem problem);

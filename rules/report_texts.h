@@ -20,6 +20,14 @@ inline constexpr TextView preview_end_text = "this was a preview: nothing was ch
 inline constexpr char ra_unset_text[] = "RA is not set; set RA to the host's system directory";
 inline constexpr char ra_empty_text[] = "RA is empty; set RA to the host's system directory";
 
+// Where another program wrote the area file while the run worked on it: what the file's name
+// goes before, and what to do.
+inline constexpr TextView changed_while_working_problem =
+    "was changed by another program while Zelmor worked on it";
+inline constexpr TextView changed_while_working_next_step =
+    "the other program's change is kept; run the command again when the host is not writing its "
+    "configuration";
+
 // Before the whole path of a file that could not be opened or made, in the line after a
 // failure.
 inline constexpr TextView path_tried_words = "the path tried was ";

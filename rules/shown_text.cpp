@@ -2,7 +2,9 @@
 // controls and DEL; 0x80 to 0x9F are the C1 controls, which a terminal reading eight-bit bytes
 // acts on raw and one reading UTF-8 acts on as C2 80 to C2 9F. Anything that is not a whole,
 // shortest-form UTF-8 character is shown too, byte by byte, since a terminal may join a cut
-// sequence with what follows or read an over-long form as the control it spells.
+// sequence with what follows or read an over-long form as the control it spells. The DOS
+// console knows no C1 controls and no UTF-8: it draws every byte from 80h up as its code page's
+// character.
 #include "rules/shown_text.h"
 
 namespace {
@@ -61,12 +63,13 @@ bool is_encoded_control(const unsigned char* at) {
 }
 } // namespace
 
-size_t write_shown_text(const char* text, size_t size, char* shown) {
+size_t write_shown_text(const char* text, size_t size, char* shown, ScreenKind screen) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
     size_t written = 0;
     size_t at = 0;
     while (at < size) {
-        if (is_shown_as_is(bytes[at])) {
+        if (is_shown_as_is(bytes[at]) ||
+            (screen == ScreenKind::EightBitConsole && bytes[at] >= 0x80)) {
             shown[written++] = text[at++];
             continue;
         }

@@ -1811,9 +1811,6 @@ const std::map<std::string, std::string> rows_left_out_on_dos = {
     {"an area file written after the command that made the work file",
      "the time a file was renamed, which DOS does not keep"},
     // Until the DOS build does them.
-    {"more areas than area numbers", "the next step after a size refusal, not on DOS yet"},
-    {"area file cut off inside a record", "the next step after a size refusal, not on DOS yet"},
-    {"a byte past the last whole record", "the next step after a size refusal, not on DOS yet"},
     {"control characters in a file searched in parts", "a file larger than DOS takes yet"},
     // CHECK's notes of what DOS has not.
     {"leftovers of stopped runs and of earlier versions",

@@ -1098,6 +1098,8 @@ struct FaultedChange {
     std::vector<std::string> earlier_states;
     // UNDO's state put back, which stays a state until the area file holds it.
     std::string put_back;
+    // The oldest of ten states, which keeps its name until the new content stands.
+    std::string oldest = {};
 };
 
 // A faulted run: its command tail and the states its folder starts with (the area file is the
@@ -1107,6 +1109,7 @@ struct FaultedRun {
     std::function<void(const fs::path& folder)> states;
     std::vector<std::string> earlier_states;
     std::string put_back;
+    std::string oldest = {};
 };
 } // namespace
 
@@ -1126,6 +1129,33 @@ static void change_states(const fs::path& folder) {
 }
 
 static const std::vector<std::string> change_state_bytes = {state_one, state_two};
+
+static std::string state_file(std::size_t number) {
+    return number == 1 ? "MESSAGES.TMP"
+                       : (number < 10 ? "MESSAGES.T0" : "MESSAGES.T") + std::to_string(number);
+}
+
+// All ten kept states, each of its own size, so that the oldest falls off the next change.
+static std::vector<std::string> ten_states() {
+    std::vector<std::string> states;
+    for (std::size_t number = 1; number <= 10; ++number)
+        states.push_back(make_area_file(
+            message_areas, std::vector<std::string>(number, "state " + std::to_string(number))));
+    return states;
+}
+
+static void ten_change_states(const fs::path& folder) {
+    const std::vector<std::string> states = ten_states();
+    for (std::size_t number = 1; number <= states.size(); ++number)
+        write_file_bytes(folder / state_file(number), states[number - 1]);
+}
+
+// The nine that every change keeps, whether it is made or not.
+static std::vector<std::string> nine_kept_states() {
+    std::vector<std::string> states = ten_states();
+    states.pop_back();
+    return states;
+}
 
 // States UNDO can put back.
 static const std::string first_state = make_area_file(message_areas, {"One", "", "Two"});
@@ -1151,6 +1181,9 @@ static void expect_old_or_new(const fs::path& folder, const FaultedChange& chang
             EXPECT_TRUE(fs::exists(folder / "MESSAGES.RA") || bytes == change.new_content);
         else if (name == "MESSAGES.TMP" || (name.rfind("MESSAGES.T", 0) == 0 && name.size() == 12))
             states.push_back(bytes);
+        // The old content once the area file's name has left it, until it becomes state 1.
+        else if (name == "MESSAGES.ZOL" && bytes == change.old_content)
+            states.push_back(bytes);
         else if (name == "MESSAGES.HIS")
             EXPECT_TRUE(bytes.empty() || bytes.back() == '\n') << "a partial index";
         // The index's new text under its private name, which the next change writes anew.
@@ -1169,6 +1202,12 @@ static void expect_old_or_new(const fs::path& folder, const FaultedChange& chang
     if (!change.put_back.empty() && fs::exists(folder / "MESSAGES.RA") &&
         read_file_bytes(folder / "MESSAGES.RA") != change.put_back) {
         EXPECT_TRUE(kept(change.put_back)) << "the state put back is lost";
+    }
+    const bool made = fs::exists(folder / "MESSAGES.RA") &&
+                      read_file_bytes(folder / "MESSAGES.RA") == change.new_content;
+    if (!change.oldest.empty() && !made) {
+        EXPECT_EQ(read_file_bytes(folder / "MESSAGES.T10"), change.oldest)
+            << "the oldest state is lost though the change was not made";
     }
 }
 
@@ -1207,7 +1246,7 @@ static void fault_every_call(const FaultedRun& run) {
     prepare_faulted_folder(before.path, run);
     const FaultedChange change = {read_file_bytes(before.path / "MESSAGES.RA"),
                                   read_file_bytes(system_root.path / "J100" / "MESSAGES.RA"),
-                                  run.earlier_states, run.put_back};
+                                  run.earlier_states, run.put_back, run.oldest};
     ASSERT_NE(change.old_content, change.new_content);
     int ended = 0;
     for (std::size_t point = 1; point <= 2 * most_calls; ++point) {
@@ -1239,6 +1278,217 @@ TEST(DosBuild, EveryFaultOfAMoveLeavesTheOldOrTheNewAreaFile) {
     fault_every_call({" messages move 2 5 20", change_states, change_state_bytes, ""});
 }
 
+// With all ten states kept, a change that is not made keeps all ten, the oldest too; one that
+// is made drops the oldest alone.
+TEST(DosBuild, EveryFaultOfASortOfTenStatesKeepsThemAll) {
+    fault_every_call({" messages sort all", ten_change_states, nine_kept_states(), "",
+                      ten_states().back()});
+}
+
+TEST(DosBuild, EveryFaultOfAMoveOfTenStatesKeepsThemAll) {
+    fault_every_call({" messages move 2 5 20", ten_change_states, nine_kept_states(), "",
+                      ten_states().back()});
+}
+
+// The area file and the states, each under its name.
+static void write_state_folder(const fs::path& folder, const std::string& area_file,
+                               const std::vector<std::string>& states) {
+    fs::create_directories(folder);
+    write_file_bytes(folder / "MESSAGES.RA", area_file);
+    for (std::size_t number = 1; number <= states.size(); ++number)
+        write_file_bytes(folder / state_file(number), states[number - 1]);
+}
+
+static void prepare_faulted_folder(const fs::path& folder) {
+    fs::create_directories(folder);
+    write_areas(folder, message_areas, unsorted_names());
+    ten_change_states(folder);
+}
+
+// Every file of the folder but the history's index, which each build words its own way.
+static std::string files_but_the_index(const fs::path& folder) {
+    std::string all;
+    for (const std::string& name : names_in(folder)) {
+        if (name != "MESSAGES.HIS" && name != "MESSAGES.ZHI")
+            all += name + ":" + read_file_bytes(folder / name) + "\n";
+    }
+    return all;
+}
+
+// The folder as a change that did not happen leaves it, every state under its own name; or as
+// a finished one does, the old content state 1, every state one up and the oldest gone.
+static void expect_settled(const fs::path& folder, const FaultedChange& change) {
+    const TemporaryDirectory expected;
+    std::vector<std::string> states = ten_states();
+    const bool made = read_file_bytes(folder / "MESSAGES.RA") == change.new_content;
+    if (made) {
+        states.insert(states.begin(), change.old_content);
+        states.pop_back();
+    }
+    write_state_folder(expected.path, made ? change.new_content : change.old_content, states);
+    EXPECT_EQ(files_but_the_index(folder), files_but_the_index(expected.path));
+}
+
+namespace {
+// A folder as a run stopped in its commit leaves it, for a settling run to meet.
+struct StoppedCommit {
+    std::string description;
+    std::function<void(const fs::path& folder, const FaultedChange& change)> prepare;
+};
+} // namespace
+
+// The run that settles a stopped commit is stopped itself, failed and ended at each of its DOS
+// calls: the folder must stay one that the next run recognises, and that run must leave the
+// area file old with the ten states as they were, or new with the old content state 1 and only
+// the oldest state gone.
+TEST(DosBuild, EveryFaultOfASettlingLeavesAFolderTheNextRunSettles) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    const FaultedChange change = {make_area_file(message_areas, {"Old one", "", "Old three"}),
+                                  make_area_file(message_areas, {"New one", "New two"}),
+                                  nine_kept_states(), "", ten_states().back()};
+    const std::vector<StoppedCommit> stops = {
+        {"the new file whole, the area file's name free",
+         [](const fs::path& folder, const FaultedChange& made) {
+             write_state_folder(folder, made.old_content, ten_states());
+             fs::rename(folder / "MESSAGES.RA", folder / "MESSAGES.ZOL");
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content);
+         }},
+        // T10 removed, T09 become T10 and T08 T09.
+        {"the kept states moved up in part",
+         [](const fs::path& folder, const FaultedChange& made) {
+             std::vector<std::string> states = ten_states();
+             states[9] = states[8];
+             states[8] = states[7];
+             write_state_folder(folder, made.new_content, states);
+             fs::remove(folder / state_file(8));
+             write_file_bytes(folder / "MESSAGES.ZOL", made.old_content);
+         }},
+        {"a partial new file beside the area file",
+         [](const fs::path& folder, const FaultedChange& made) {
+             write_state_folder(folder, made.old_content, ten_states());
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content.substr(0, 100));
+         }},
+    };
+    constexpr std::size_t most_calls = 50;
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> settling;
+    std::vector<DosJob> next;
+    std::vector<std::string> folders;
+    for (const StoppedCommit& stop : stops) {
+        for (std::size_t point = 1; point <= 2 * most_calls; ++point) {
+            const std::string folder = "J" + std::to_string(100 + folders.size());
+            folders.push_back(folder);
+            fs::create_directories(work_root.path / folder);
+            fs::create_directories(system_root.path / folder);
+            stop.prepare(system_root.path / folder, change);
+            const std::string fault = point <= most_calls
+                                          ? std::to_string(point)
+                                          : std::to_string(point - most_calls) + "E";
+            DosJob job = {.folder = "W:\\" + folder,
+                          .tail = " messages areas -",
+                          .environment = {"RA=R:\\" + folder, "ZELMOR_FAULT=" + fault}};
+            settling.push_back(job);
+            job.environment = {"RA=R:\\" + folder};
+            next.push_back(job);
+        }
+    }
+    const std::vector<DosDrive> drives = {{work_drive, work_root.path},
+                                          {system_drive, system_root.path}};
+    const DosSession first = run_dos_session(drives, settling);
+    ASSERT_EQ(first.problem, "");
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+        SCOPED_TRACE(stops[index / (2 * most_calls)].description + ", point " +
+                     std::to_string(index % (2 * most_calls) + 1));
+        expect_old_or_new(system_root.path / folders[index], change);
+    }
+    // Every call of each settling was a point, the last points clean runs.
+    for (std::size_t stop = 0; stop < stops.size(); ++stop) {
+        EXPECT_EQ(first.results[stop * 2 * most_calls + most_calls - 1].status, 0);
+        EXPECT_EQ(first.results[(stop + 1) * 2 * most_calls - 1].status, 0);
+    }
+    const DosSession second = run_dos_session(drives, next);
+    ASSERT_EQ(second.problem, "");
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+        SCOPED_TRACE(stops[index / (2 * most_calls)].description + ", the run after point " +
+                     std::to_string(index % (2 * most_calls) + 1));
+        EXPECT_EQ(second.results[index].status, 0);
+        expect_settled(system_root.path / folders[index], change);
+    }
+}
+
+// DOS without SHARE lets another program write the area file while a run holds it open denying
+// others. The injector makes such a write (a byte more) before each of a SORT's calls in turn,
+// where it is an open: before the area file's first, the run reads the longer file and refuses
+// it as cut short (before the work file's, it refuses that file as cut short); before the check
+// ahead of the commit, the run refuses with the host build's words; either way the other
+// program's write is kept and nothing else changes. At any other call nothing is written and
+// the sort is made.
+TEST(DosBuild, RefusesAChangeToAnAreaFileWrittenMeanwhile) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    constexpr std::size_t most_calls = 70;
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> jobs;
+    for (std::size_t point = 0; point <= most_calls; ++point) {
+        const std::string folder = "J" + std::to_string(100 + point);
+        fs::create_directories(work_root.path / folder);
+        prepare_faulted_folder(system_root.path / folder);
+        jobs.push_back(
+            {.folder = "W:\\" + folder,
+             .tail = " messages sort all",
+             .environment = {"RA=R:\\" + folder, "ZELMOR_FAULT=" + std::to_string(point) + "W"}});
+    }
+    const DosSession session =
+        run_dos_session({{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    const TemporaryDirectory before;
+    prepare_faulted_folder(before.path);
+    const FaultedChange change = {read_file_bytes(before.path / "MESSAGES.RA"),
+                                  read_file_bytes(system_root.path / "J100" / "MESSAGES.RA"),
+                                  nine_kept_states(), "", ten_states().back()};
+    ASSERT_NE(change.old_content, change.new_content);
+    // The other program's byte lands on the file the run opened: the area file or, where the run
+    // looks at what stands at the work file's name, MESSAGES.TMP.
+    const auto written_folder = [&](const std::string& name) {
+        const TemporaryDirectory written;
+        write_state_folder(written.path, change.old_content, ten_states());
+        write_file_bytes(written.path / name, read_file_bytes(written.path / name) + "!");
+        return files_but_the_index(written.path);
+    };
+    const std::string area_file_written = written_folder("MESSAGES.RA");
+    const std::string work_file_written = written_folder("MESSAGES.TMP");
+    const std::string changed_refusal =
+        "Zelmor: MESSAGES.RA was changed by another program while Zelmor worked on it; nothing "
+        "was changed\r\nZelmor: the other program's change is kept; run the command again when "
+        "the host is not writing its configuration\r\n";
+    std::size_t refused_as_changed = 0;
+    for (std::size_t point = 0; point <= most_calls; ++point) {
+        SCOPED_TRACE("point " + std::to_string(point));
+        const fs::path folder = system_root.path / ("J" + std::to_string(100 + point));
+        const DosResult& result = session.results[point];
+        if (result.status == 0) {
+            EXPECT_EQ(read_file_bytes(folder / "MESSAGES.RA"), change.new_content);
+            expect_settled(folder, change);
+            continue;
+        }
+        EXPECT_EQ(result.status, 1) << result.error;
+        const std::string now = files_but_the_index(folder);
+        EXPECT_TRUE(now == area_file_written || now == work_file_written) << result.error;
+        if (result.error != changed_refusal)
+            continue;
+        EXPECT_EQ(now, area_file_written);
+        ++refused_as_changed;
+        // As the host build's, the refusal comes after the new file was written.
+        EXPECT_EQ(result.output, dos_banner + "Sorting areas 1 to 17\r\nReading MESSAGES.RA..."
+                                              "Sorting MESSAGES.RA...Writing MESSAGES.RA...");
+    }
+    EXPECT_EQ(refused_as_changed, 1);
+    EXPECT_EQ(session.results[most_calls].status, 0);
+}
+
 // UNDO puts back state 1 and UNDO 2 state 2: the state put back stays a state until the area
 // file holds it, and every other state stays.
 TEST(DosBuild, EveryFaultOfAnUndoLeavesTheOldOrTheNewAreaFile) {
@@ -1253,11 +1503,11 @@ TEST(DosBuild, EveryFaultOfAnUndoOfAnOlderStateLeavesTheOldOrTheNewAreaFile) {
 // commit removes the state that leaves the chain before the area file's rename, as it removes
 // the oldest state for a change, so a run stopped between the two loses it: these wait for the
 // commit to keep that state until it is done.
-TEST(DosBuild, DISABLED_EveryFaultOfAnUndoKeepsTheStatePutBack) {
+TEST(DosBuild, EveryFaultOfAnUndoKeepsTheStatePutBack) {
     fault_every_call({" messages undo", area_states, {second_state}, first_state});
 }
 
-TEST(DosBuild, DISABLED_EveryFaultOfAnUndoOfAnOlderStateKeepsTheStatePutBack) {
+TEST(DosBuild, EveryFaultOfAnUndoOfAnOlderStateKeepsTheStatePutBack) {
     fault_every_call({" messages undo 2", area_states, {first_state}, second_state});
 }
 

@@ -81,6 +81,40 @@ TEST(ShownText, HostileBytesBecomeQuestionMarksAndWholeCharactersStay) {
     }
 }
 
+std::string shown_on(const std::string& text, ScreenKind screen) {
+    std::string shown = text;
+    shown.resize(write_shown_text(shown.data(), shown.size(), shown.data(), screen));
+    return shown;
+}
+
+// The DOS console draws every byte from 80h up as a character of its code page, so only the
+// controls become "?" there; the same texts on a terminal of the host build's are held to UTF-8.
+TEST(ShownText, TheDosConsoleKeepsItsCodePageAndLosesOnlyTheControls) {
+    const std::vector<ShownCase> cases = {
+        {"plain text", "General Chat 1", "General Chat 1"},
+        {"an escape, which ANSI.SYS acts on", "Esc\x1b[2J", "Esc?[2J"},
+        {"a bell, a backspace and a tab",
+         "a\x07"
+         "b\x08"
+         "c\td",
+         "a?b?c?d"},
+        {"a line feed and a carriage return", "a\nb\rc", "a?b?c"},
+        {"a nul byte and DOS's end of file", std::string("a\0b\x1a", 4), "a?b?"},
+        {"a delete", "Del\x7f!", "Del?!"},
+        {"accented letters of code page 437", "Caf\x82 \x8e\x99\x9a", "Caf\x82 \x8e\x99\x9a"},
+        {"what is a C1 control elsewhere", "Raw\x9b[31m", "Raw\x9b[31m"},
+        {"box lines and the last byte", "\xc9\xcd\xbb \xff", "\xc9\xcd\xbb \xff"},
+        {"bytes that would be UTF-8", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+        {"empty", "", ""},
+    };
+    for (const ShownCase& row : cases) {
+        SCOPED_TRACE(row.description);
+        EXPECT_EQ(shown_on(row.text, ScreenKind::EightBitConsole), row.shown);
+        EXPECT_EQ(shown_on(row.shown, ScreenKind::EightBitConsole), row.shown);
+        EXPECT_EQ(shown_on(row.text, ScreenKind::Utf8Terminal), shown_text(row.text));
+    }
+}
+
 // No byte of the text would act on a terminal: each line, without its line end, passes the
 // rule unchanged.
 testing::AssertionResult shows_no_raw_byte(const std::string& text) {

@@ -177,6 +177,30 @@ static void check_context(const CommandWords& words) {
     line("words", static_cast<uint32_t>(words.count));
 }
 
+// The console told apart from a file and from NUL, which take a listing's bytes as they are.
+static void check_devices() {
+    line("standard output is the screen",
+         output_place(standard_output) == OutputPlace::Screen ? 1 : 0);
+    // A file's bits below the device bit are its drive's number, which W: sets bit 1 of.
+    DosHandle file = 0;
+    line("create", code(dos_create(path_a, file)));
+    line("a file on W: is the screen", output_place(file) == OutputPlace::Screen ? 1 : 0);
+    line("close", code(dos_close(file)));
+    line("delete", code(dos_delete(path_a)));
+    static const char* const devices[] = {"CON", "NUL"};
+    for (const char* device : devices) {
+        DosHandle handle = 0;
+        if (dos_open(device, OpenAccess::Write, OpenSharing::Compatible, handle) !=
+            DosError::None) {
+            text_line("could not open", device);
+            continue;
+        }
+        put_text(console_output, device);
+        line(" is the screen", output_place(handle) == OutputPlace::Screen ? 1 : 0);
+        line("close", code(dos_close(handle)));
+    }
+}
+
 [[noreturn]] static void cross_the_window() {
     uint16_t segment = 0;
     uint16_t largest = 0;
@@ -211,6 +235,7 @@ int dos_main() {
     check_names(words.words[0]);
     check_far_memory();
     check_xms();
+    check_devices();
     flush_console(console_output);
     // The next run of this program in the same memory finds these set unless its start-up
     // zeroes them.

@@ -11,9 +11,9 @@
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_folder.h"
 #include "platform/dos/dos_report.h"
-#include "platform/memory_text.h"
 #include "rules/area_fitness.h"
 #include "rules/report_texts.h"
+#include "rules/shown_text.h"
 
 namespace {
 // A DOS call moves at most FFFFh bytes, so a piece of the area file is as many whole records as
@@ -25,8 +25,9 @@ constexpr uint16_t listing_piece_size = 4 * 1024;
 // become two, and CR LF.
 constexpr uint16_t longest_line = 10 + 1 + 2 * 219 + 2;
 
-// Where the lines go: standard output, the listing in progress, or nowhere for a preview.
-enum class SinkKind { Nowhere, Console, File };
+// Where the lines go: standard output (byte for byte, or shown on the screen where it is the
+// console), the listing in progress, or nowhere for a preview.
+enum class SinkKind { Nowhere, Console, Screen, File };
 
 struct ListingSink {
     SinkKind kind = SinkKind::Nowhere;
@@ -65,7 +66,7 @@ static void private_listing_name(const AreaKind& kind, char* name, size_t room) 
 static void write_sink(const char* data, uint16_t size) {
     if (sink.kind == SinkKind::Nowhere || size == 0)
         return;
-    if (sink.kind == SinkKind::Console)
+    if (sink.kind == SinkKind::Console || sink.kind == SinkKind::Screen)
         return put_far_bytes(console_output, near_as_far(data), size);
     uint16_t written = 0;
     if (const DosError error = dos_write(sink.file, data, size, written); error != DosError::None)
@@ -102,9 +103,25 @@ static char* write_number(char* out, const AreaNumber& number) {
     return out;
 }
 
+// On the screen no byte of a name may act on it; the shown name is never longer than it.
+static char* write_shown_name(char* out, TextView name) {
+    for (size_t index = 0; index < name.size(); ++index)
+        out[index] = name[index];
+    return out + write_shown_text(out, name.size(), out, ScreenKind::EightBitConsole);
+}
+
 // The listing is a DOS text file: a line feed inside a name goes out as CR LF too. The line is
 // made through a cursor of its own: a store through sink.bytes would have the compiler read
 // sink.filled again after every byte.
+static char* write_name(char* out, TextView name) {
+    for (const char letter : name) {
+        if (letter == '\n')
+            *out++ = '\r';
+        *out++ = letter;
+    }
+    return out;
+}
+
 static void append_line(const AreaKind& kind, const unsigned char* record,
                         const AreaNumber& number) {
     const TextView name = area_name(kind, AreaRecord(record, kind.record_size));
@@ -112,11 +129,7 @@ static void append_line(const AreaKind& kind, const unsigned char* record,
         flush_sink();
     char* out = write_number(sink.bytes + sink.filled, number);
     *out++ = ' ';
-    for (const char letter : name) {
-        if (letter == '\n')
-            *out++ = '\r';
-        *out++ = letter;
-    }
+    out = sink.kind == SinkKind::Screen ? write_shown_name(out, name) : write_name(out, name);
     *out++ = '\r';
     *out++ = '\n';
     sink.filled = static_cast<uint16_t>(out - sink.bytes);
@@ -159,7 +172,7 @@ static void write_lines(const AreaKind& kind, DosHandle file) {
     uint16_t piece_segment = 0;
     uint16_t largest = 0;
     if (dos_allocate(piece_paragraphs, piece_segment, largest) != DosError::None)
-        refuse(memory_refusal_text);
+        refuse_for_memory();
     const uint16_t wanted =
         static_cast<uint16_t>(most_bytes_a_call / kind.record_size * kind.record_size);
     AreaNumber number;
@@ -304,7 +317,8 @@ void list_areas(const AreaKind& kind, ListingTarget target, Preview preview) {
         return;
     }
     if (target == ListingTarget::StandardOutput) {
-        sink.kind = SinkKind::Console;
+        sink.kind = output_place(standard_output) == OutputPlace::Screen ? SinkKind::Screen
+                                                                         : SinkKind::Console;
         write_lines(kind, area_file);
         flush_console(console_output);
     } else {

@@ -36,18 +36,20 @@ uint16_t far_block(uint32_t bytes) {
 
 void refuse_unfit_size(const AreaKind& kind, uint32_t size) {
     const SizeFitness fitness = size_fitness(kind, size);
-    MessageText message;
-    add(message, kind.area_file_name);
-    if (fitness.cut_short != 0) {
-        add(message, " is not a whole number of ");
-        add_number(message, static_cast<uint32_t>(kind.record_size));
-        add(message, "-byte records; nothing was changed");
-        refuse(message.bytes);
+    for (const SizeProblem problem : size_problem_order) {
+        if (!has_size_problem(fitness, problem))
+            continue;
+        MessageText refusal;
+        add_written(refusal,
+                    [&](TextWriter& writer) { write_size_refusal(writer, kind, problem); });
+        MessageText next_step;
+        add_written(next_step, [&](TextWriter& writer) {
+            write_size_next_step(writer, kind, fitness, problem);
+        });
+        flush_console(console_output);
+        warn(refusal.bytes);
+        refuse(next_step.bytes);
     }
-    if (fitness.count <= most_areas)
-        return;
-    add(message, " holds more than 65534 areas; nothing was changed");
-    refuse(message.bytes);
 }
 
 void open_for_change(const AreaKind& kind, DosHandle& file) {
@@ -80,6 +82,7 @@ void read_far_areas(const AreaKind& kind, FarAreas& areas) {
         fail_with(kind.read_error_text, error);
     refuse_taken_work_name(kind);
     refuse_unfit_size(kind, size);
+    areas.as_read = stamp_of_area_file(kind, areas.file, size);
     areas.count = static_cast<uint32_t>(size / kind.record_size);
     areas.segment = far_block(size);
     areas.marks = far_block(areas.count);
@@ -260,5 +263,5 @@ void commit_new_file(const FarAreas& areas, const NewAreaFile& file, TextView co
                          size, command));
     // DOS renames no file that is open where sharing is kept to.
     (void)dos_close(areas.file);
-    commit_written_file(*areas.kind, writing.path);
+    commit_written_file(*areas.kind, writing.path, areas.as_read);
 }

@@ -3,6 +3,7 @@
 // counted for the summary, and the commit as a sequence of renames (dos/engine/stopped_commit.h).
 #pragma once
 
+#include "dos/engine/area_commit.h"
 #include "platform/dos/dos_calls.h"
 #include "rules/area_changes.h"
 #include "rules/move_mapping.h"
@@ -14,6 +15,7 @@ struct FarAreas {
     uint16_t marks = 0;
     uint32_t count = 0;
     DosHandle file = 0;
+    AreaFileStamp as_read;
 };
 
 // The old area a position of the new file takes, positions and areas counted from 1.

@@ -2,65 +2,191 @@
 #include "dos/engine/area_commit.h"
 
 #include "dos/engine/area_folder.h"
+#include "dos/engine/stopped_commit.h"
+#include "platform/dos/console.h"
 #include "platform/dos/dos_report.h"
 #include "rules/area_history.h"
+#include "rules/report_texts.h"
 
 void state_path(const AreaKind& kind, size_t number, char* path) {
     const ShortName name = state_name(kind, number);
     system_file_path(name.text(), path, path_room);
 }
 
-static ChainStanding chain_standing(const AreaKind& kind) {
-    ChainStanding standing{};
+// A state whose presence DOS cannot tell stops the move: taken for missing, it would be
+// planned around.
+static DosError find_chain_standing(const AreaKind& kind, ChainStanding& standing) {
     for (size_t number = 1; number <= kept_state_count; ++number) {
         char path[path_room];
         state_path(kind, number, path);
         uint16_t attributes = 0;
-        const bool present = dos_get_attributes(path, attributes) == DosError::None;
-        standing[number - 1] = present ? StateStanding::Kept : StateStanding::Missing;
+        const DosError error = dos_get_attributes(path, attributes);
+        if (error != DosError::None && error != DosError::FileNotFound)
+            return error;
+        standing[number - 1] =
+            error == DosError::None ? StateStanding::Kept : StateStanding::Missing;
     }
-    return standing;
+    return DosError::None;
 }
 
-// Before the area file's rename a failure leaves it whole with its old content; the new file
-// goes, and the chain stays as far as it moved, which the next change continues.
-[[noreturn]] static void fail_before_commit(const char* new_path, DosError error) {
-    (void)dos_delete(new_path);
-    fail_with(work_file_write_error_text, error);
+AreaFileStamp stamp_of_area_file(const AreaKind& kind, DosHandle file, uint32_t size) {
+    AreaFileStamp stamp{.size = size};
+    if (const DosError error = dos_file_stamp(file, stamp.written); error != DosError::None)
+        fail_with(kind.read_error_text, error);
+    return stamp;
 }
 
-static void move_chain_up(const AreaKind& kind, const char* new_path, size_t vacated) {
-    const ChainShift shift = plan_chain_shift(chain_standing(kind), vacated);
+DosError finish_chain(const AreaKind& kind, const char* old_path) {
+    ChainStanding standing{};
+    if (const DosError error = find_chain_standing(kind, standing); error != DosError::None)
+        return error;
+    const ChainShift shift = plan_chain_shift(standing, kept_state_count);
     char from[path_room];
     char to[path_room];
     if (shift.replaced != 0) {
         state_path(kind, shift.replaced, to);
         if (const DosError error = dos_delete(to); error != DosError::None)
-            fail_before_commit(new_path, error);
+            return error;
     }
     for (size_t number = shift.highest_moved; number >= 1; --number) {
         state_path(kind, number, from);
         state_path(kind, number + 1, to);
         if (const DosError error = dos_rename(from, to); error != DosError::None)
-            fail_before_commit(new_path, error);
+            return error;
     }
+    state_path(kind, 1, to);
+    return dos_rename(old_path, to);
+}
+
+namespace {
+// The names a commit renames.
+struct CommitPaths {
+    const char* new_path = nullptr;
+    char old_name[16] = {};
+    char old_path[path_room] = {};
+    char area_path[path_room] = {};
+    // The state UNDO n took out of the chain, whose content only the new file holds then.
+    char vacated_path[path_room] = {};
+};
+} // namespace
+
+// Before the new file's rename a failure leaves the area file and its states as they were.
+[[noreturn]] static void fail_before_commit(const char* new_path, DosError error) {
+    (void)dos_delete(new_path);
+    fail_with(work_file_write_error_text, error);
+}
+
+// The old content goes back under the area file's name; where even that fails, the next run
+// finds the new file whole and the name free, and puts it in place.
+[[noreturn]] static void fail_new_file_rename(const AreaKind& kind, const CommitPaths& paths,
+                                              DosError error) {
+    char text[64];
+    zero_ended(kind.replace_error_text, text, sizeof text);
+    if (dos_rename(paths.old_path, paths.area_path) == DosError::None) {
+        if (paths.vacated_path[0] == '\0' ||
+            dos_rename(paths.new_path, paths.vacated_path) != DosError::None)
+            (void)dos_delete(paths.new_path);
+        fail(text, error);
+    }
+    MessageText note;
+    add(note, "the new content is whole in ");
+    add(note, paths.new_path);
+    add(note, "; the next run puts it in place");
+    fail(text, error, note.bytes);
+}
+
+// The change stands: what is left undone is the next run's, and this run does not fail for it.
+static void warn_unfinished_chain(const AreaKind& kind, const CommitPaths& paths, DosError error) {
+    MessageText message;
+    add(message, "warning: the kept states of ");
+    add(message, kind.area_file_name);
+    add(message, " were not all moved up (");
+    add(message, dos_error_text(error));
+    add(message, "); the old content is kept in ");
+    add(message, paths.old_name);
+    add(message, ", which the next run makes ");
+    add(message, state_name(kind, 1).text());
+    warn(message.bytes);
+}
+
+// For UNDO n the state put back leaves the chain now, while the new file, whole, waits with the
+// area file's name free: a run stopped from here on is finished as this one would finish it.
+static void vacate_state(const AreaKind& kind, CommitPaths& paths, size_t vacated) {
+    ChainStanding standing{};
+    if (vacated >= kept_state_count)
+        return;
+    DosError error = find_chain_standing(kind, standing);
+    const ChainShift shift = plan_chain_shift(standing, vacated);
+    char state[path_room];
+    if (error == DosError::None && shift.replaced != 0) {
+        state_path(kind, shift.replaced, state);
+        error = dos_delete(state);
+    }
+    if (error == DosError::None) {
+        if (shift.replaced != 0)
+            state_path(kind, shift.replaced, paths.vacated_path);
+        return;
+    }
+    if (dos_rename(paths.old_path, paths.area_path) == DosError::None)
+        fail_before_commit(paths.new_path, error);
+    fail_new_file_rename(kind, paths, error);
 }
 
 void commit_written_file(const AreaKind& kind, const char* new_path, size_t vacated) {
-    move_chain_up(kind, new_path, vacated);
-    char area_path[path_room];
-    char state_one[path_room];
-    system_file_path(kind.area_file_name, area_path, sizeof area_path);
-    state_path(kind, 1, state_one);
-    if (const DosError error = dos_rename(area_path, state_one); error != DosError::None)
+    CommitPaths paths;
+    paths.new_path = new_path;
+    old_area_file_name(kind, paths.old_name, sizeof paths.old_name);
+    system_file_path(paths.old_name, paths.old_path, sizeof paths.old_path);
+    system_file_path(kind.area_file_name, paths.area_path, sizeof paths.area_path);
+    if (const DosError error = dos_rename(paths.area_path, paths.old_path); error != DosError::None)
         fail_before_commit(new_path, error);
-    if (const DosError error = dos_rename(new_path, area_path); error != DosError::None) {
-        char text[64];
-        zero_ended(kind.replace_error_text, text, sizeof text);
-        MessageText note;
-        add(note, "the new content is whole in ");
-        add(note, new_path);
-        add(note, "; the next run puts it in place");
-        fail(text, error, note.bytes);
+    vacate_state(kind, paths, vacated);
+    if (const DosError error = dos_rename(new_path, paths.area_path); error != DosError::None)
+        fail_new_file_rename(kind, paths, error);
+    if (const DosError error = finish_chain(kind, paths.old_path); error != DosError::None)
+        warn_unfinished_chain(kind, paths, error);
+}
+
+static DosError stamp_by_name(const char* area_path, AreaFileStamp& stamp) {
+    DosHandle file = 0;
+    if (const DosError error = dos_open(area_path, OpenAccess::Read, OpenSharing::DenyNone, file);
+        error != DosError::None)
+        return error;
+    DosError error = dos_seek(file, 0, SeekOrigin::End, stamp.size);
+    if (error == DosError::None)
+        error = dos_file_stamp(file, stamp.written);
+    const DosError closed = dos_close(file);
+    return error != DosError::None ? error : closed;
+}
+
+// Replacing a file another program wrote meanwhile would lose that write. DOS's clock for a
+// file ticks in two seconds, so a write that keeps the size within them goes unseen.
+static void refuse_if_changed(const AreaKind& kind, const char* new_path,
+                              const AreaFileStamp& as_read) {
+    char area_path[path_room];
+    system_file_path(kind.area_file_name, area_path, sizeof area_path);
+    AreaFileStamp now;
+    const DosError error = stamp_by_name(area_path, now);
+    if (error != DosError::None && error != DosError::FileNotFound) {
+        (void)dos_delete(new_path);
+        fail_with(kind.read_error_text, error);
     }
+    if (error == DosError::None && now.size == as_read.size && now.written == as_read.written)
+        return;
+    (void)dos_delete(new_path);
+    flush_console(console_output);
+    MessageText message;
+    add(message, kind.area_file_name);
+    add(message, " ");
+    add(message, changed_while_working_problem);
+    add(message, "; nothing was changed");
+    warn(message.bytes);
+    MessageText next_step;
+    add(next_step, changed_while_working_next_step);
+    refuse(next_step.bytes);
+}
+
+void commit_written_file(const AreaKind& kind, const char* new_path, const AreaFileStamp& as_read) {
+    refuse_if_changed(kind, new_path, as_read);
+    commit_written_file(kind, new_path);
 }

@@ -1,17 +1,28 @@
 // Settling a commit that a run left halfway.
 #include "dos/engine/stopped_commit.h"
 
+#include "dos/engine/area_commit.h"
 #include "dos/engine/area_folder.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_report.h"
+#include "rules/area_history.h"
 
-void new_area_file_name(const AreaKind& kind, char* name, size_t room) {
+// The area file's base name and `extension` (".ZNW").
+static void private_name(const AreaKind& kind, TextView extension, char* name, size_t room) {
     const TextView area_file = kind.area_file_name;
     zero_ended(area_file.substr(0, area_file.find('.')), name, room);
     size_t length = 0;
     while (name[length] != '\0')
         ++length;
-    zero_ended(".ZNW", name + length, room - length);
+    zero_ended(extension, name + length, room - length);
+}
+
+void new_area_file_name(const AreaKind& kind, char* name, size_t room) {
+    private_name(kind, ".ZNW", name, room);
+}
+
+void old_area_file_name(const AreaKind& kind, char* name, size_t room) {
+    private_name(kind, ".ZOL", name, room);
 }
 
 static bool name_exists(const char* path) {
@@ -19,50 +30,107 @@ static bool name_exists(const char* path) {
     return dos_get_attributes(path, attributes) == DosError::None;
 }
 
-// "MESSAGES.ZNW holds ..." with the area file's names.
-static void tell_settling(const AreaKind& kind, const char* new_name, TextView what) {
+// "MESSAGES.ZNW holds ..." with `last` at its end.
+static void tell_settling(const char* private_file, TextView what, TextView last) {
     MessageText message;
-    add(message, new_name);
+    add(message, private_file);
     add(message, what);
-    add(message, kind.area_file_name);
+    add(message, last);
     warn(message.bytes);
 }
 
-static void put_new_file_in_place(const AreaKind& kind, const char* new_path, const char* area_path,
-                                  const char* new_name, Preview preview) {
+// The paths and names a settling looks at.
+struct CommitNames {
+    char new_name[16] = {};
+    char old_name[16] = {};
+    char new_path[path_room] = {};
+    char old_path[path_room] = {};
+    char area_path[path_room] = {};
+};
+
+static void find_names(const AreaKind& kind, CommitNames& names) {
+    new_area_file_name(kind, names.new_name, sizeof names.new_name);
+    old_area_file_name(kind, names.old_name, sizeof names.old_name);
+    system_file_path(names.new_name, names.new_path, sizeof names.new_path);
+    system_file_path(names.old_name, names.old_path, sizeof names.old_path);
+    system_file_path(kind.area_file_name, names.area_path, sizeof names.area_path);
+}
+
+// A whole file of a stopped commit renamed to the area file's name, which is free.
+struct PuttingInPlace {
+    const char* from_path;
+    const char* from_name;
+    TextView told;
+    TextView told_in_preview;
+};
+
+static void put_in_place(const AreaKind& kind, const CommitNames& names,
+                         const PuttingInPlace& putting, Preview preview) {
     if (preview == Preview::On)
-        return tell_settling(kind, new_name,
-                             " holds the new content of a run stopped in its commit; this was a "
-                             "preview, so it was not put in place as ");
-    if (const DosError error = dos_rename(new_path, area_path); error != DosError::None) {
+        return tell_settling(putting.from_name, putting.told_in_preview, kind.area_file_name);
+    if (const DosError error = dos_rename(putting.from_path, names.area_path);
+        error != DosError::None) {
         char text[64];
         zero_ended(kind.replace_error_text, text, sizeof text);
         fail(text, error);
     }
-    tell_settling(kind, new_name,
-                  " held the new content of a run stopped in its commit; it is now ");
+    tell_settling(putting.from_name, putting.told, kind.area_file_name);
 }
 
-static void remove_partial_file(const AreaKind& kind, const char* new_path, const char* new_name,
-                                Preview preview) {
+static void remove_partial_file(const AreaKind& kind, const CommitNames& names, Preview preview) {
     if (preview == Preview::On)
         return;
-    if (dos_delete(new_path) != DosError::None)
-        tell_settling(kind, new_name,
+    if (dos_delete(names.new_path) != DosError::None)
+        tell_settling(names.new_name,
                       " is left from a run stopped before its commit and could not be removed; "
-                      "it is not ");
+                      "it is not ",
+                      kind.area_file_name);
+}
+
+// The old content of a commit that stands, beside the new area file: it becomes state 1.
+static void finish_kept_states(const AreaKind& kind, const CommitNames& names, Preview preview) {
+    const ShortName state_one = state_name(kind, 1);
+    if (preview == Preview::On)
+        return tell_settling(names.old_name,
+                             " holds the old content of a run stopped in its commit; this was a "
+                             "preview, so it was not made ",
+                             state_one.text());
+    if (const DosError error = finish_chain(kind, names.old_path); error != DosError::None) {
+        char text[64];
+        zero_ended(kind.replace_error_text, text, sizeof text);
+        fail(text, error);
+    }
+    tell_settling(names.old_name,
+                  " held the old content of a run stopped in its commit; it is now ",
+                  state_one.text());
 }
 
 void finish_stopped_commit(const AreaKind& kind, Preview preview) {
-    char new_name[16];
-    new_area_file_name(kind, new_name, sizeof new_name);
-    char new_path[path_room];
-    system_file_path(new_name, new_path, sizeof new_path);
-    if (!name_exists(new_path))
+    CommitNames names;
+    find_names(kind, names);
+    const bool new_file = name_exists(names.new_path);
+    const bool old_file = name_exists(names.old_path);
+    if (!new_file && !old_file)
         return;
-    char area_path[path_room];
-    system_file_path(kind.area_file_name, area_path, sizeof area_path);
-    if (name_exists(area_path))
-        return remove_partial_file(kind, new_path, new_name, preview);
-    put_new_file_in_place(kind, new_path, area_path, new_name, preview);
+    const bool area_file = name_exists(names.area_path);
+    if (new_file && area_file)
+        remove_partial_file(kind, names, preview);
+    if (new_file && !area_file)
+        put_in_place(kind, names,
+                     {names.new_path, names.new_name,
+                      " held the new content of a run stopped in its commit; it is now ",
+                      " holds the new content of a run stopped in its commit; this was a "
+                      "preview, so it was not put in place as "},
+                     preview);
+    if (!old_file)
+        return;
+    if (!new_file && !area_file)
+        return put_in_place(kind, names,
+                            {names.old_path, names.old_name,
+                             " held the old content of a run stopped in its commit; it is "
+                             "again ",
+                             " holds the old content of a run stopped in its commit; this was a "
+                             "preview, so it was not put back as "},
+                            preview);
+    finish_kept_states(kind, names, preview);
 }

@@ -1,11 +1,23 @@
-// A change's commit on DOS is a sequence of renames, since DOS's rename replaces no file: the
-// new area file is made whole under MESSAGES.ZNW (FILES.ZNW) beside the area file, committed to
-// the disk and closed; then the kept states move up one; then MESSAGES.RA becomes state 1
-// (MESSAGES.TMP) and MESSAGES.ZNW becomes MESSAGES.RA. A run stopped on the way leaves one of
-// two folders, which every later run recognises and settles before its command, without asking:
-// the area file missing and the new file present (the new file is whole: it is put in place),
-// or both present (the new file may be partial: it is removed, and the area file keeps its old
-// content).
+// A change's commit on DOS is a sequence of renames, since DOS's rename replaces no file:
+//   1. the new area file is made whole under MESSAGES.ZNW (FILES.ZNW) beside the area file,
+//      committed to the disk and closed, and the area file is found as the run read it;
+//   2. MESSAGES.RA becomes MESSAGES.ZOL, the old content under a name of the tool's own;
+//   3. MESSAGES.ZNW becomes MESSAGES.RA: the change stands from here on;
+//   4. the kept states move up one, the oldest removed first, T09 becoming T10 ... MESSAGES.TMP
+//      becoming T02;
+//   5. MESSAGES.ZOL becomes MESSAGES.TMP, state 1.
+// So no state is touched before the change stands, and the area file's name is absent between
+// steps 2 and 3 alone. A run stopped on the way leaves a folder that every later run recognises
+// by the names present and settles before its command, without asking:
+//   - MESSAGES.ZNW beside the area file and no MESSAGES.ZOL (stopped in step 1): the new file
+//     may be partial; it is removed, and the area file keeps its old content;
+//   - MESSAGES.ZNW, MESSAGES.ZOL and no area file (stopped after step 2): the new file is whole;
+//     it is put in place, and then as below;
+//   - MESSAGES.ZOL beside the area file (stopped after step 3): the kept states move up as far
+//     as they had not, the move stopping at the first gap, which is where the stopped run got
+//     to, and MESSAGES.ZOL becomes state 1.
+// MESSAGES.ZNW without the area file or MESSAGES.ZOL is put in place too; MESSAGES.ZOL alone is
+// put back as the area file.
 #pragma once
 
 #include "rules/area_file.h"
@@ -14,6 +26,9 @@
 
 // MESSAGES.ZNW for MESSAGES.RA: the area file's base name and ZNW.
 void new_area_file_name(const AreaKind& kind, char* name, size_t room);
+
+// MESSAGES.ZOL for MESSAGES.RA: where the old content waits to become state 1.
+void old_area_file_name(const AreaKind& kind, char* name, size_t room);
 
 // Settles what a stopped commit left, as above; a preview only tells what it would do.
 void finish_stopped_commit(const AreaKind& kind, Preview preview);

@@ -52,3 +52,11 @@ void put_number(ConsoleBuffer& console, uint32_t number) {
     while (count > 0)
         put_bytes(console, &digits[--count], 1);
 }
+
+OutputPlace output_place(DosHandle handle) {
+    uint16_t information = 0;
+    if (dos_device_information(handle, information) != DosError::None)
+        return OutputPlace::Elsewhere;
+    const bool screen = (information & device_bit) != 0 && (information & console_output_bit) != 0;
+    return screen ? OutputPlace::Screen : OutputPlace::Elsewhere;
+}

@@ -27,6 +27,12 @@ void put_number(ConsoleBuffer& console, uint32_t number);
 // Far bytes as they are, after what the buffer holds, in one DOS call: a long output gathered
 // elsewhere needs no second copy through the buffer.
 void put_far_bytes(ConsoleBuffer& console, FarAddress data, uint16_t size);
+// Where a handle's bytes go: the screen, through DOS's console device, or anything else (a file,
+// NUL, a printer, a serial line), which takes them as they are.
+enum class OutputPlace { Elsewhere, Screen };
+// Where DOS cannot tell, the bytes go as they are.
+OutputPlace output_place(DosHandle handle);
+
 // Sends what the buffer holds; a console that cannot take it ends the program with the failure
 // status, since what it was told is lost.
 void flush_console(ConsoleBuffer& console);

@@ -18,27 +18,11 @@ struct Registers {
 constexpr uint16_t general_failure = 31;
 constexpr uint16_t sharing_violation = 32;
 
-// Whether the tests' fault injector takes the call instead of DOS: it fails as a general
-// failure, or the program ends there.
-static bool injected(Registers& registers) {
-    const InjectedFault fault = injected_fault(static_cast<uint8_t>(registers.ax >> 8));
-    if (fault == InjectedFault::None)
-        return false;
-    if (fault == InjectedFault::End) {
-        uint16_t ax = 0x4C00 | ended_by_injector_status;
-        asm volatile("int $0x21" : "+a"(ax) : : "memory");
-    }
-    registers.ax = fault == InjectedFault::Share ? sharing_violation : general_failure;
-    return true;
-}
-
 // Whether DOS failed (carry set); the registers come back as DOS left them.
 // The registers are taken into locals first: the asm uses five and the carry a sixth, and the
 // structure's address would need one more than the 386 has free. DOS keeps SI, and no call of
 // the tool's passes anything in it.
-static bool call_dos(Registers& registers) {
-    if (injected(registers))
-        return true;
+static bool call_dos_uncounted(Registers& registers) {
     bool carry = false;
     uint16_t ax = registers.ax, bx = registers.bx, cx = registers.cx, dx = registers.dx;
     uint16_t di = registers.di;
@@ -48,6 +32,54 @@ static bool call_dos(Registers& registers) {
                  : "memory");
     registers = {ax, bx, cx, dx, di};
     return carry;
+}
+
+// Another program's write, as the injector makes it: a byte more at the end of the file whose
+// path is at `path`, made through calls the injector does not count.
+static void append_as_another_program(uint16_t path) {
+    Registers registers;
+    registers.ax = 0x3D41;
+    registers.dx = path;
+    if (call_dos_uncounted(registers))
+        return;
+    const uint16_t handle = registers.ax;
+    registers = {.ax = 0x4202, .bx = handle};
+    call_dos_uncounted(registers);
+    static const char written = '!';
+    registers = {.ax = 0x4000,
+                 .bx = handle,
+                 .cx = 1,
+                 .dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&written))};
+    call_dos_uncounted(registers);
+    registers = {.ax = 0x3E00, .bx = handle};
+    call_dos_uncounted(registers);
+}
+
+// Whether the tests' fault injector takes the call instead of DOS: it fails as a general
+// failure, or the program ends there. Where the injector writes as another program would, the
+// call is then made as usual.
+static bool injected(Registers& registers) {
+    const uint8_t number = static_cast<uint8_t>(registers.ax >> 8);
+    const InjectedFault fault = injected_fault(number);
+    if (fault == InjectedFault::None)
+        return false;
+    if (fault == InjectedFault::WriteBefore) {
+        if (number == 0x3D)
+            append_as_another_program(registers.dx);
+        return false;
+    }
+    if (fault == InjectedFault::End) {
+        uint16_t ax = 0x4C00 | ended_by_injector_status;
+        asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    }
+    registers.ax = fault == InjectedFault::Share ? sharing_violation : general_failure;
+    return true;
+}
+
+static bool call_dos(Registers& registers) {
+    if (injected(registers))
+        return true;
+    return call_dos_uncounted(registers);
 }
 
 // The same with DS pointed at `segment` for the call.
@@ -234,6 +266,15 @@ DosError dos_get_attributes(const char* path, uint16_t& attributes) {
 DosError dos_change_folder(const char* path) {
     Registers registers;
     return path_call(function(0x3B), path, registers);
+}
+
+DosError dos_device_information(DosHandle handle, uint16_t& information) {
+    Registers registers;
+    registers.ax = function(0x44, 0x00);
+    registers.bx = handle;
+    const bool failed = call_dos(registers);
+    information = failed ? 0 : registers.dx;
+    return outcome(failed, registers);
 }
 
 DosError dos_duplicate(DosHandle handle, DosHandle& copy) {

@@ -92,6 +92,12 @@ constexpr uint16_t read_only_attribute = 0x01;
 constexpr uint16_t folder_attribute = 0x10;
 [[nodiscard]] DosError dos_get_attributes(const char* path, uint16_t& attributes);
 
+// What DOS knows of the handle (AX=4400h): bit 7 set for a device rather than a file, and
+// then bit 0 for the console's input, bit 1 for its output, bit 2 for NUL.
+constexpr uint16_t device_bit = 0x80;
+constexpr uint16_t console_output_bit = 0x02;
+[[nodiscard]] DosError dos_device_information(DosHandle handle, uint16_t& information);
+
 // A second handle to the same file (AH=45h), and a handle made to be a copy of another (AH=46h).
 [[nodiscard]] DosError dos_duplicate(DosHandle handle, DosHandle& copy);
 [[nodiscard]] DosError dos_force_duplicate(DosHandle handle, DosHandle target);

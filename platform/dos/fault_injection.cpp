@@ -26,7 +26,7 @@ static bool is_file_function(uint8_t function) {
 }
 
 // "12" fails the 12th call, "12E" ends the program there, "12S" fails it as a sharing
-// violation; anything else injects nothing.
+// violation, "12W" writes before it as another program; anything else injects nothing.
 static void read_plan() {
     plan.read = true;
     char value[16];
@@ -36,11 +36,12 @@ static void read_plan() {
     for (; value[position] >= '0' && value[position] <= '9' && position < 9; ++position)
         plan.target = plan.target * 10 + static_cast<uint32_t>(value[position] - '0');
     const char how = value[position];
-    const bool marked = how == 'E' || how == 'S';
+    const bool marked = how == 'E' || how == 'S' || how == 'W';
     if (plan.target == 0 || value[position + (marked ? 1 : 0)] != '\0')
         return;
     plan.action = how == 'E'   ? InjectedFault::End
                   : how == 'S' ? InjectedFault::Share
+                  : how == 'W' ? InjectedFault::WriteBefore
                                : InjectedFault::Fail;
 }
 

@@ -1,14 +1,17 @@
 // The tests' fault injector: with ZELMOR_FAULT=n in the environment, the n-th file call of the
-// run (open, create, read, write, seek, close, commit, rename, delete, attributes) fails as if
-// DOS had met a general failure; with ZELMOR_FAULT=nE the program ends there instead, with
-// status 99 and its files left as they are, as a run cut off at that instant would; with
-// ZELMOR_FAULT=nS it fails as a sharing violation, as where another program holds the file (DOSBox
-// keeps to no sharing, so the tests cannot hold a file otherwise). Without it no call is touched.
+// run (open, create, read, write, seek, close, commit, rename, delete, attributes, date and
+// time) fails as if DOS had met a general failure; with ZELMOR_FAULT=nE the program ends there
+// instead, with status 99 and its files left as they are, as a run cut off at that instant
+// would; with ZELMOR_FAULT=nS it fails as a sharing violation, as where another program holds
+// the file (DOSBox keeps to no sharing, so the tests cannot hold a file otherwise); with
+// ZELMOR_FAULT=nW, where the n-th call opens a file, another program's write comes first (a
+// byte more at the file's end), as DOS without SHARE lets one come while a run works. Without
+// it no call is touched.
 #pragma once
 
 #include <stdint.h>
 
-enum class InjectedFault { None, Fail, End, Share };
+enum class InjectedFault { None, Fail, End, Share, WriteBefore };
 
 constexpr uint8_t ended_by_injector_status = 99;
 
