@@ -27,7 +27,8 @@ base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/faul
     platform/dos/dos_report.cpp platform/dos/program_context.cpp)
 # The rules, the same sources as the host build's.
 rules=(rules/area_changes.cpp rules/area_fitness.cpp rules/area_history.cpp rules/area_kinds.cpp
-    rules/area_layout.cpp rules/check_texts.cpp rules/command_texts.cpp rules/command_words.cpp
+    rules/area_layout.cpp rules/change_texts.cpp rules/check_texts.cpp rules/command_texts.cpp
+    rules/command_words.cpp
     rules/move_mapping.cpp rules/name_order.cpp rules/report_texts.cpp rules/shown_text.cpp
     rules/text_writer.cpp)
 # What every part of ZELMOR.EXE holds: the running of a command and the rules.
@@ -69,7 +70,7 @@ compile() {
     case $1 in
     dos/commands/command_words.cpp | dos/commands/front_end.cpp | dos/engine/area_folder.cpp | \
         dos/commands/first_part_entry.cpp | dos/commands/later_part_entry.cpp | \
-        dos/commands/handed_command.cpp | \
+        dos/commands/handed_command.cpp | rules/change_texts.cpp | \
         dos/engine/stopped_commit.cpp | dos/engine/change_summary.cpp | \
         dos/engine/history_index.cpp | dos/engine/area_commit.cpp | dos/engine/work_file_name.cpp | \
         platform/dos/program_context.cpp | platform/dos/dos_folder.cpp | \
