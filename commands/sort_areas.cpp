@@ -14,6 +14,7 @@
 #include "replacement/area_replacement.h"
 #include "rules/area_history.h"
 #include "rules/memory_block.h"
+#include "rules/range_texts.h"
 
 #include <algorithm>
 #include <array>
@@ -174,12 +175,14 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
     if (upper == last_area_marker)
         upper = static_cast<std::uint16_t>(count);
     if (upper > count + 1)
-        refuse_verbatim(Channel::StandardOutput, "Upper too large\n",
+        refuse_verbatim(Channel::StandardOutput, upper_too_large_message,
                         past_the_last_next_step(kind, count, "upper", upper, RangeReport::Plain));
     const std::size_t first = lower - std::size_t{1};
     const AreaSpan range = {first, std::max<std::size_t>(upper, first)};
     key_names(kind, records, {std::min(range.first, count), std::min(range.end, count)}, keys);
-    std::printf("Sorting areas %u to %u\n", unsigned{lower}, unsigned{upper});
+    const std::string heading =
+        written_text(0, [&](TextWriter& writer) { write_sort_heading(writer, lower, upper); });
+    std::printf("%s\n", heading.c_str());
     show_progress(kind.reading_progress_text);
     if (range.first > count)
         fail(kind.read_error_text, unexplained_failure,
@@ -214,6 +217,6 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, 
     AreaChanges changes;
     HistoryReport history;
     finish_area_update(update, layout, preview, changes, history);
-    end_progress(preview == Preview::On ? "done (preview)" : "done");
-    report_changes(kind, changes, history, preview, "the areas to sort are in order already");
+    end_progress(preview == Preview::On ? sort_previewed_words : sort_done_words);
+    report_changes(kind, changes, history, preview, sort_in_order_reason);
 }

@@ -28,9 +28,8 @@ base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/faul
 # The rules, the same sources as the host build's.
 rules=(rules/area_changes.cpp rules/area_fitness.cpp rules/area_history.cpp rules/area_kinds.cpp
     rules/area_layout.cpp rules/change_texts.cpp rules/check_texts.cpp rules/command_texts.cpp
-    rules/command_words.cpp
-    rules/move_mapping.cpp rules/name_order.cpp rules/report_texts.cpp rules/shown_text.cpp
-    rules/text_writer.cpp)
+    rules/command_words.cpp rules/move_mapping.cpp rules/name_order.cpp rules/range_texts.cpp
+    rules/report_texts.cpp rules/shown_text.cpp rules/text_writer.cpp)
 # What every part of ZELMOR.EXE holds: the running of a command and the rules.
 front_end=(dos/commands/front_end.cpp dos/commands/handed_command.cpp
     dos/commands/command_parts.cpp dos/engine/area_folder.cpp dos/engine/stopped_commit.cpp
