@@ -21,9 +21,13 @@ static const Phrases& phrases_of(Preview preview) {
     return preview == Preview::On ? preview_phrases : done_phrases;
 }
 
+TextView areas_word(size_t count) {
+    return count == 1 ? " area" : " areas";
+}
+
 void write_count_of_areas(TextWriter& writer, size_t count) {
-    write_number(writer, count);
-    write_text(writer, count == 1 ? " area" : " areas");
+    const TextView texts[] = {areas_word(count)};
+    write_filled(writer, "#@", texts, &count);
 }
 
 void write_renumbered(TextWriter& writer, size_t renumbered, Preview preview) {
@@ -31,47 +35,36 @@ void write_renumbered(TextWriter& writer, size_t renumbered, Preview preview) {
         write_text(writer, "no area");
     else
         write_count_of_areas(writer, renumbered);
-    write_text(writer, " ");
-    write_text(writer, phrases_of(preview).changed_number);
+    write_filled(writer, " @", &phrases_of(preview).changed_number, nullptr);
 }
 
 void write_overwritten_start(TextWriter& writer, size_t overwritten, Preview preview) {
-    write_text(writer, phrases_of(preview).overwrote);
-    write_text(writer, " ");
-    write_count_of_areas(writer, overwritten);
-    write_text(writer, ": ");
+    const TextView texts[] = {phrases_of(preview).overwrote, areas_word(overwritten)};
+    write_filled(writer, "@ #@: ", texts, &overwritten);
 }
 
 void write_named_area(TextWriter& writer, size_t index, size_t number, TextView shown_name) {
-    write_text(writer, index == 0 ? "" : ", ");
-    write_number(writer, number);
-    write_text(writer, " \"");
-    write_text(writer, shown_name);
-    write_text(writer, "\"");
+    write_filled(writer, index == 0 ? "# \"@\"" : ", # \"@\"", &shown_name, &number);
 }
 
 void write_more(TextWriter& writer, size_t count, size_t listed) {
     if (count <= listed)
         return;
-    write_text(writer, " and ");
-    write_number(writer, count - listed);
-    write_text(writer, " more");
+    const size_t more = count - listed;
+    write_filled(writer, " and # more", nullptr, &more);
 }
 
 void write_emptied(TextWriter& writer, size_t emptied, ItemView<const AreaNumbers> first_runs,
                    Preview preview) {
-    write_text(writer, phrases_of(preview).emptied);
-    write_text(writer, " ");
-    write_count_of_areas(writer, emptied);
-    write_text(writer, ": ");
+    const TextView texts[] = {phrases_of(preview).emptied, areas_word(emptied)};
+    write_filled(writer, "@ #@: ", texts, &emptied);
     size_t listed = 0;
     for (const AreaNumbers& run : first_runs) {
-        write_text(writer, listed == 0 ? "" : ", ");
-        write_number(writer, run.first);
-        if (run.last != run.first) {
-            write_text(writer, " to ");
-            write_number(writer, run.last);
-        }
+        const size_t numbers[] = {run.first, run.last};
+        if (run.last == run.first)
+            write_filled(writer, listed == 0 ? "#" : ", #", nullptr, numbers);
+        else
+            write_filled(writer, listed == 0 ? "# to #" : ", # to #", nullptr, numbers);
         listed += run.last - run.first + 1;
     }
     write_more(writer, emptied, listed);
@@ -79,59 +72,48 @@ void write_emptied(TextWriter& writer, size_t emptied, ItemView<const AreaNumber
 
 void write_growth(TextWriter& writer, const AreaKind& kind, size_t old_count, size_t new_count,
                   Preview preview) {
-    write_text(writer, kind.area_file_name);
-    write_text(writer, " ");
-    write_text(writer, phrases_of(preview).grows);
-    write_text(writer, " from ");
-    write_number(writer, old_count);
-    write_text(writer, " to ");
-    write_number(writer, new_count);
-    write_text(writer, " areas");
+    const TextView texts[] = {kind.area_file_name, phrases_of(preview).grows};
+    const size_t numbers[] = {old_count, new_count};
+    write_filled(writer, "@ @ from # to # areas", texts, numbers);
 }
 
 void write_take_back(TextWriter& writer, const AreaKind& kind) {
-    write_text(writer, "to take it back: zelmor ");
-    write_text(writer, kind.command_name);
-    write_text(writer, " UNDO");
+    write_filled(writer, "to take it back: zelmor @ UNDO", &kind.command_name, nullptr);
+}
+
+// "the undo in MESSAGES.TMP, of SORT ALL, is kept as it was", the command left out where it is
+// not known.
+static void write_undo_kept(TextWriter& writer, const AreaKind& kind, Preview preview,
+                            TextView undo_of) {
+    const TextView texts[] = {kind.work_file_name, undo_of,
+                              preview == Preview::On ? "would be kept" : "is kept as it was"};
+    write_filled(writer, undo_of.empty() ? "; the undo in @@ @" : "; the undo in @, of @, @", texts,
+                 nullptr);
 }
 
 void write_nothing_changed(TextWriter& writer, const AreaKind& kind, Preview preview,
                            TextView reason, UndoKept undo_kept, TextView undo_of) {
     const bool on = preview == Preview::On;
-    write_text(writer, on ? "nothing would change: " : "nothing changed: ");
-    write_text(writer, reason);
-    if (!on)
-        write_text(writer, ", so nothing was written");
-    if (undo_kept == UndoKept::Yes) {
-        write_text(writer, "; the undo in ");
-        write_text(writer, kind.work_file_name);
-        if (!undo_of.empty()) {
-            write_text(writer, ", of ");
-            write_text(writer, undo_of);
-            write_text(writer, ",");
-        }
-        write_text(writer, on ? " would be kept" : " is kept as it was");
-    }
-    if (on) {
-        write_text(writer, "; ");
-        write_text(writer, preview_end_text);
-    }
+    write_filled(writer,
+                 on ? "nothing would change: @" : "nothing changed: @, so nothing was written",
+                 &reason, nullptr);
+    if (undo_kept == UndoKept::Yes)
+        write_undo_kept(writer, kind, preview, undo_of);
+    if (on)
+        write_filled(writer, "; @", &preview_end_text, nullptr);
 }
 
 void write_falling_state_start(TextWriter& writer, TextView state_name, size_t only_there,
                                Preview preview) {
-    write_text(writer, state_name);
-    write_text(writer, ", the oldest kept state, ");
-    write_text(writer, preview == Preview::On ? "would go" : "goes");
-    write_text(writer, "; it alone holds ");
-    write_count_of_areas(writer, only_there);
-    write_text(writer, ": ");
+    const TextView texts[] = {state_name, preview == Preview::On ? "would go" : "goes",
+                              areas_word(only_there)};
+    write_filled(writer, "@, the oldest kept state, @; it alone holds #@: ", texts, &only_there);
 }
 
 void write_left_after_commit(TextWriter& writer, const AreaKind& kind, TextView name) {
-    write_text(writer, name);
-    write_text(writer, " holds the old content of a run stopped after its change; the next SORT, "
-                       "MOVE or UNDO puts it in place as ");
-    write_text(writer, kind.work_file_name);
-    write_text(writer, ", each kept state moving up one");
+    const TextView texts[] = {name, kind.work_file_name};
+    write_filled(writer,
+                 "@ holds the old content of a run stopped after its change; the next SORT, MOVE "
+                 "or UNDO puts it in place as @, each kept state moving up one",
+                 texts, nullptr);
 }

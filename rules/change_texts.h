@@ -9,6 +9,9 @@
 #include "rules/basic_types.h"
 #include "rules/text_writer.h"
 
+// " area" or " areas", after a count.
+TextView areas_word(size_t count);
+
 // "1 area", "4 areas".
 void write_count_of_areas(TextWriter& writer, size_t count);
 
