@@ -76,12 +76,14 @@ static void key_names(const AreaKind& kind, const AreaFileContent& records, Area
         SortStatus::Sorted)
         stop_for_memory();
     if (keys.first_with_control < range.end - range.first) {
-        const std::string area = std::to_string(range.first + keys.first_with_control + 1);
-        refuse_area_file(
-            kind, "area " + area + " has a control character in its name, which SORT cannot order",
-            "give area " + area +
-                " a name without control characters in the host's configuration, "
-                "or sort a range without it; MOVE takes the file as it is");
+        const std::size_t area = range.first + keys.first_with_control + 1;
+        refuse(written_text(0,
+                            [&](TextWriter& writer) {
+                                write_control_character_refusal(writer, kind, area);
+                            }),
+               written_text(0, [&](TextWriter& writer) {
+                   write_control_character_next_step(writer, area);
+               }));
     }
 }
 

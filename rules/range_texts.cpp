@@ -42,6 +42,20 @@ void write_past_the_numbers_next_step(TextWriter& writer, size_t block_length) {
                  numbers);
 }
 
+void write_control_character_refusal(TextWriter& writer, const AreaKind& kind, size_t area) {
+    write_filled(writer,
+                 "@ area # has a control character in its name, which SORT cannot order; nothing "
+                 "was changed",
+                 &kind.area_file_name, &area);
+}
+
+void write_control_character_next_step(TextWriter& writer, size_t area) {
+    write_filled(writer,
+                 "give area # a name without control characters in the host's configuration, or "
+                 "sort a range without it; MOVE takes the file as it is",
+                 nullptr, &area);
+}
+
 #if ZELMOR_HOSTED
 std::string past_the_last_next_step(const AreaKind& kind, std::size_t area_count,
                                     std::string_view which, std::size_t number,

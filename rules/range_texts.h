@@ -1,6 +1,7 @@
 // What SORT and MOVE say of their ranges, in both builds: the heading of a sort, a range or
 // block that reaches past the last area or past the last area number, with what to give
-// instead, and why a command whose result is the area file as it is writes nothing. A text
+// instead, a name in the range that SORT cannot order, and why a command whose result is the
+// area file as it is writes nothing. A text
 // with numbers is written into the caller's memory, without the tool's "Zelmor: " before it and
 // without a line end.
 #pragma once
@@ -43,6 +44,12 @@ void write_lower_past_the_last(TextWriter& writer, const AreaKind& kind, size_t 
 // destination from which the block's areas fit.
 void write_past_the_numbers(TextWriter& writer, size_t last_destination);
 void write_past_the_numbers_next_step(TextWriter& writer, size_t block_length);
+
+// A name in the range that holds a control character, which SORT refuses, since the names it
+// orders are lines of text: "MESSAGES.RA area 7 has a control character in its name, which SORT
+// cannot order; nothing was changed", and what to do instead.
+void write_control_character_refusal(TextWriter& writer, const AreaKind& kind, size_t area);
+void write_control_character_next_step(TextWriter& writer, size_t area);
 
 #if ZELMOR_HOSTED
 std::string past_the_last_next_step(const AreaKind& kind, std::size_t area_count,

@@ -135,17 +135,14 @@ static void key_range(const FarAreas& areas, SortedRange& range) {
         SortKey key;
         if (make_key(areas, index, key)) {
             MessageText problem;
-            add(problem, areas.kind->area_file_name);
-            add(problem, " area ");
-            add_number(problem, index + 1);
-            add(problem, " has a control character in its name, which SORT cannot order; "
-                         "nothing was changed");
+            add_written(problem, [&](TextWriter& writer) {
+                write_control_character_refusal(writer, *areas.kind, index + 1);
+            });
             warn(problem.bytes);
             MessageText next_step;
-            add(next_step, "give area ");
-            add_number(next_step, index + 1);
-            add(next_step, " a name without control characters in the host's configuration, "
-                           "or sort a range without it; MOVE takes the file as it is");
+            add_written(next_step, [&](TextWriter& writer) {
+                write_control_character_next_step(writer, index + 1);
+            });
             refuse(next_step.bytes);
         }
         put_key(range.keys, index - range.first, key);
