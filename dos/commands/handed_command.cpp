@@ -13,7 +13,8 @@ struct HandedCommand {
     uint8_t operation;
     uint8_t preview;
     uint8_t listing;
-    uint8_t unused;
+    // Keeps the area numbers on even offsets, every byte of the value set.
+    uint8_t padding;
     uint16_t lower;
     uint16_t upper;
     uint16_t destination;
@@ -36,7 +37,7 @@ void enter_command_part(const DosCommand& command) {
         .operation = static_cast<uint8_t>(command.operation),
         .preview = static_cast<uint8_t>(command.preview),
         .listing = static_cast<uint8_t>(command.listing),
-        .unused = 0,
+        .padding = 0,
         .lower = command.range.lower,
         .upper = command.range.upper,
         .destination = command.range.destination,
