@@ -69,7 +69,7 @@ compile() {
     case $1 in
     dos/commands/command_words.cpp | dos/commands/front_end.cpp | dos/engine/area_folder.cpp | \
         dos/commands/first_part_entry.cpp | dos/commands/later_part_entry.cpp | \
-        dos/commands/handed_command.cpp | rules/change_texts.cpp | \
+        dos/commands/handed_command.cpp | rules/change_texts.cpp | rules/range_texts.cpp | \
         dos/engine/stopped_commit.cpp | dos/engine/change_summary.cpp | \
         dos/engine/history_index.cpp | dos/engine/area_commit.cpp | dos/engine/work_file_name.cpp | \
         platform/dos/program_context.cpp | platform/dos/dos_folder.cpp | \

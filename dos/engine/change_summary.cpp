@@ -45,11 +45,11 @@ static bool undo_is_kept(const AreaKind& kind, char* command, size_t room) {
 
 static void report_nothing_changed(const AreaKind& kind, Preview preview, TextView reason) {
     char command[64];
-    const UndoKept kept = undo_is_kept(kind, command, sizeof command) ? UndoKept::Yes : UndoKept::No;
+    const UndoKept kept =
+        undo_is_kept(kind, command, sizeof command) ? UndoKept::Yes : UndoKept::No;
     char shown[64];
-    const TextView undo_of(shown, kept == UndoKept::Yes
-                                      ? write_shown_text(command, text_length(command), shown)
-                                      : 0);
+    const TextView undo_of(
+        shown, kept == UndoKept::Yes ? write_shown_text(command, text_length(command), shown) : 0);
     MessageText line;
     add_written(line, [&](TextWriter& writer) {
         write_nothing_changed(writer, kind, preview, reason, kept, undo_of);
@@ -57,8 +57,7 @@ static void report_nothing_changed(const AreaKind& kind, Preview preview, TextVi
     warn(line.bytes);
 }
 
-static void report_overwritten(const FarAreas& areas, const ChangeCounts& counts,
-                               Preview preview) {
+static void report_overwritten(const FarAreas& areas, const ChangeCounts& counts, Preview preview) {
     MessageText line;
     add_written(line, [&](TextWriter& writer) {
         write_overwritten_start(writer, counts.overwritten, preview);
@@ -68,9 +67,8 @@ static void report_overwritten(const FarAreas& areas, const ChangeCounts& counts
         char name[largest_record_size];
         const size_t length = copy_name(areas, static_cast<uint32_t>(number - 1), name);
         const TextView shown(name, write_shown_text(name, length, name));
-        add_written(line, [&](TextWriter& writer) {
-            write_named_area(writer, index, number, shown);
-        });
+        add_written(line,
+                    [&](TextWriter& writer) { write_named_area(writer, index, number, shown); });
     }
     add_written(line, [&](TextWriter& writer) {
         write_more(writer, counts.overwritten, counts.first_overwritten_count);
