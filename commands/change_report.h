@@ -20,6 +20,3 @@ void report_changes(const AreaKind& kind, const AreaChanges& changes, const Hist
 // In a preview: the old content that stopped runs left, which the command would put in place
 // first as the newest state.
 void report_left_after_commit(const AreaKind& kind, const std::vector<std::string>& left);
-
-// "5 \"Zeta Net\", 6 \"announcements\" and 2 more" of `count` areas, the first given.
-std::string named_areas_list(std::size_t count, const std::vector<NamedArea>& first);

@@ -10,17 +10,10 @@
 #include "rules/area_history.h"
 #include "rules/command_texts.h"
 #include "rules/move_mapping.h"
+#include "rules/range_texts.h"
 
 #include <algorithm>
 #include <string>
-
-// The block's areas from the last destination that lets it end at the last area number.
-static std::string past_the_numbers_next_step(const Block& block) {
-    const std::size_t areas = block.length();
-    return "the " + std::to_string(areas) + (areas == 1 ? " area" : " areas") +
-           " of the block fit only from a destination of at most " +
-           std::to_string(most_areas - areas + 1);
-}
 
 // As SORT's, an upper area of -1 is the last area of the file; a lower past it is refused as a
 // lower above the upper.
@@ -30,18 +23,21 @@ static void check_block(const AreaKind& kind, Block& block, std::size_t area_cou
         block.upper = area_count;
     if (block.upper > area_count)
         refuse_verbatim(
-            Channel::StandardOutput, "Upper too large\n",
+            Channel::StandardOutput, upper_too_large_message,
             past_the_last_next_step(kind, area_count, "upper", block.upper, RangeReport::Plain));
     if (upper_is_last && block.lower > block.upper)
         refuse_verbatim(Channel::StandardOutput, lower_before_upper_message,
-                        std::string(kind.area_file_name) + " holds " + std::to_string(area_count) +
-                            " areas, so -1 stands for area " + std::to_string(area_count) +
-                            ", before the lower area " + std::to_string(block.lower) +
-                            "; nothing was changed");
+                        written_text(0, [&](TextWriter& writer) {
+                            write_lower_past_the_last(writer, kind, area_count, block.lower);
+                        }));
     if (block.last_destination() > most_areas)
-        refuse("the moved areas would end at area " + std::to_string(block.last_destination()) +
-                   ", past area " + std::to_string(most_areas) + "; nothing was changed",
-               past_the_numbers_next_step(block));
+        refuse(written_text(0,
+                            [&](TextWriter& writer) {
+                                write_past_the_numbers(writer, block.last_destination());
+                            }),
+               written_text(0, [&](TextWriter& writer) {
+                   write_past_the_numbers_next_step(writer, block.length());
+               }));
 }
 
 void move_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper,
@@ -58,6 +54,5 @@ void move_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper,
         write_move_command(writer, block.lower, block.upper, block.destination);
     });
     finish_area_update(update, layout, preview, changes, history);
-    report_changes(kind, changes, history, preview,
-                   "each area would get the record it holds already");
+    report_changes(kind, changes, history, preview, move_in_place_reason);
 }

@@ -14,6 +14,7 @@
 #include "replacement/area_replacement.h"
 #include "rules/area_history.h"
 #include "rules/memory_block.h"
+#include "rules/range_texts.h"
 
 #include <algorithm>
 #include <array>
@@ -75,12 +76,14 @@ static void key_names(const AreaKind& kind, const AreaFileContent& records, Area
         SortStatus::Sorted)
         stop_for_memory();
     if (keys.first_with_control < range.end - range.first) {
-        const std::string area = std::to_string(range.first + keys.first_with_control + 1);
-        refuse_area_file(
-            kind, "area " + area + " has a control character in its name, which SORT cannot order",
-            "give area " + area +
-                " a name without control characters in the host's configuration, "
-                "or sort a range without it; MOVE takes the file as it is");
+        const std::size_t area = range.first + keys.first_with_control + 1;
+        refuse(written_text(0,
+                            [&](TextWriter& writer) {
+                                write_control_character_refusal(writer, kind, area);
+                            }),
+               written_text(0, [&](TextWriter& writer) {
+                   write_control_character_next_step(writer, area);
+               }));
     }
 }
 
@@ -174,12 +177,14 @@ static AreaSpan checked_range(const AreaKind& kind, const AreaFileContent& recor
     if (upper == last_area_marker)
         upper = static_cast<std::uint16_t>(count);
     if (upper > count + 1)
-        refuse_verbatim(Channel::StandardOutput, "Upper too large\n",
+        refuse_verbatim(Channel::StandardOutput, upper_too_large_message,
                         past_the_last_next_step(kind, count, "upper", upper, RangeReport::Plain));
     const std::size_t first = lower - std::size_t{1};
     const AreaSpan range = {first, std::max<std::size_t>(upper, first)};
     key_names(kind, records, {std::min(range.first, count), std::min(range.end, count)}, keys);
-    std::printf("Sorting areas %u to %u\n", unsigned{lower}, unsigned{upper});
+    const std::string heading =
+        written_text(0, [&](TextWriter& writer) { write_sort_heading(writer, lower, upper); });
+    std::printf("%s\n", heading.c_str());
     show_progress(kind.reading_progress_text);
     if (range.first > count)
         fail(kind.read_error_text, unexplained_failure,
@@ -214,6 +219,6 @@ void sort_areas(const AreaKind& kind, std::uint16_t lower, std::uint16_t upper, 
     AreaChanges changes;
     HistoryReport history;
     finish_area_update(update, layout, preview, changes, history);
-    end_progress(preview == Preview::On ? "done (preview)" : "done");
-    report_changes(kind, changes, history, preview, "the areas to sort are in order already");
+    end_progress(preview == Preview::On ? sort_previewed_words : sort_done_words);
+    report_changes(kind, changes, history, preview, sort_in_order_reason);
 }

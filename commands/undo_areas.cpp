@@ -9,6 +9,7 @@
 #include "platform/report.h"
 #include "replacement/area_replacement.h"
 #include "rules/area_history.h"
+#include "rules/change_texts.h"
 #include "rules/report_texts.h"
 
 #include <string>
@@ -66,9 +67,10 @@ static void report_undo(const AreaKind& kind, const AreaUpdate& update, const Un
         warn(written_text(0, [&](TextWriter& writer) {
             write_area_count_change(writer, kind, preview, update.areas.count, state.areas.count);
         }));
-    warn(preview == Preview::On
-             ? std::string(preview_end_text)
-             : "to take it back: zelmor " + std::string(kind.command_name) + " UNDO");
+    if (preview == Preview::On)
+        warn(preview_end_text);
+    else
+        warn(written_text(0, [&](TextWriter& writer) { write_take_back(writer, kind); }));
 }
 
 void undo_areas(const AreaKind& kind, std::size_t number, Preview preview) {

@@ -27,23 +27,29 @@ base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/faul
     platform/dos/dos_report.cpp platform/dos/program_context.cpp)
 # The rules, the same sources as the host build's.
 rules=(rules/area_changes.cpp rules/area_fitness.cpp rules/area_history.cpp rules/area_kinds.cpp
-    rules/area_layout.cpp rules/check_texts.cpp rules/command_texts.cpp rules/command_words.cpp rules/move_mapping.cpp
-    rules/name_order.cpp rules/report_texts.cpp rules/shown_text.cpp rules/text_writer.cpp)
-# What every part of ZELMOR.EXE holds: the front end, the commit (every command first settles
-# what a stopped one left) and the rules.
-front_end=(dos/commands/command_words.cpp dos/commands/front_end.cpp
+    rules/area_layout.cpp rules/change_texts.cpp rules/check_texts.cpp rules/command_texts.cpp
+    rules/command_words.cpp rules/move_mapping.cpp rules/name_order.cpp rules/range_texts.cpp
+    rules/report_texts.cpp rules/shown_text.cpp rules/text_writer.cpp)
+# What every part of ZELMOR.EXE holds: the running of a command, the commit (every command
+# first settles what a stopped one left) and the rules.
+front_end=(dos/commands/front_end.cpp dos/commands/handed_command.cpp
     dos/commands/command_parts.cpp dos/engine/area_folder.cpp dos/engine/stopped_commit.cpp
     dos/engine/area_commit.cpp
     platform/dos/dos_folder.cpp platform/dos/program_parts.cpp "${rules[@]}")
 # ZELMOR.EXE's parts, each a 64 KiB program of its own (see platform/dos/program_parts.h): the
-# first, which DOS enters, and the later ones, which it carries.
-listing_part=(dos/listing_part.cpp dos/commands/area_listing.cpp)
+# first, which DOS enters and which alone reads the words, and the later ones, which it carries
+# and hands the parsed command to.
+listing_part=(dos/listing_part.cpp dos/commands/first_part_entry.cpp
+    dos/commands/command_words.cpp dos/commands/area_listing.cpp)
+later_part=(dos/commands/later_part_entry.cpp)
 changes_part=(dos/changes_part.cpp dos/commands/area_sorting.cpp dos/engine/area_change.cpp
-    dos/engine/change_summary.cpp dos/engine/work_file_name.cpp dos/engine/history_index.cpp)
+    dos/engine/change_summary.cpp dos/engine/work_file_name.cpp dos/engine/history_index.cpp
+    "${later_part[@]}")
 history_part=(dos/history_part.cpp dos/commands/area_check.cpp dos/commands/check_repeats.cpp
-    dos/engine/work_file_name.cpp)
+    dos/engine/work_file_name.cpp "${later_part[@]}")
 states_part=(dos/states_part.cpp dos/commands/area_undo.cpp dos/commands/history_listing.cpp
-    dos/engine/area_change.cpp dos/engine/history_index.cpp dos/engine/state_files.cpp)
+    dos/engine/area_change.cpp dos/engine/history_index.cpp dos/engine/state_files.cpp
+    "${later_part[@]}")
 launcher=(dos/launcher/launcher.cpp)
 # The DOS benchmark's floor: the area file read and copied durably in pieces of 32 KiB.
 floor=(dos/bench/floor.cpp)
@@ -64,6 +70,8 @@ compile() {
     # for the parts' 64 KiB.
     case $1 in
     dos/commands/command_words.cpp | dos/commands/front_end.cpp | dos/engine/area_folder.cpp | \
+        dos/commands/first_part_entry.cpp | dos/commands/later_part_entry.cpp | \
+        dos/commands/handed_command.cpp | rules/change_texts.cpp | rules/range_texts.cpp | \
         dos/engine/stopped_commit.cpp | dos/engine/change_summary.cpp | \
         dos/engine/history_index.cpp | dos/engine/area_commit.cpp | dos/engine/work_file_name.cpp | \
         platform/dos/program_context.cpp | platform/dos/dos_folder.cpp | \

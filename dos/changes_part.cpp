@@ -1,5 +1,5 @@
 // ZELMOR.EXE's part for the changes of an area file, SORT and MOVE, entered from the first part
-// with the same command words, which it reads again.
+// with the command it parsed.
 #include "dos/commands/area_sorting.h"
 #include "dos/commands/command_parts.h"
 

@@ -1,5 +1,5 @@
-// ZELMOR.EXE's part for the checks: CHECK, entered from the first part with the same command
-// words, which it reads again.
+// ZELMOR.EXE's part for the checks: CHECK, entered from the first part with the command it
+// parsed.
 #include "dos/commands/area_check.h"
 #include "dos/commands/command_parts.h"
 

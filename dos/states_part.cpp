@@ -1,5 +1,5 @@
 // ZELMOR.EXE's part for the kept states: UNDO and HISTORY, entered from the first part with the
-// same command words, which it reads again.
+// command it parsed.
 #include "dos/commands/area_undo.h"
 #include "dos/commands/command_parts.h"
 #include "dos/commands/history_listing.h"

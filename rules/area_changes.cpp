@@ -4,6 +4,7 @@
 #include "rules/area_changes.h"
 
 #if ZELMOR_HOSTED
+#include "rules/change_texts.h"
 #include "rules/shown_text.h"
 
 #include <string>
@@ -135,7 +136,7 @@ size_t count_differing_areas(const AreaRecords& first, const AreaRecords& second
 #if ZELMOR_HOSTED
 
 std::string count_of_areas(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " area" : " areas");
+    return written_text(0, [&](TextWriter& writer) { write_count_of_areas(writer, count); });
 }
 
 // The counts in the summary's terms, the overwritten areas with the names they bore.

@@ -74,14 +74,9 @@ inline bool is_empty_area(AreaRecord record) {
     return record[name_length_offset] == 0;
 }
 
-// The line after a refusal of a range that ends past the file's last area: how many areas it
-// holds and what to give instead. After the host's range error the kind's note follows.
+// Which refusal of a range past the file's last area a line follows (rules/range_texts.h):
+// after the host's range error, the kind's note is added.
 enum class RangeReport { Plain, HostRangeError };
-
-#if ZELMOR_HOSTED
-std::string past_the_last_next_step(const AreaKind& kind, std::size_t area_count,
-                                    std::string_view which, std::size_t number, RangeReport report);
-#endif
 
 // The shared texts of the work file, the same for both kinds; the new area file, made beside
 // the area file, is a work file too.

@@ -2,10 +2,6 @@
 // the program, which no code makes at start-up: a DOS program runs none.
 #include "rules/area_file.h"
 
-#if ZELMOR_HOSTED
-#include <string>
-#endif
-
 constexpr AreaKind message_areas = {
     .command_word = "messages",
     .command_name = "MESSAGES",
@@ -70,16 +66,3 @@ const AreaKind* find_area_kind(TextView word) {
     }
     return nullptr;
 }
-
-#if ZELMOR_HOSTED
-std::string past_the_last_next_step(const AreaKind& kind, std::size_t area_count,
-                                    std::string_view which, std::size_t number,
-                                    RangeReport report) {
-    const std::string_view note =
-        report == RangeReport::HostRangeError ? kind.range_error_note : std::string_view();
-    return std::string(kind.area_file_name) + " holds " + std::to_string(area_count) +
-           (area_count == 1 ? " area" : " areas") + ", and the " + std::string(which) + " area " +
-           std::to_string(number) + " is past the last" + std::string(note) + "; give at most " +
-           std::to_string(area_count) + ", or -1 for the last area; nothing was changed";
-}
-#endif

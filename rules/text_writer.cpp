@@ -19,6 +19,18 @@ void write_number(TextWriter& writer, uint64_t number) {
         write_text(writer, TextView(&digits[--count], 1));
 }
 
+void write_filled(TextWriter& writer, TextView pattern, const TextView* texts,
+                  const size_t* numbers) {
+    for (const char letter : pattern) {
+        if (letter == '@')
+            write_text(writer, *texts++);
+        else if (letter == '#')
+            write_number(writer, *numbers++);
+        else
+            write_text(writer, TextView(&letter, 1));
+    }
+}
+
 // The word is copied in place first and shown there, since a shown text is never longer.
 void write_quoted(TextWriter& writer, TextView word) {
     write_text(writer, "\"");

@@ -18,6 +18,12 @@ struct TextWriter {
 
 void write_text(TextWriter& writer, TextView text);
 void write_number(TextWriter& writer, uint64_t number);
+// The pattern's bytes, each '@' in it standing for the next of `texts` and each '#' for the
+// next of `numbers`, in decimal: one call where a call a piece would make the DOS program's code
+// large. A pattern holds neither byte for itself.
+void write_filled(TextWriter& writer, TextView pattern, const TextView* texts,
+                  const size_t* numbers);
+
 // A typed word in double quotes, shown by the one rule for outside bytes, so that it cannot
 // act on the console.
 void write_quoted(TextWriter& writer, TextView word);

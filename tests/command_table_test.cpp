@@ -1886,8 +1886,9 @@ DosJob dos_job_of(const DosTableRun& run) {
 std::string with_dos_error_words(std::string text, const CommandRow& row) {
     const auto of_row = dos_error_words_of_rows.find(row.description);
     const std::pair<std::string_view, std::string_view> words[] = {
-        {"No such file or directory",
-         of_row == dos_error_words_of_rows.end() ? "File not found" : of_row->second},
+        {"No such file or directory", of_row == dos_error_words_of_rows.end()
+                                          ? std::string_view("File not found")
+                                          : std::string_view(of_row->second)},
         {"Permission denied", "Access denied"},
         {"Not a directory", "Path not found"},
         {"Is a directory", "Access denied"}};

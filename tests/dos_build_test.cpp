@@ -917,6 +917,13 @@ TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
         {"MOVE towards the start", {{"messages", "move", "10", "12", "2"}}, messages},
         {"MOVE towards the end", {{"files", "move", "1", "4", "9"}}, files},
         {"MOVE past the end", {{"messages", "move", "2", "5", "20"}}, messages},
+        // More overwritten areas than the summary names: the rest are counted.
+        {"MOVE over more named areas than the summary names",
+         {{"messages", "move", "1", "8", "9"}, {"-n", "files", "move", "1", "9", "8"}},
+         [](const fs::path& system) {
+             write_areas(system, message_areas, unsorted_names());
+             write_areas(system, file_areas, unsorted_names());
+         }},
         {"MOVE onto its own records",
          {{"messages", "move", "4", "4", "8"}},
          areas_of(message_areas, {"a", "b", "c", "", "d", "e", "f", ""})},

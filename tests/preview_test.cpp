@@ -97,6 +97,36 @@ TEST(Preview, OfTheListingOfAFileCutShortEndsSayingNothingWasChanged) {
     }
 }
 
+// A run stopped after its commit left the old content under the work file's private name; a
+// preview of each command that would put it in place tells so, before its summary, and leaves
+// it and every other file where they are.
+TEST(Preview, TellsOfTheOldContentAStoppedRunLeftWhichTheCommandWouldPutInPlace) {
+    const std::vector<std::string> rows[] = {{"sort", "all"}, {"move", "1", "2", "8"}, {"undo"}};
+    for (const AreaKind* kind : area_kinds()) {
+        for (const std::vector<std::string>& row : rows) {
+            const TestHost host(*kind, host_names);
+            make_two_changes(host);
+            const std::string left = std::string(kind->work_file_name) + ".zelmor-0123456789abcdef";
+            write_area_file(host.system.path / left, *kind, {"Older"});
+            std::vector<std::string> words = host.command(row);
+            words.insert(words.begin(), "-n");
+            SCOPED_TRACE(described(words));
+            const Snapshot system_before = snapshot_of(host.system.path);
+            const ToolResult preview = host.run(words);
+            EXPECT_EQ(preview.status, 0) << preview.error;
+            EXPECT_TRUE(preview.error.starts_with(
+                "Zelmor: " + left +
+                " holds the old content of a run stopped after its change; the next SORT, MOVE "
+                "or UNDO puts it in place as " +
+                std::string(kind->work_file_name) + ", each kept state moving up one\n"))
+                << preview.error;
+            EXPECT_TRUE(last_line(preview.error).ends_with(": nothing was changed\n"))
+                << preview.error;
+            EXPECT_EQ(snapshot_of(host.system.path), system_before);
+        }
+    }
+}
+
 // Area 1 named, areas 2 and 3 empty copies of it, and numbered areas after them: MOVE 2 2 3
 // gives each place the bytes it holds, and areas 5 to 9 are in order.
 std::string host_with_nothing_to_move(const AreaKind& kind) {

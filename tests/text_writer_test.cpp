@@ -65,6 +65,21 @@ TEST(TextWriter, NumbersFromZeroToTheLargest) {
                   std::to_string(number));
 }
 
+// Each '@' of a pattern takes the next text and each '#' the next number, in turn; a text that
+// holds either byte is written as it is, and a pattern cut by its room is the start of the whole.
+TEST(TextWriter, FilledPatternTakesItsTextsAndNumbersInTurn) {
+    const TextView texts[] = {"MESSAGES.RA", "# and @", ""};
+    const std::size_t numbers[] = {17, 0, 65534};
+    const auto write = [&](TextWriter& writer) {
+        write_filled(writer, "@ holds #, @ #@;#", texts, numbers);
+    };
+    const std::string whole = "MESSAGES.RA holds 17, # and @ 0;65534";
+    EXPECT_EQ(write_into(64, write), whole);
+    for (const std::size_t capacity :
+         {std::size_t{0}, std::size_t{5}, std::size_t{19}, std::size_t{27}, whole.size() - 1})
+        EXPECT_EQ(write_into(capacity, write), whole.substr(0, capacity)) << "room " << capacity;
+}
+
 // DOS gives the program at most 126 bytes of command tail, so no typed word is longer; every
 // text that quotes one must fit the DOS program's room for a text whole, after the tool's
 // "Zelmor: " and with its line end after it.

@@ -14,6 +14,7 @@
 #include "rules/area_history.h"
 #include "rules/command_texts.h"
 #include "rules/name_order.h"
+#include "rules/range_texts.h"
 
 namespace {
 constexpr uint16_t prefix_size = 8;
@@ -134,17 +135,14 @@ static void key_range(const FarAreas& areas, SortedRange& range) {
         SortKey key;
         if (make_key(areas, index, key)) {
             MessageText problem;
-            add(problem, areas.kind->area_file_name);
-            add(problem, " area ");
-            add_number(problem, index + 1);
-            add(problem, " has a control character in its name, which SORT cannot order; "
-                         "nothing was changed");
+            add_written(problem, [&](TextWriter& writer) {
+                write_control_character_refusal(writer, *areas.kind, index + 1);
+            });
             warn(problem.bytes);
             MessageText next_step;
-            add(next_step, "give area ");
-            add_number(next_step, index + 1);
-            add(next_step, " a name without control characters in the host's configuration, "
-                           "or sort a range without it; MOVE takes the file as it is");
+            add_written(next_step, [&](TextWriter& writer) {
+                write_control_character_next_step(writer, index + 1);
+            });
             refuse(next_step.bytes);
         }
         put_key(range.keys, index - range.first, key);
@@ -184,43 +182,23 @@ static void show_words(TextView words) {
     flush_console(console_output);
 }
 
-// The pattern's bytes, each '#' standing for the next of the numbers: one call in place of a
-// call a part keeps the program's segment small.
-static void add_filled(MessageText& text, const char* pattern, const uint32_t* numbers) {
-    for (; *pattern != '\0'; ++pattern) {
-        if (*pattern == '#')
-            add_number(text, *numbers++);
-        else
-            add(text, {pattern, 1});
-    }
-}
-
-static void add_areas(MessageText& text, uint32_t count) {
-    add_number(text, count);
-    add(text, count == 1 ? " area" : " areas");
-}
-
 // What the host build tells of an area number past the last, with the kind's note where the
 // host's text it follows names the wrong kind.
 static void refuse_past_the_last(const AreaKind& kind, uint32_t count, TextView which,
-                                 uint32_t number, TextView note) {
+                                 uint32_t number, RangeReport report) {
     MessageText next_step;
-    add(next_step, kind.area_file_name);
-    add(next_step, " holds ");
-    add_areas(next_step, count);
-    add(next_step, ", and the ");
-    add(next_step, which);
-    add_filled(next_step, " area # is past the last", &number);
-    add(next_step, note);
-    add_filled(next_step, "; give at most #, or -1 for the last area; nothing was changed", &count);
+    add_written(next_step, [&](TextWriter& writer) {
+        write_past_the_last(writer, kind, count, which, number, report);
+    });
     refuse(next_step.bytes);
 }
 
 // "Upper too large" on standard output, as the host's tools said it, and what to give instead.
 static void refuse_upper_past(const AreaKind& kind, uint32_t count, uint32_t upper) {
-    put_text(console_output, "Upper too large\n");
+    // The text is a literal, so it ends with a zero byte; put_text gives its line end DOS's CR.
+    put_text(console_output, upper_too_large_message.data());
     flush_console(console_output);
-    refuse_past_the_last(kind, count, "upper", upper, "");
+    refuse_past_the_last(kind, count, "upper", upper, RangeReport::Plain);
 }
 
 // The host's tools failed here with no cause of the system's, which the host build shows as
@@ -251,17 +229,17 @@ static void finish_change(const FarAreas& areas, const NewAreaFile& file, Previe
 // the host's tools told it.
 static void show_heading(const AreaKind& kind, uint32_t count, uint32_t lower, uint32_t last) {
     MessageText heading;
-    const uint32_t numbers[] = {lower, last};
-    add_filled(heading, "Sorting areas # to #\n", numbers);
+    add_written(heading, [&](TextWriter& writer) { write_sort_heading(writer, lower, last); });
+    add(heading, "\n");
     put_text(console_output, heading.bytes);
     show_words(kind.reading_progress_text);
     if (lower - 1 > count) {
         show_uncaused_failure(kind.read_error_text);
-        refuse_past_the_last(kind, count, "lower", lower, "");
+        refuse_past_the_last(kind, count, "lower", lower, RangeReport::Plain);
     }
     if (last > count) {
         show_uncaused_failure(kind.range_error_text);
-        refuse_past_the_last(kind, count, "upper", last, kind.range_error_note);
+        refuse_past_the_last(kind, count, "upper", last, RangeReport::HostRangeError);
     }
 }
 
@@ -288,8 +266,9 @@ void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview pr
     if (preview == Preview::Off)
         show_words(kind.writing_progress_text);
     const NewAreaFile file = {count, sorted_source, &sorted};
-    finish_change(areas, file, preview, preview == Preview::On ? "done (preview)" : "done",
-                  "the areas to sort are in order already");
+    finish_change(areas, file, preview,
+                  preview == Preview::On ? sort_previewed_words : sort_done_words,
+                  sort_in_order_reason);
 }
 
 namespace {
@@ -306,27 +285,22 @@ static void refuse_lower_past(const AreaKind& kind, uint32_t count, uint32_t low
     put_text(console_output, lower_before_upper_message.data());
     flush_console(console_output);
     MessageText text;
-    add(text, kind.area_file_name);
-    const uint32_t numbers[] = {count, count, lower};
-    add_filled(text,
-               " holds # areas, so -1 stands for area #, before the lower area #; nothing was "
-               "changed",
-               numbers);
+    add_written(text,
+                [&](TextWriter& writer) { write_lower_past_the_last(writer, kind, count, lower); });
     refuse(text.bytes);
 }
 
 // The area numbers end at most_areas, so the block must start early enough to end by it.
 static void refuse_past_the_numbers(const Block& block) {
     MessageText text;
-    const uint32_t numbers[] = {static_cast<uint32_t>(block.last_destination()), most_areas,
-                                static_cast<uint32_t>(most_areas - block.length() + 1)};
-    add_filled(text, "the moved areas would end at area #, past area #; nothing was changed",
-               numbers);
+    add_written(text, [&](TextWriter& writer) {
+        write_past_the_numbers(writer, block.last_destination());
+    });
     warn(text.bytes);
     MessageText next_step;
-    add(next_step, "the ");
-    add_areas(next_step, static_cast<uint32_t>(block.length()));
-    add_filled(next_step, " of the block fit only from a destination of at most #", numbers + 2);
+    add_written(next_step, [&](TextWriter& writer) {
+        write_past_the_numbers_next_step(writer, block.length());
+    });
     refuse(next_step.bytes);
 }
 
@@ -351,5 +325,5 @@ void move_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, uint16_t d
                 [&](TextWriter& writer) { write_move_command(writer, lower, last, destination); });
     const NewAreaFile file = {static_cast<uint32_t>(moved_count(moved.block, areas.count)),
                               moved_area, &moved};
-    finish_change(areas, file, preview, "", "each area would get the record it holds already");
+    finish_change(areas, file, preview, "", move_in_place_reason);
 }

@@ -12,6 +12,7 @@
 #include "dos/engine/state_files.h"
 #include "dos/engine/stopped_commit.h"
 #include "platform/dos/dos_report.h"
+#include "rules/change_texts.h"
 #include "rules/report_texts.h"
 
 [[noreturn]] static void refuse_unfit_state(const AreaKind& kind, const StateFile& state) {
@@ -71,9 +72,7 @@ static void report_undo(const AreaKind& kind, const StateFile& state, OpenAreaFi
     if (preview == Preview::On)
         return warn(preview_end_text);
     MessageText take_back;
-    add(take_back, "to take it back: zelmor ");
-    add(take_back, kind.command_name);
-    add(take_back, " UNDO");
+    add_written(take_back, [&](TextWriter& writer) { write_take_back(writer, kind); });
     warn(take_back.bytes);
 }
 

@@ -1,40 +1,14 @@
-// The summary of a change on standard error, as the host build words it: what changed number,
-// what was overwritten or emptied, the growth, and how to take it back.
+// The summary of a change on standard error, in the rules' words (rules/change_texts.h), the
+// names of the overwritten areas read from the old areas in far memory.
 #include "dos/engine/change_summary.h"
 
 #include "dos/engine/area_commit.h"
 #include "dos/engine/area_folder.h"
 #include "dos/engine/history_index.h"
 #include "platform/dos/dos_report.h"
+#include "rules/change_texts.h"
+#include "rules/report_texts.h"
 #include "rules/shown_text.h"
-
-namespace {
-// The verbs of the summary, as the command did it or as a preview says it would.
-struct Phrases {
-    TextView changed_number;
-    TextView overwrote;
-    TextView emptied;
-    TextView grows;
-};
-
-constexpr Phrases done_phrases = {"changed number", "overwrote", "emptied", "grows"};
-constexpr Phrases preview_phrases = {"would change number", "would overwrite", "would empty",
-                                     "would grow"};
-constexpr TextView preview_end = "this was a preview: nothing was changed";
-} // namespace
-
-static void add_count_of_areas(MessageText& message, size_t count) {
-    add_number(message, static_cast<uint32_t>(count));
-    add(message, count == 1 ? " area" : " areas");
-}
-
-static void add_more(MessageText& message, size_t count, size_t listed) {
-    if (count <= listed)
-        return;
-    add(message, " and ");
-    add_number(message, static_cast<uint32_t>(count - listed));
-    add(message, " more");
-}
 
 static size_t text_length(const char* text) {
     size_t length = 0;
@@ -70,95 +44,42 @@ static bool undo_is_kept(const AreaKind& kind, char* command, size_t room) {
 }
 
 static void report_nothing_changed(const AreaKind& kind, Preview preview, TextView reason) {
-    const bool on = preview == Preview::On;
-    MessageText line;
-    add(line, on ? "nothing would change: " : "nothing changed: ");
-    add(line, reason);
-    if (!on)
-        add(line, ", so nothing was written");
     char command[64];
-    if (undo_is_kept(kind, command, sizeof command)) {
-        add(line, "; the undo in ");
-        add(line, kind.work_file_name);
-        if (command[0] != '\0') {
-            char shown[64];
-            add(line, ", of ");
-            add(line, TextView(shown, write_shown_text(command, text_length(command), shown)));
-            add(line, ",");
-        }
-        add(line, on ? " would be kept" : " is kept as it was");
-    }
-    if (on) {
-        add(line, "; ");
-        add(line, preview_end);
-    }
+    const UndoKept kept =
+        undo_is_kept(kind, command, sizeof command) ? UndoKept::Yes : UndoKept::No;
+    char shown[64];
+    const TextView undo_of(
+        shown, kept == UndoKept::Yes ? write_shown_text(command, text_length(command), shown) : 0);
+    MessageText line;
+    add_written(line, [&](TextWriter& writer) {
+        write_nothing_changed(writer, kind, preview, reason, kept, undo_of);
+    });
     warn(line.bytes);
 }
 
-static void report_overwritten(const FarAreas& areas, const ChangeCounts& counts,
-                               const Phrases& phrases) {
+static void report_overwritten(const FarAreas& areas, const ChangeCounts& counts, Preview preview) {
     MessageText line;
-    add(line, phrases.overwrote);
-    add(line, " ");
-    add_count_of_areas(line, counts.overwritten);
-    add(line, ": ");
+    add_written(line, [&](TextWriter& writer) {
+        write_overwritten_start(writer, counts.overwritten, preview);
+    });
     for (size_t index = 0; index < counts.first_overwritten_count; ++index) {
         const size_t number = counts.first_overwritten[index];
         char name[largest_record_size];
         const size_t length = copy_name(areas, static_cast<uint32_t>(number - 1), name);
-        add(line, index == 0 ? "" : ", ");
-        add_number(line, static_cast<uint32_t>(number));
-        add(line, " \"");
-        add(line, TextView(name, write_shown_text(name, length, name)));
-        add(line, "\"");
+        const TextView shown(name, write_shown_text(name, length, name));
+        add_written(line,
+                    [&](TextWriter& writer) { write_named_area(writer, index, number, shown); });
     }
-    add_more(line, counts.overwritten, counts.first_overwritten_count);
+    add_written(line, [&](TextWriter& writer) {
+        write_more(writer, counts.overwritten, counts.first_overwritten_count);
+    });
     warn(line.bytes);
 }
 
-static void report_emptied(const ChangeCounts& counts, const Phrases& phrases) {
+// One line a writer makes whole.
+template <typename Write> static void warn_written(Write write) {
     MessageText line;
-    add(line, phrases.emptied);
-    add(line, " ");
-    add_count_of_areas(line, counts.emptied);
-    add(line, ": ");
-    size_t listed = 0;
-    for (size_t index = 0; index < counts.first_emptied_count; ++index) {
-        const AreaNumbers run = counts.first_emptied[index];
-        add(line, listed == 0 ? "" : ", ");
-        add_number(line, static_cast<uint32_t>(run.first));
-        if (run.last != run.first) {
-            add(line, " to ");
-            add_number(line, static_cast<uint32_t>(run.last));
-        }
-        listed += run.last - run.first + 1;
-    }
-    add_more(line, counts.emptied, listed);
-    warn(line.bytes);
-}
-
-static void report_renumbered(const ChangeCounts& counts, const Phrases& phrases) {
-    MessageText line;
-    if (counts.renumbered == 0)
-        add(line, "no area");
-    else
-        add_count_of_areas(line, counts.renumbered);
-    add(line, " ");
-    add(line, phrases.changed_number);
-    warn(line.bytes);
-}
-
-static void report_growth(const AreaKind& kind, const ChangeCounts& counts,
-                          const Phrases& phrases) {
-    MessageText line;
-    add(line, kind.area_file_name);
-    add(line, " ");
-    add(line, phrases.grows);
-    add(line, " from ");
-    add_number(line, static_cast<uint32_t>(counts.old_count));
-    add(line, " to ");
-    add_number(line, static_cast<uint32_t>(counts.new_count));
-    add(line, " areas");
+    add_written(line, write);
     warn(line.bytes);
 }
 
@@ -167,19 +88,18 @@ void report_far_changes(const FarAreas& areas, const ChangeCounts& counts, Previ
     const AreaKind& kind = *areas.kind;
     if (counts.sameness == Sameness::Same)
         return report_nothing_changed(kind, preview, unchanged_reason);
-    const Phrases& phrases = preview == Preview::On ? preview_phrases : done_phrases;
-    report_renumbered(counts, phrases);
+    warn_written([&](TextWriter& writer) { write_renumbered(writer, counts.renumbered, preview); });
     if (counts.overwritten > 0)
-        report_overwritten(areas, counts, phrases);
+        report_overwritten(areas, counts, preview);
+    const ItemView<const AreaNumbers> runs(counts.first_emptied.data(), counts.first_emptied_count);
     if (counts.emptied > 0)
-        report_emptied(counts, phrases);
+        warn_written(
+            [&](TextWriter& writer) { write_emptied(writer, counts.emptied, runs, preview); });
     if (counts.new_count > counts.old_count)
-        report_growth(kind, counts, phrases);
+        warn_written([&](TextWriter& writer) {
+            write_growth(writer, kind, counts.old_count, counts.new_count, preview);
+        });
     if (preview == Preview::On)
-        return warn(preview_end);
-    MessageText line;
-    add(line, "to take it back: zelmor ");
-    add(line, kind.command_name);
-    add(line, " UNDO");
-    warn(line.bytes);
+        return warn(preview_end_text);
+    warn_written([&](TextWriter& writer) { write_take_back(writer, kind); });
 }

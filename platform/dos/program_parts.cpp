@@ -6,6 +6,7 @@
 
 constexpr uint16_t part_paragraphs = 0x1000;
 constexpr uint16_t prefix_size = 256;
+constexpr uint16_t handed_offset = 0x5C;
 
 uint8_t current_part() {
     return static_cast<uint8_t>((own_segment() - program_prefix_segment()) / part_paragraphs);
@@ -19,7 +20,7 @@ static void copy_prefix(uint16_t segment) {
     far_copy_out({segment, 0}, prefix, prefix_size);
 }
 
-void enter_part(uint8_t part) {
+void enter_part(uint8_t part, const void* handed, uint16_t size) {
     const uint16_t psp = program_prefix_segment();
     const auto segment = static_cast<uint16_t>(psp + part * part_paragraphs);
     if (part == current_part()) {
@@ -28,6 +29,9 @@ void enter_part(uint8_t part) {
         return;
     }
     copy_prefix(segment);
+    if (size > handed_room)
+        size = handed_room;
+    far_copy_out({segment, handed_offset}, handed, size);
     // The part's entry sets its own DS, ES, SS and stack.
     asm volatile("pushw %0\n\t"
                  "pushw $0x100\n\t"
@@ -36,4 +40,10 @@ void enter_part(uint8_t part) {
                  : "r"(segment)
                  : "memory");
     __builtin_unreachable();
+}
+
+void read_handed(void* target, uint16_t size) {
+    if (size > handed_room)
+        size = handed_room;
+    far_copy_in(target, {own_segment(), handed_offset}, size);
 }
