@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iomanip>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -402,7 +403,16 @@ static const std::string layer_answers = "constructed: 1\r\n"
                                          "xms move in: 0\r\n"
                                          "xms move out: 0\r\n"
                                          "xms bytes: extended memory, there and back\r\n"
-                                         "xms release: 0\r\n";
+                                         "xms release: 0\r\n"
+                                         "standard output is the screen: 0\r\n"
+                                         "create: 0\r\n"
+                                         "a file on W: is the screen: 0\r\n"
+                                         "close: 0\r\n"
+                                         "delete: 0\r\n"
+                                         "CON is the screen: 1\r\n"
+                                         "close: 0\r\n"
+                                         "NUL is the screen: 0\r\n"
+                                         "close: 0\r\n";
 
 TEST(DosBuild, PlatformLayerGivesDosAnswersAsValues) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
@@ -1224,7 +1234,7 @@ static void expect_old_or_new(const fs::path& folder, const FaultedChange& chang
 static void fault_every_call(const FaultedRun& run) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
-    constexpr std::size_t most_calls = 110;
+    constexpr std::size_t most_calls = 150;
     const TemporaryDirectory work_root;
     const TemporaryDirectory system_root;
     std::vector<DosJob> faulted;
@@ -1288,13 +1298,13 @@ TEST(DosBuild, EveryFaultOfAMoveLeavesTheOldOrTheNewAreaFile) {
 // With all ten states kept, a change that is not made keeps all ten, the oldest too; one that
 // is made drops the oldest alone.
 TEST(DosBuild, EveryFaultOfASortOfTenStatesKeepsThemAll) {
-    fault_every_call({" messages sort all", ten_change_states, nine_kept_states(), "",
-                      ten_states().back()});
+    fault_every_call(
+        {" messages sort all", ten_change_states, nine_kept_states(), "", ten_states().back()});
 }
 
 TEST(DosBuild, EveryFaultOfAMoveOfTenStatesKeepsThemAll) {
-    fault_every_call({" messages move 2 5 20", ten_change_states, nine_kept_states(), "",
-                      ten_states().back()});
+    fault_every_call(
+        {" messages move 2 5 20", ten_change_states, nine_kept_states(), "", ten_states().back()});
 }
 
 // The area file and the states, each under its name.
@@ -1320,6 +1330,40 @@ static std::string files_but_the_index(const fs::path& folder) {
             all += name + ":" + read_file_bytes(folder / name) + "\n";
     }
     return all;
+}
+
+// The files of the folder but the index, each as the name's line and its bytes.
+static std::map<std::string, std::string> files_by_name(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : names_in(folder)) {
+        if (name != "MESSAGES.HIS" && name != "MESSAGES.ZHI")
+            files[name] = read_file_bytes(folder / name);
+    }
+    return files;
+}
+
+// A change made while another program added a byte to a kept state that the run only read
+// (for the index): that program's byte stays in the state, which moves up as the others do.
+static void expect_settled_but_a_written_state(const fs::path& folder,
+                                               const FaultedChange& change) {
+    const TemporaryDirectory expected;
+    std::vector<std::string> states = ten_states();
+    states.insert(states.begin(), change.old_content);
+    states.pop_back();
+    write_state_folder(expected.path, change.new_content, states);
+    const auto now = files_by_name(folder);
+    const auto wanted = files_by_name(expected.path);
+    ASSERT_EQ(now.size(), wanted.size());
+    std::size_t written = 0;
+    for (const auto& [name, bytes] : wanted) {
+        const auto found = now.find(name);
+        ASSERT_NE(found, now.end()) << name;
+        if (found->second == bytes + "!" && name != "MESSAGES.RA")
+            ++written;
+        else
+            EXPECT_EQ(found->second, bytes) << name;
+    }
+    EXPECT_LE(written, 1U);
 }
 
 // The folder as a change that did not happen leaves it, every state under its own name; or as
@@ -1435,7 +1479,7 @@ TEST(DosBuild, EveryFaultOfASettlingLeavesAFolderTheNextRunSettles) {
 TEST(DosBuild, RefusesAChangeToAnAreaFileWrittenMeanwhile) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
-    constexpr std::size_t most_calls = 70;
+    constexpr std::size_t most_calls = 120;
     const TemporaryDirectory work_root;
     const TemporaryDirectory system_root;
     std::vector<DosJob> jobs;
@@ -1478,7 +1522,7 @@ TEST(DosBuild, RefusesAChangeToAnAreaFileWrittenMeanwhile) {
         const DosResult& result = session.results[point];
         if (result.status == 0) {
             EXPECT_EQ(read_file_bytes(folder / "MESSAGES.RA"), change.new_content);
-            expect_settled(folder, change);
+            expect_settled_but_a_written_state(folder, change);
             continue;
         }
         EXPECT_EQ(result.status, 1) << result.error;
