@@ -18,6 +18,19 @@ struct Registers {
 constexpr uint16_t general_failure = 31;
 constexpr uint16_t sharing_violation = 32;
 
+static ProgramEndHook program_end_hook = nullptr;
+
+void set_program_end_hook(ProgramEndHook hook) {
+    program_end_hook = hook;
+}
+
+static void run_program_end_hook() {
+    const ProgramEndHook hook = program_end_hook;
+    program_end_hook = nullptr;
+    if (hook != nullptr)
+        hook();
+}
+
 // Whether the tests' fault injector takes the call instead of DOS: it fails as a general
 // failure, or the program ends there.
 static bool injected(Registers& registers) {
@@ -25,6 +38,7 @@ static bool injected(Registers& registers) {
     if (fault == InjectedFault::None)
         return false;
     if (fault == InjectedFault::End) {
+        run_program_end_hook();
         uint16_t ax = 0x4C00 | ended_by_injector_status;
         asm volatile("int $0x21" : "+a"(ax) : : "memory");
     }
@@ -304,6 +318,7 @@ uint16_t own_segment() {
 }
 
 void dos_exit_with(uint8_t status) {
+    run_program_end_hook();
     Registers registers;
     registers.ax = function(0x4C, status);
     call_dos(registers);
