@@ -78,6 +78,25 @@ static std::string replaced(std::string text, const std::string& from, const std
     return text;
 }
 
+// The folders' files the same, or where they first differ: a file of 65,534 areas is too long
+// to be shown whole.
+static void expect_same_files(const std::string& got, const std::string& wanted) {
+    if (got == wanted)
+        return;
+    const auto difference = std::mismatch(got.begin(), got.end(), wanted.begin(), wanted.end());
+    const std::size_t at = static_cast<std::size_t>(difference.first - got.begin());
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    const auto shown = [from](const std::string& bytes) {
+        std::string text;
+        for (const char byte : bytes.substr(from, 80))
+            text += byte >= ' ' && byte <= '~' ? byte : '.';
+        return text;
+    };
+    ADD_FAILURE() << "the files differ from byte " << at << " of " << got.size() << " (wanted "
+                  << wanted.size() << "): got \"" << shown(got) << "\", wanted \"" << shown(wanted)
+                  << "\"";
+}
+
 static void write_areas(const fs::path& system, const AreaKind& kind,
                         const std::vector<std::string>& names) {
     write_area_file(system / std::string(kind.area_file_name), kind, names);
@@ -170,7 +189,8 @@ static Expected expectation(const DosRow& row, const RowFolders& folders) {
 }
 
 // Runs the rows in one DOSBox session and checks each against its expectation.
-static void run_rows(const std::vector<DosRow>& rows) {
+static void run_rows(const std::vector<DosRow>& rows,
+                     ExtendedMemory extended_memory = ExtendedMemory::Offered) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
     const TemporaryDirectory work_root;
@@ -184,7 +204,8 @@ static void run_rows(const std::vector<DosRow>& rows) {
         before.push_back(row_files(folders.back()));
     }
     const DosSession session =
-        run_dos_session({{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs);
+        run_dos_session({{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs,
+                        std::nullopt, extended_memory);
     ASSERT_EQ(session.problem, "");
     for (std::size_t index = 0; index < rows.size(); ++index) {
         const DosResult& result = session.results[index];
@@ -194,9 +215,9 @@ static void run_rows(const std::vector<DosRow>& rows) {
         if (rows[index].system_after) {
             const TemporaryDirectory after;
             rows[index].system_after(after.path);
-            EXPECT_EQ(file_bytes_in(folders[index].system), file_bytes_in(after.path));
+            expect_same_files(file_bytes_in(folders[index].system), file_bytes_in(after.path));
         } else {
-            EXPECT_EQ(row_files(folders[index]), before[index]);
+            expect_same_files(row_files(folders[index]), before[index]);
         }
         // The working folder holds what the host build leaves there on the same words (a
         // listing file and nothing else), or nothing where the row says what it expects.
@@ -746,7 +767,8 @@ static std::string area_and_states_in(const fs::path& folder) {
 // Every run of every row in one DOSBox session, each compared with the host build's run of the
 // same words: status, standard output (CR LF aside), standard error, and after the row's last
 // run the area file and every kept state.
-static void compare_changes(const std::vector<ChangeRow>& rows) {
+static void compare_changes(const std::vector<ChangeRow>& rows,
+                            ExtendedMemory extended_memory = ExtendedMemory::Offered) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
     const TemporaryDirectory work_root;
@@ -770,7 +792,8 @@ static void compare_changes(const std::vector<ChangeRow>& rows) {
         }
     }
     const DosSession session =
-        run_dos_session({{work_drive, work_root.path}, {system_drive, dos_root.path}}, jobs);
+        run_dos_session({{work_drive, work_root.path}, {system_drive, dos_root.path}}, jobs,
+                        std::nullopt, extended_memory);
     ASSERT_EQ(session.problem, "");
     std::size_t job = 0;
     for (std::size_t index = 0; index < rows.size(); ++index) {
@@ -785,12 +808,13 @@ static void compare_changes(const std::vector<ChangeRow>& rows) {
             EXPECT_EQ(result.error, with_crlf(host.error));
         }
         const std::string name = "J" + std::to_string(100 + index);
-        EXPECT_EQ(area_and_states_in(dos_root.path / name),
-                  area_and_states_in(host_root.path / name));
+        expect_same_files(area_and_states_in(dos_root.path / name),
+                          area_and_states_in(host_root.path / name));
         if (rows[index].outcome == Outcome::Unchanged) {
             const TemporaryDirectory untouched;
             rows[index].prepare(untouched.path);
-            EXPECT_EQ(area_and_states_in(dos_root.path / name), area_and_states_in(untouched.path));
+            expect_same_files(area_and_states_in(dos_root.path / name),
+                              area_and_states_in(untouched.path));
         }
         EXPECT_TRUE(names_in(work_root.path / name).empty());
     }
@@ -822,11 +846,11 @@ static std::function<void(const fs::path&)> sample_of(const AreaKind& kind) {
     return [&kind](const fs::path& system) { write_areas(system, kind, unsorted_names()); };
 }
 
-// SORT and MOVE give the host build's area file, kept states, words and summaries.
-TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
+// SORT and MOVE of small files, of every kind of range and block.
+static std::vector<ChangeRow> small_change_rows() {
     const auto messages = sample_of(message_areas);
     const auto files = sample_of(file_areas);
-    compare_changes({
+    return {
         {"SORT ALL", {{"messages", "sort", "all"}}, messages},
         {"SORT ALL of file areas", {{"files", "sort", "all"}}, files},
         {"a range", {{"messages", "sort", "3", "12"}}, messages},
@@ -900,7 +924,60 @@ TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
           {"messages", "move", "2", "2", "50"},
           {"messages", "sort", "all"}},
          messages},
-    });
+    };
+}
+
+// SORT and MOVE give the host build's area file, kept states, words and summaries, with the old
+// records in extended memory where an XMS driver gives it, and in conventional memory without
+// one.
+TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
+    compare_changes(small_change_rows());
+}
+
+TEST(DosBuild, SortsAndMovesWithoutXmsAsTheHostBuildDoes) {
+    compare_changes(small_change_rows(), ExtendedMemory::Absent);
+}
+
+// As many areas as a file holds at most, most names in groups that share their first eight
+// letters (so that the sort must compare whole names), told apart by case, blanks against
+// underscores and numbers in a scrambled order, with repeated names and empty areas between.
+static std::vector<std::string> many_names(std::size_t count) {
+    static const char* const groups[] = {
+        "Fidonet Echo ", "FIDONET_ECHO ", "fidonet echo ", "Local Area ", "z", "Fidonet Echoes "};
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::size_t scrambled = index * 7919 % 65521;
+        if (index % 97 == 5)
+            names.push_back("");
+        else if (index % 1001 == 3)
+            names.push_back("Same Name");
+        else
+            names.push_back(groups[scrambled % 6] + std::to_string(scrambled / 6));
+    }
+    return names;
+}
+
+static std::function<void(const fs::path&)> many_of(const AreaKind& kind, std::size_t count) {
+    return [&kind, count](const fs::path& system) { write_areas(system, kind, many_names(count)); };
+}
+
+// The commands on files of 65,534 areas of either kind; every record lies in extended memory
+// and the sort's keys take runs that are merged.
+static std::vector<ChangeRow> largest_change_rows(const AreaKind& kind) {
+    const std::string word = &kind == &message_areas ? "messages" : "files";
+    const auto largest = many_of(kind, most_areas);
+    return {
+        {word + ": SORT ALL", {{word, "sort", "all"}}, largest},
+        {word + ": a range", {{word, "sort", "100", "60000"}}, largest},
+        {word + ": MOVE", {{word, "move", "1", "30000", "30001"}}, largest},
+    };
+}
+
+TEST(DosBuild, SortsAndMovesTheLargestFilesAsTheHostBuildDoes) {
+    std::vector<ChangeRow> rows = largest_change_rows(message_areas);
+    for (ChangeRow& row : largest_change_rows(file_areas))
+        rows.push_back(std::move(row));
+    compare_changes(rows);
 }
 
 namespace {
@@ -916,9 +993,20 @@ struct FaultedChange {
 static const std::string state_one = make_area_file(message_areas, {"state one"});
 static const std::string state_two = make_area_file(message_areas, {"state two", ""});
 
-static void prepare_faulted_folder(const fs::path& folder) {
+// A change faulted at its DOS calls: its words, the names of the area file, and a count of
+// calls past the most a run of it makes.
+struct FaultSweep {
+    std::string tail;
+    std::vector<std::string> names = unsorted_names();
+    std::size_t most_calls = 60;
+    ExtendedMemory extended_memory = ExtendedMemory::Offered;
+    std::size_t every = 1;
+    std::size_t dense_end = 0;
+};
+
+static void prepare_faulted_folder(const fs::path& folder, const FaultSweep& sweep) {
     fs::create_directories(folder);
-    write_areas(folder, message_areas, unsorted_names());
+    write_areas(folder, message_areas, sweep.names);
     write_file_bytes(folder / "MESSAGES.TMP", state_one);
     write_file_bytes(folder / "MESSAGES.T02", state_two);
 }
@@ -951,27 +1039,40 @@ static void expect_old_or_new(const fs::path& folder, const FaultedChange& chang
     }
 }
 
+// The calls a sweep faults: every one up to `most_calls`, or for a long run every `every`-th and
+// each of the last `dense_end` before most_calls, where the commit's calls lie.
+static std::vector<std::size_t> faulted_calls(const FaultSweep& sweep) {
+    std::vector<std::size_t> calls;
+    for (std::size_t call = 1; call <= sweep.most_calls; ++call) {
+        if (call % sweep.every == 0 || call + sweep.dense_end > sweep.most_calls)
+            calls.push_back(call);
+    }
+    return calls;
+}
+
 // The change's run failed at each of its DOS calls, and ended there, each in a system folder of
 // its own in one session; then a second session's run of AREAS, which settles what a stopped
-// commit left, must find the area file old or new and every earlier state kept.
-static void fault_every_call(const std::string& tail) {
+// commit left, must find the area file old or new and every earlier state kept. Job 0 is a
+// clean run; the last call faulted each way must be past the run's last call, a clean run too.
+static void fault_every_call(const FaultSweep& sweep) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
-    constexpr std::size_t most_calls = 60;
+    std::vector<std::string> faults = {"0"};
+    for (const char* way : {"", "E"}) {
+        for (const std::size_t call : faulted_calls(sweep))
+            faults.push_back(std::to_string(call) + way);
+    }
     const TemporaryDirectory work_root;
     const TemporaryDirectory system_root;
     std::vector<DosJob> faulted;
     std::vector<DosJob> next;
-    for (std::size_t point = 0; point <= 2 * most_calls; ++point) {
+    for (std::size_t point = 0; point < faults.size(); ++point) {
         const std::string folder = "J" + std::to_string(100 + point);
         fs::create_directories(work_root.path / folder);
-        prepare_faulted_folder(system_root.path / folder);
-        const std::string fault = point == 0            ? std::string("0")
-                                  : point <= most_calls ? std::to_string(point)
-                                                        : std::to_string(point - most_calls) + "E";
+        prepare_faulted_folder(system_root.path / folder, sweep);
         DosJob job = {.folder = "W:\\" + folder,
-                      .tail = tail,
-                      .environment = {"RA=R:\\" + folder, "ZELMOR_FAULT=" + fault}};
+                      .tail = sweep.tail,
+                      .environment = {"RA=R:\\" + folder, "ZELMOR_FAULT=" + faults[point]}};
         faulted.push_back(job);
         job.tail = " messages areas -";
         job.environment = {"RA=R:\\" + folder};
@@ -979,29 +1080,29 @@ static void fault_every_call(const std::string& tail) {
     }
     const std::vector<DosDrive> drives = {{work_drive, work_root.path},
                                           {system_drive, system_root.path}};
-    const DosSession first = run_dos_session(drives, faulted);
+    const DosSession first = run_dos_session(drives, faulted, std::nullopt, sweep.extended_memory);
     ASSERT_EQ(first.problem, "");
     ASSERT_EQ(first.results[0].status, 0) << first.results[0].error;
     const TemporaryDirectory before;
-    prepare_faulted_folder(before.path);
+    prepare_faulted_folder(before.path, sweep);
     const FaultedChange change = {read_file_bytes(before.path / "MESSAGES.RA"),
                                   read_file_bytes(system_root.path / "J100" / "MESSAGES.RA"),
                                   {state_one, state_two}};
     ASSERT_NE(change.old_content, change.new_content);
     int ended = 0;
-    for (std::size_t point = 1; point <= 2 * most_calls; ++point) {
-        SCOPED_TRACE("point " + std::to_string(point));
+    for (std::size_t point = 1; point < faults.size(); ++point) {
+        SCOPED_TRACE("fault " + faults[point]);
         expect_old_or_new(system_root.path / ("J" + std::to_string(100 + point)), change);
         ended += first.results[point].status == ended_by_injector ? 1 : 0;
     }
     // Every call up to the last one was a point, and the points past it were clean runs.
     EXPECT_GT(ended, 15);
-    EXPECT_EQ(first.results[most_calls].status, 0);
-    EXPECT_EQ(first.results[2 * most_calls].status, 0);
-    const DosSession second = run_dos_session(drives, next);
+    EXPECT_EQ(first.results[faults.size() / 2].status, 0);
+    EXPECT_EQ(first.results[faults.size() - 1].status, 0);
+    const DosSession second = run_dos_session(drives, next, std::nullopt, sweep.extended_memory);
     ASSERT_EQ(second.problem, "");
-    for (std::size_t point = 0; point <= 2 * most_calls; ++point) {
-        SCOPED_TRACE("the run after point " + std::to_string(point));
+    for (std::size_t point = 0; point < faults.size(); ++point) {
+        SCOPED_TRACE("the run after fault " + faults[point]);
         const fs::path folder = system_root.path / ("J" + std::to_string(100 + point));
         EXPECT_EQ(second.results[point].status, 0);
         EXPECT_FALSE(fs::exists(folder / "MESSAGES.ZNW"));
@@ -1011,37 +1112,33 @@ static void fault_every_call(const std::string& tail) {
 }
 
 TEST(DosBuild, EveryFaultOfASortLeavesTheOldOrTheNewAreaFile) {
-    fault_every_call(" messages sort all");
+    fault_every_call({.tail = " messages sort all"});
+    fault_every_call({.tail = " messages sort all", .extended_memory = ExtendedMemory::Absent});
 }
 
 TEST(DosBuild, EveryFaultOfAMoveLeavesTheOldOrTheNewAreaFile) {
-    fault_every_call(" messages move 2 5 20");
+    fault_every_call({.tail = " messages move 2 5 20"});
+    fault_every_call({.tail = " messages move 2 5 20", .extended_memory = ExtendedMemory::Absent});
 }
 
-// A file whose records, keys and marks need more memory than DOS gives is refused before
-// anything is shown or written, as the host build refuses for memory.
-TEST(DosBuild, RefusesAChangeTooLargeForTheMemoryDosGives) {
-    const auto many = [](const fs::path& system) {
-        std::vector<std::string> names;
-        for (int index = 0; index < 2400; ++index)
-            names.push_back("Area " + std::to_string(2400 - index));
-        write_areas(system, message_areas, names);
-    };
-    const Expected refusal = {
-        .status = 1,
-        .output = dos_banner,
-        .error = "Zelmor: not enough memory; nothing was changed\r\nZelmor: free some memory, for "
-                 "example by ending other programs, and run the command again\r\n"};
-    run_rows({
-        {.description = "SORT ALL",
-         .words = {"messages", "sort", "all"},
-         .prepare = many,
-         .expected = refusal},
-        {.description = "MOVE",
-         .words = {"messages", "move", "1", "2", "9"},
-         .prepare = many,
-         .expected = refusal},
-    });
+// A file large enough that a sort of it takes runs merged in extended memory (4,000 areas; a
+// run is 3,640 keys), read in 28 pieces: every 10th call faulted, and each of the last 32,
+// which hold the last pieces written, the commit and the summary. A sort of it makes 92 calls,
+// a move 101 (its new file is 6,000 areas long).
+TEST(DosBuild, EveryFaultOfALargeSortLeavesTheOldOrTheNewAreaFile) {
+    fault_every_call({.tail = " messages sort all",
+                      .names = many_names(4000),
+                      .most_calls = 94,
+                      .every = 10,
+                      .dense_end = 32});
+}
+
+TEST(DosBuild, EveryFaultOfALargeMoveLeavesTheOldOrTheNewAreaFile) {
+    fault_every_call({.tail = " messages move 1 3000 3001",
+                      .names = many_names(4000),
+                      .most_calls = 103,
+                      .every = 10,
+                      .dense_end = 32});
 }
 
 // A change opens the area file denying all others, so that where DOS keeps to sharing (SHARE
