@@ -24,7 +24,7 @@ flags=(--target=i386-unknown-none-elf -m16 -march=i386 -Os -std=c++20 -ffreestan
 # What every program links: the start-up, the run-time support and the DOS platform layer.
 base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/fault_injection.cpp
     platform/dos/dos_execute.cpp platform/dos/far_memory.cpp platform/dos/console.cpp
-    platform/dos/dos_report.cpp platform/dos/program_context.cpp)
+    platform/dos/dos_report.cpp platform/dos/program_context.cpp platform/dos/xms.cpp)
 # The rules, the same sources as the host build's.
 rules=(rules/area_changes.cpp rules/area_fitness.cpp rules/area_history.cpp rules/area_kinds.cpp
     rules/area_layout.cpp rules/change_texts.cpp rules/check_texts.cpp rules/command_texts.cpp
@@ -54,7 +54,7 @@ launcher=(dos/launcher/launcher.cpp)
 # The DOS benchmark's floor: the area file read and copied durably in pieces of 32 KiB.
 floor=(dos/bench/floor.cpp)
 # The tests' check of the platform layer.
-check=(platform/dos/xms.cpp dos/checks/dos_check.cpp)
+check=(dos/checks/dos_check.cpp)
 
 object_of() {
     local name=${1//\//_}

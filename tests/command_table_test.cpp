@@ -1810,8 +1810,6 @@ const std::map<std::string, std::string> rows_left_out_on_dos = {
     {"a work file that is another name of the area file", "the host's links"},
     {"an area file written after the command that made the work file",
      "the time a file was renamed, which DOS does not keep"},
-    // Until the DOS build does them.
-    {"control characters in a file searched in parts", "a file larger than DOS takes yet"},
     // CHECK's notes of what DOS has not.
     {"leftovers of stopped runs and of earlier versions",
      "the host build's private names, which DOS cannot hold, and files of earlier versions"},

@@ -175,8 +175,11 @@ static Expected expectation(const DosRow& row, const RowFolders& folders) {
     return expected;
 }
 
+static std::string difference(const std::string& dos, const std::string& host);
+
 // Runs the rows in one DOSBox session and checks each against its expectation.
-static void run_rows(const std::vector<DosRow>& rows) {
+static void run_rows(const std::vector<DosRow>& rows,
+                     ExtendedMemory extended_memory = ExtendedMemory::Offered) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
     const TemporaryDirectory work_root;
@@ -190,7 +193,8 @@ static void run_rows(const std::vector<DosRow>& rows) {
         before.push_back(row_files(folders.back()));
     }
     const DosSession session =
-        run_dos_session({{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs);
+        run_dos_session({{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs,
+                        std::nullopt, extended_memory);
     ASSERT_EQ(session.problem, "");
     for (std::size_t index = 0; index < rows.size(); ++index) {
         const DosResult& result = session.results[index];
@@ -200,9 +204,12 @@ static void run_rows(const std::vector<DosRow>& rows) {
         if (rows[index].system_after) {
             const TemporaryDirectory after;
             rows[index].system_after(after.path);
-            EXPECT_EQ(file_bytes_in(folders[index].system), file_bytes_in(after.path));
+            const std::string files = file_bytes_in(folders[index].system);
+            EXPECT_TRUE(files == file_bytes_in(after.path))
+                << difference(files, file_bytes_in(after.path));
         } else {
-            EXPECT_EQ(row_files(folders[index]), before[index]);
+            const std::string files = row_files(folders[index]);
+            EXPECT_TRUE(files == before[index]) << difference(files, before[index]);
         }
         // The working folder holds what the host build leaves there on the same words (a
         // listing file and nothing else), or nothing where the row says what it expects.
@@ -830,7 +837,8 @@ static void expect_close_times(const std::string& dos, const std::string& host) 
 // Every run of every row in one DOSBox session, each compared with the host build's run of the
 // same words: status, standard output (CR LF aside), standard error, and after the row's last
 // run the area file and every kept state.
-static void compare_changes(const std::vector<ChangeRow>& rows) {
+static void compare_changes(const std::vector<ChangeRow>& rows,
+                            ExtendedMemory extended_memory = ExtendedMemory::Offered) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
     const TemporaryDirectory work_root;
@@ -854,7 +862,8 @@ static void compare_changes(const std::vector<ChangeRow>& rows) {
         }
     }
     const DosSession session =
-        run_dos_session({{work_drive, work_root.path}, {system_drive, dos_root.path}}, jobs);
+        run_dos_session({{work_drive, work_root.path}, {system_drive, dos_root.path}}, jobs,
+                        std::nullopt, extended_memory);
     ASSERT_EQ(session.problem, "");
     std::size_t job = 0;
     for (std::size_t index = 0; index < rows.size(); ++index) {
@@ -909,11 +918,11 @@ static std::function<void(const fs::path&)> sample_of(const AreaKind& kind) {
     return [&kind](const fs::path& system) { write_areas(system, kind, unsorted_names()); };
 }
 
-// SORT and MOVE give the host build's area file, kept states, words and summaries.
-TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
+// SORT and MOVE of small files, of every kind of range and block.
+static std::vector<ChangeRow> small_change_rows() {
     const auto messages = sample_of(message_areas);
     const auto files = sample_of(file_areas);
-    compare_changes({
+    return {
         {"SORT ALL", {{"messages", "sort", "all"}}, messages},
         {"SORT ALL of file areas", {{"files", "sort", "all"}}, files},
         {"a range", {{"messages", "sort", "3", "12"}}, messages},
@@ -994,7 +1003,61 @@ TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
           {"messages", "move", "2", "2", "50"},
           {"messages", "sort", "all"}},
          messages},
-    });
+    };
+}
+
+// SORT and MOVE give the host build's area file, kept states, words and summaries, with the old
+// records in extended memory where an XMS driver gives it, and in conventional memory without
+// one.
+TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
+    compare_changes(small_change_rows());
+}
+
+TEST(DosBuild, SortsAndMovesWithoutXmsAsTheHostBuildDoes) {
+    compare_changes(small_change_rows(), ExtendedMemory::Absent);
+}
+
+// As many areas as a file holds at most, most names in groups that share their first eight
+// letters and many their first sixteen (so that the sort must tell them apart by later bytes),
+// told apart by case, blanks against underscores and numbers in a scrambled order, with
+// repeated names and empty areas between.
+static std::vector<std::string> many_names(std::size_t count) {
+    static const char* const groups[] = {
+        "Fidonet Echo ", "FIDONET_ECHO ", "fidonet echo ", "Local Area ", "z", "Fidonet Echoes "};
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::size_t scrambled = index * 7919 % 65521;
+        if (index % 97 == 5)
+            names.push_back("");
+        else if (index % 1001 == 3)
+            names.push_back("Same Name");
+        else
+            names.push_back(groups[scrambled % 6] + std::to_string(scrambled / 6));
+    }
+    return names;
+}
+
+static std::function<void(const fs::path&)> many_of(const AreaKind& kind, std::size_t count) {
+    return [&kind, count](const fs::path& system) { write_areas(system, kind, many_names(count)); };
+}
+
+// The commands on files of 65,534 areas of either kind; every record lies in extended memory
+// and the sort's keys take runs that are merged.
+static std::vector<ChangeRow> largest_change_rows(const AreaKind& kind) {
+    const std::string word = &kind == &message_areas ? "messages" : "files";
+    const auto largest = many_of(kind, most_areas);
+    return {
+        {word + ": SORT ALL", {{word, "sort", "all"}}, largest},
+        {word + ": a range", {{word, "sort", "100", "60000"}}, largest},
+        {word + ": MOVE", {{word, "move", "1", "30000", "30001"}}, largest},
+    };
+}
+
+TEST(DosBuild, SortsAndMovesTheLargestFilesAsTheHostBuildDoes) {
+    std::vector<ChangeRow> rows = largest_change_rows(message_areas);
+    for (ChangeRow& row : largest_change_rows(file_areas))
+        rows.push_back(std::move(row));
+    compare_changes(rows);
 }
 
 // UNDO, UNDO n and HISTORY give the host build's area file, kept states, index lines, words and
@@ -1127,12 +1190,20 @@ struct FaultedRun {
     std::vector<std::string> earlier_states;
     std::string put_back;
     std::string oldest = {};
+    // The names of the area file, a count of calls past the most a run makes, whether the
+    // session has XMS, and for a long run which calls are faulted: every `every`-th and each of
+    // the last `dense_end` before most_calls, where the commit's calls lie.
+    std::vector<std::string> names = unsorted_names();
+    std::size_t most_calls = 150;
+    ExtendedMemory extended_memory = ExtendedMemory::Offered;
+    std::size_t every = 1;
+    std::size_t dense_end = 0;
 };
 } // namespace
 
 static void prepare_faulted_folder(const fs::path& folder, const FaultedRun& run) {
     fs::create_directories(folder);
-    write_areas(folder, message_areas, unsorted_names());
+    write_areas(folder, message_areas, run.names);
     run.states(folder);
 }
 
@@ -1231,24 +1302,34 @@ static void expect_old_or_new(const fs::path& folder, const FaultedChange& chang
 // The change's run failed at each of its DOS calls, and ended there, each in a system folder of
 // its own in one session; then a second session's run of AREAS, which settles what a stopped
 // commit left, must find the area file old or new and every earlier state kept.
+static std::vector<std::size_t> faulted_calls(const FaultedRun& run) {
+    std::vector<std::size_t> calls;
+    for (std::size_t call = 1; call <= run.most_calls; ++call) {
+        if (call % run.every == 0 || call + run.dense_end > run.most_calls)
+            calls.push_back(call);
+    }
+    return calls;
+}
+
 static void fault_every_call(const FaultedRun& run) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
-    constexpr std::size_t most_calls = 150;
+    std::vector<std::string> faults = {"0"};
+    for (const char* way : {"", "E"}) {
+        for (const std::size_t call : faulted_calls(run))
+            faults.push_back(std::to_string(call) + way);
+    }
     const TemporaryDirectory work_root;
     const TemporaryDirectory system_root;
     std::vector<DosJob> faulted;
     std::vector<DosJob> next;
-    for (std::size_t point = 0; point <= 2 * most_calls; ++point) {
+    for (std::size_t point = 0; point < faults.size(); ++point) {
         const std::string folder = "J" + std::to_string(100 + point);
         fs::create_directories(work_root.path / folder);
         prepare_faulted_folder(system_root.path / folder, run);
-        const std::string fault = point == 0            ? std::string("0")
-                                  : point <= most_calls ? std::to_string(point)
-                                                        : std::to_string(point - most_calls) + "E";
         DosJob job = {.folder = "W:\\" + folder,
                       .tail = run.tail,
-                      .environment = {"RA=R:\\" + folder, "ZELMOR_FAULT=" + fault}};
+                      .environment = {"RA=R:\\" + folder, "ZELMOR_FAULT=" + faults[point]}};
         faulted.push_back(job);
         job.tail = " messages areas -";
         job.environment = {"RA=R:\\" + folder};
@@ -1256,7 +1337,7 @@ static void fault_every_call(const FaultedRun& run) {
     }
     const std::vector<DosDrive> drives = {{work_drive, work_root.path},
                                           {system_drive, system_root.path}};
-    const DosSession first = run_dos_session(drives, faulted);
+    const DosSession first = run_dos_session(drives, faulted, std::nullopt, run.extended_memory);
     ASSERT_EQ(first.problem, "");
     ASSERT_EQ(first.results[0].status, 0) << first.results[0].error;
     const TemporaryDirectory before;
@@ -1266,19 +1347,19 @@ static void fault_every_call(const FaultedRun& run) {
                                   run.earlier_states, run.put_back, run.oldest};
     ASSERT_NE(change.old_content, change.new_content);
     int ended = 0;
-    for (std::size_t point = 1; point <= 2 * most_calls; ++point) {
-        SCOPED_TRACE("point " + std::to_string(point));
+    for (std::size_t point = 1; point < faults.size(); ++point) {
+        SCOPED_TRACE("fault " + faults[point]);
         expect_old_or_new(system_root.path / ("J" + std::to_string(100 + point)), change);
         ended += first.results[point].status == ended_by_injector ? 1 : 0;
     }
     // Every call up to the last one was a point, and the points past it were clean runs.
     EXPECT_GT(ended, 15);
-    EXPECT_EQ(first.results[most_calls].status, 0);
-    EXPECT_EQ(first.results[2 * most_calls].status, 0);
-    const DosSession second = run_dos_session(drives, next);
+    EXPECT_EQ(first.results[faults.size() / 2].status, 0);
+    EXPECT_EQ(first.results[faults.size() - 1].status, 0);
+    const DosSession second = run_dos_session(drives, next, std::nullopt, run.extended_memory);
     ASSERT_EQ(second.problem, "");
-    for (std::size_t point = 0; point <= 2 * most_calls; ++point) {
-        SCOPED_TRACE("the run after point " + std::to_string(point));
+    for (std::size_t point = 0; point < faults.size(); ++point) {
+        SCOPED_TRACE("the run after fault " + faults[point]);
         const fs::path folder = system_root.path / ("J" + std::to_string(100 + point));
         EXPECT_EQ(second.results[point].status, 0);
         EXPECT_FALSE(fs::exists(folder / "MESSAGES.ZNW"));
@@ -1293,6 +1374,48 @@ TEST(DosBuild, EveryFaultOfASortLeavesTheOldOrTheNewAreaFile) {
 
 TEST(DosBuild, EveryFaultOfAMoveLeavesTheOldOrTheNewAreaFile) {
     fault_every_call({" messages move 2 5 20", change_states, change_state_bytes, ""});
+}
+
+// Without XMS, the old records in conventional memory.
+TEST(DosBuild, EveryFaultOfASortWithoutXmsLeavesTheOldOrTheNewAreaFile) {
+    fault_every_call({.tail = " messages sort all",
+                      .states = change_states,
+                      .earlier_states = change_state_bytes,
+                      .put_back = "",
+                      .extended_memory = ExtendedMemory::Absent});
+}
+
+TEST(DosBuild, EveryFaultOfAMoveWithoutXmsLeavesTheOldOrTheNewAreaFile) {
+    fault_every_call({.tail = " messages move 2 5 20",
+                      .states = change_states,
+                      .earlier_states = change_state_bytes,
+                      .put_back = "",
+                      .extended_memory = ExtendedMemory::Absent});
+}
+
+// A file large enough that a sort of it takes runs merged in extended memory (4,000 areas; a
+// run is 3,640 keys), read in many pieces: every 10th call faulted, and each of the last 80,
+// which hold the last pieces written, the commit and the summary.
+TEST(DosBuild, EveryFaultOfALargeSortLeavesTheOldOrTheNewAreaFile) {
+    fault_every_call({.tail = " messages sort all",
+                      .states = change_states,
+                      .earlier_states = change_state_bytes,
+                      .put_back = "",
+                      .names = many_names(4000),
+                      .most_calls = 140,
+                      .every = 10,
+                      .dense_end = 80});
+}
+
+TEST(DosBuild, EveryFaultOfALargeMoveLeavesTheOldOrTheNewAreaFile) {
+    fault_every_call({.tail = " messages move 1 3000 3001",
+                      .states = change_states,
+                      .earlier_states = change_state_bytes,
+                      .put_back = "",
+                      .names = many_names(4000),
+                      .most_calls = 150,
+                      .every = 10,
+                      .dense_end = 80});
 }
 
 // With all ten states kept, a change that is not made keeps all ten, the oldest too; one that
@@ -1562,8 +1685,8 @@ TEST(DosBuild, EveryFaultOfAnUndoOfAnOlderStateKeepsTheStatePutBack) {
     fault_every_call({" messages undo 2", area_states, {first_state}, second_state});
 }
 
-// A file whose records, keys and marks need more memory than DOS gives is refused before
-// anything is shown or written, as the host build refuses for memory.
+// Without an XMS driver, a file whose records, keys and marks need more memory than DOS gives is
+// refused before anything is shown or written, as the host build refuses for memory.
 TEST(DosBuild, RefusesAChangeTooLargeForTheMemoryDosGives) {
     const auto many = [](const fs::path& system) {
         std::vector<std::string> names;
@@ -1576,16 +1699,36 @@ TEST(DosBuild, RefusesAChangeTooLargeForTheMemoryDosGives) {
         .output = dos_banner,
         .error = "Zelmor: not enough memory; nothing was changed\r\nZelmor: free some memory, for "
                  "example by ending other programs, and run the command again\r\n"};
-    run_rows({
-        {.description = "SORT ALL",
-         .words = {"messages", "sort", "all"},
-         .prepare = many,
-         .expected = refusal},
-        {.description = "MOVE",
-         .words = {"messages", "move", "1", "2", "9"},
-         .prepare = many,
-         .expected = refusal},
-    });
+    run_rows(
+        {
+            {.description = "SORT ALL",
+             .words = {"messages", "sort", "all"},
+             .prepare = many,
+             .expected = refusal},
+            {.description = "MOVE",
+             .words = {"messages", "move", "1", "2", "9"},
+             .prepare = many,
+             .expected = refusal},
+        },
+        ExtendedMemory::Absent);
+}
+
+// Without an XMS driver the largest files are refused for memory, each file as it was.
+TEST(DosBuild, RefusesTheLargestFilesForMemoryWithoutXms) {
+    const Expected refusal = {
+        .status = 1,
+        .output = dos_banner,
+        .error = "Zelmor: not enough memory; nothing was changed\r\nZelmor: free some memory, for "
+                 "example by ending other programs, and run the command again\r\n"};
+    std::vector<DosRow> rows;
+    for (const AreaKind* kind : {&message_areas, &file_areas}) {
+        for (const ChangeRow& row : largest_change_rows(*kind))
+            rows.push_back({.description = row.description,
+                            .words = row.runs.front(),
+                            .prepare = row.prepare,
+                            .expected = refusal});
+    }
+    run_rows(rows, ExtendedMemory::Absent);
 }
 
 // A change opens the area file denying all others, so that where DOS keeps to sharing (SHARE

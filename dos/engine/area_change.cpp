@@ -1,6 +1,7 @@
-// The old areas in a DOS memory block and the new file written from them in pieces of 32 KiB.
-// Every far access goes through platform/dos/far_memory.h, a record at a time, within its
-// segment's window.
+// The old areas in one extended memory block or one DOS memory block, and the new file written
+// from them in pieces of 32 KiB. In conventional memory every far access goes through
+// platform/dos/far_memory.h, a record at a time, within its segment's window; in extended memory
+// records move through the XMS driver, a run of neighbouring records a move, into the pieces.
 #include "dos/engine/area_change.h"
 
 #include "dos/engine/area_commit.h"
@@ -60,21 +61,113 @@ void open_for_change(const AreaKind& kind, DosHandle& file) {
         fail_to_open_area_file(kind, error, path);
 }
 
-static void read_into(const AreaKind& kind, DosHandle file, uint16_t segment, uint32_t size) {
-    for (uint32_t done = 0; done < size;) {
-        const uint32_t left = size - done;
-        const uint16_t wanted = left < piece_size ? static_cast<uint16_t>(left) : piece_size;
+namespace {
+// The extended memory block this run holds, handed back however the run ends: DOS frees the
+// program's conventional memory with it, but not what the XMS driver gave.
+struct HeldExtended {
+    XmsDriver driver;
+    uint16_t handle = 0;
+};
+HeldExtended held_extended;
+} // namespace
+
+static void release_extended() {
+    (void)xms_release(held_extended.driver, held_extended.handle);
+}
+
+[[noreturn]] static void refuse_broken_move(XmsError error) {
+    flush_console(console_output);
+    MessageText text;
+    add(text, "internal error: the XMS driver failed a move with error ");
+    add_number(text, static_cast<uint32_t>(error));
+    refuse(text.bytes);
+}
+
+static XmsError try_move(const FarAreas& areas, uint32_t offset, FarAddress conventional,
+                         uint32_t length, Direction direction) {
+    const XmsPlace extended = {areas.extended, offset};
+    const XmsPlace near = conventional_place(conventional);
+    return direction == Direction::ToExtended ? xms_move(areas.driver, length, near, extended)
+                                              : xms_move(areas.driver, length, extended, near);
+}
+
+void move_extended(const FarAreas& areas, uint32_t offset, FarAddress conventional, uint32_t length,
+                   Direction direction) {
+    if (const XmsError error = try_move(areas, offset, conventional, length, direction);
+        error != XmsError::None)
+        refuse_broken_move(error);
+}
+
+// The records in extended memory where a driver gives a block for them and the spare bytes; in
+// a DOS block otherwise, or the memory refusal.
+static void place_records(FarAreas& areas, uint32_t size, uint16_t spare_per_area) {
+    const uint32_t bytes = size + areas.count * spare_per_area;
+    const uint32_t kilobytes = (bytes + 1023) / 1024;
+    uint16_t handle = 0;
+    if (find_xms(areas.driver) &&
+        xms_allocate(areas.driver, static_cast<uint16_t>(kilobytes == 0 ? 1 : kilobytes), handle) ==
+            XmsError::None) {
+        held_extended = {areas.driver, handle};
+        set_program_end_hook(release_extended);
+        areas.store = AreaStore::Extended;
+        areas.extended = handle;
+        areas.spare_offset = size;
+        return;
+    }
+    areas.store = AreaStore::Conventional;
+    areas.segment = far_block(size);
+}
+
+static void read_fully(const AreaKind& kind, DosHandle file, FarAddress at, uint16_t wanted) {
+    for (uint16_t done = 0; done < wanted;) {
         uint16_t got = 0;
-        const DosError error = dos_read_far(file, far_address(segment, done), wanted, got);
+        const DosError error =
+            dos_read_far(file, far_step(at, done), static_cast<uint16_t>(wanted - done), got);
         if (error != DosError::None)
             fail_with(kind.read_error_text, error);
         if (got == 0)
             fail_with(kind.read_error_text, DosError::ReadFault);
-        done += got;
+        done = static_cast<uint16_t>(done + got);
     }
 }
 
-void read_far_areas(const AreaKind& kind, FarAreas& areas) {
+static void mark_named(const FarAreas& areas, FarAddress records, uint32_t first, uint16_t count) {
+    const uint16_t record_size = static_cast<uint16_t>(areas.kind->record_size);
+    for (uint16_t index = 0; index < count; ++index) {
+        const uint8_t length =
+            far_read_byte(far_step(records, uint32_t{index} * record_size + name_length_offset));
+        far_write_byte(far_address(areas.marks, first + index), length != 0 ? named_mark : 0);
+    }
+}
+
+// Whole records a piece, so that no record is cut between two.
+static uint16_t whole_piece(const AreaKind& kind) {
+    return static_cast<uint16_t>(piece_size / kind.record_size * kind.record_size);
+}
+
+// Pieces of whole records are whole words of the index's sum, so it is the same taken piece by
+// piece as taken whole.
+static void read_records(FarAreas& areas, uint32_t size) {
+    const uint16_t piece = whole_piece(*areas.kind);
+    const bool extended = areas.store == AreaStore::Extended;
+    areas.content_sum = content_sum_start;
+    for (uint32_t done = 0; done < size; done += piece) {
+        const uint16_t length = static_cast<uint16_t>(smaller<uint32_t>(size - done, piece));
+        const FarAddress at =
+            extended ? FarAddress{areas.piece, 0} : far_address(areas.segment, done);
+        read_fully(*areas.kind, areas.file, at, length);
+        mark_named(areas, at, done / areas.kind->record_size,
+                   static_cast<uint16_t>(length / areas.kind->record_size));
+        if (!extended)
+            continue;
+        areas.content_sum = add_far_to_content_sum(areas.content_sum, areas.piece, length);
+        move_extended(areas, done, at, length, Direction::ToExtended);
+    }
+    if (!extended)
+        areas.content_sum = add_far_to_content_sum(content_sum_start, areas.segment, size);
+}
+
+void read_far_areas(const AreaKind& kind, FarAreas& areas, uint16_t spare_per_area) {
     areas.kind = &kind;
     open_for_change(kind, areas.file);
     uint32_t size = 0;
@@ -84,27 +177,40 @@ void read_far_areas(const AreaKind& kind, FarAreas& areas) {
     refuse_unfit_size(kind, size);
     areas.as_read = stamp_of_area_file(kind, areas.file, size);
     areas.count = static_cast<uint32_t>(size / kind.record_size);
-    areas.segment = far_block(size);
     areas.marks = far_block(areas.count);
-    read_into(kind, areas.file, areas.segment, size);
-    for (uint32_t index = 0; index < areas.count; ++index) {
-        const FarAddress length = far_step(record_address(areas, index), name_length_offset);
-        far_write_byte(far_address(areas.marks, index),
-                       far_read_byte(length) != 0 ? named_mark : 0);
+    areas.piece = far_block(piece_size);
+    place_records(areas, size, spare_per_area);
+    read_records(areas, size);
+}
+
+// `length` bytes of a record from `offset` on, into the program's segment; in extended memory
+// rounded up to an even count, which `target` must have room for and the record must hold.
+static void fetch_record_bytes(const FarAreas& areas, uint32_t index, uint16_t offset,
+                               uint16_t length, void* target) {
+    const uint32_t at = index * static_cast<uint32_t>(areas.kind->record_size) + offset;
+    if (areas.store == AreaStore::Conventional) {
+        far_copy_in(target, far_address(areas.segment, at), length);
+        return;
     }
+    move_extended(areas, at, near_as_far(target), (length + 1u) & ~1u, Direction::FromExtended);
 }
 
-FarAddress record_address(const FarAreas& areas, uint32_t index) {
-    return far_address(areas.segment, index * static_cast<uint32_t>(areas.kind->record_size));
+bool is_named(const FarAreas& areas, uint32_t index) {
+    return (far_read_byte(far_address(areas.marks, index)) & named_mark) != 0;
 }
 
-// Only the name's bytes are copied: a sort asks for names many times over.
+// Only the name's bytes are fetched, from its length byte on, which makes the count even: a
+// sort asks for names many times over, and most names take the first fetch alone.
 size_t copy_name(const FarAreas& areas, uint32_t index, char* name) {
-    const FarAddress record = record_address(areas, index);
+    constexpr uint16_t first_fetch = 32;
+    unsigned char bytes[largest_record_size];
+    fetch_record_bytes(areas, index, name_length_offset, first_fetch, bytes);
     const size_t room = areas.kind->record_size - name_offset;
-    const size_t length =
-        smaller<size_t>(far_read_byte(far_step(record, name_length_offset)), room);
-    far_copy_in(name, far_step(record, name_offset), static_cast<uint16_t>(length));
+    const size_t length = smaller<size_t>(bytes[0], room);
+    if (length + 1 > first_fetch)
+        fetch_record_bytes(areas, index, name_length_offset, static_cast<uint16_t>(length + 1),
+                           bytes);
+    __builtin_memcpy(name, bytes + 1, length);
     return length;
 }
 
@@ -120,8 +226,8 @@ static void add_mark(const FarAreas& areas, uint32_t index, uint8_t mark) {
 // The new record at a position as it is written: the old one, its name length cleared where
 // the naming says.
 static void made_record(const FarAreas& areas, Source source, unsigned char* record) {
-    far_copy_in(record, record_address(areas, static_cast<uint32_t>(source.area - 1)),
-                static_cast<uint16_t>(areas.kind->record_size));
+    fetch_record_bytes(areas, static_cast<uint32_t>(source.area - 1), 0,
+                       static_cast<uint16_t>(areas.kind->record_size), record);
     if (source.naming == Naming::Cleared)
         record[name_length_offset] = 0;
 }
@@ -134,8 +240,7 @@ static bool same_record(const FarAreas& areas, uint32_t position, Source source)
     unsigned char made[largest_record_size];
     unsigned char old[largest_record_size];
     made_record(areas, source, made);
-    far_copy_in(old, record_address(areas, position - 1),
-                static_cast<uint16_t>(areas.kind->record_size));
+    fetch_record_bytes(areas, position - 1, 0, static_cast<uint16_t>(areas.kind->record_size), old);
     return compare_bytes(made, old, areas.kind->record_size) == 0;
 }
 
@@ -198,8 +303,14 @@ namespace {
 struct NewFileWriting {
     char path[path_room] = {};
     DosHandle handle = 0;
-    uint16_t buffer = 0;
     uint16_t filled = 0;
+};
+
+// Neighbouring old areas that go into the piece one after another, with the same naming.
+struct RecordRun {
+    uint32_t first = 0;
+    uint16_t count = 0;
+    Naming naming = Naming::Kept;
 };
 } // namespace
 
@@ -209,10 +320,9 @@ struct NewFileWriting {
     fail_with(work_file_write_error_text, error);
 }
 
-static void flush_piece(NewFileWriting& writing) {
+static void flush_piece(const FarAreas& areas, NewFileWriting& writing) {
     uint16_t written = 0;
-    const DosError error =
-        dos_write_far(writing.handle, {writing.buffer, 0}, writing.filled, written);
+    const DosError error = dos_write_far(writing.handle, {areas.piece, 0}, writing.filled, written);
     if (error != DosError::None)
         fail_writing(writing, error);
     // DOS tells a full disk by writing less than it was given.
@@ -221,19 +331,63 @@ static void flush_piece(NewFileWriting& writing) {
     writing.filled = 0;
 }
 
+// The run's records into the piece: one driver move from extended memory, a record at a time
+// from conventional memory; then the names cleared where the naming says.
+static void place_run(const FarAreas& areas, NewFileWriting& writing, const RecordRun& run) {
+    const uint16_t record_size = static_cast<uint16_t>(areas.kind->record_size);
+    const FarAddress target = {areas.piece, writing.filled};
+    const uint32_t first_byte = run.first * record_size;
+    if (areas.store == AreaStore::Extended) {
+        const XmsError error = try_move(areas, first_byte, target,
+                                        uint32_t{run.count} * record_size, Direction::FromExtended);
+        if (error != XmsError::None) {
+            (void)dos_close(writing.handle);
+            (void)dos_delete(writing.path);
+            refuse_broken_move(error);
+        }
+    }
+    unsigned char record[largest_record_size];
+    for (uint16_t index = 0; index < run.count; ++index) {
+        const FarAddress at = far_step(target, uint32_t{index} * record_size);
+        if (areas.store == AreaStore::Conventional) {
+            far_copy_in(record,
+                        far_address(areas.segment, first_byte + uint32_t{index} * record_size),
+                        record_size);
+            far_copy_out(at, record, record_size);
+        }
+        if (run.naming == Naming::Cleared)
+            far_write_byte(far_step(at, name_length_offset), 0);
+    }
+    writing.filled = static_cast<uint16_t>(writing.filled + run.count * record_size);
+}
+
+// Whether the position's old area continues the run, with room for it in the piece.
+static bool continues_run(const RecordRun& run, Source source, uint16_t room) {
+    return run.count > 0 && run.count < room && source.naming == run.naming &&
+           source.area - 1 == run.first + run.count;
+}
+
 static void write_records(const FarAreas& areas, const NewAreaFile& file, NewFileWriting& writing) {
     const uint16_t record_size = static_cast<uint16_t>(areas.kind->record_size);
-    const uint16_t whole_piece = static_cast<uint16_t>(piece_size / record_size * record_size);
-    unsigned char record[largest_record_size];
+    const uint16_t piece = whole_piece(*areas.kind);
+    RecordRun run;
     for (uint32_t position = 1; position <= file.count; ++position) {
-        made_record(areas, file.source_of(file.context, position), record);
-        far_copy_out({writing.buffer, writing.filled}, record, record_size);
-        writing.filled = static_cast<uint16_t>(writing.filled + record_size);
-        if (writing.filled == whole_piece)
-            flush_piece(writing);
+        const Source source = file.source_of(file.context, position);
+        const uint16_t room = static_cast<uint16_t>((piece - writing.filled) / record_size);
+        if (continues_run(run, source, room)) {
+            ++run.count;
+            continue;
+        }
+        if (run.count > 0)
+            place_run(areas, writing, run);
+        if (writing.filled == piece)
+            flush_piece(areas, writing);
+        run = {static_cast<uint32_t>(source.area - 1), 1, source.naming};
     }
+    if (run.count > 0)
+        place_run(areas, writing, run);
     if (writing.filled != 0)
-        flush_piece(writing);
+        flush_piece(areas, writing);
 }
 
 static void write_new_file(const FarAreas& areas, const NewAreaFile& file,
@@ -241,7 +395,6 @@ static void write_new_file(const FarAreas& areas, const NewAreaFile& file,
     char name[16];
     new_area_file_name(*areas.kind, name, sizeof name);
     system_file_path(name, writing.path, sizeof writing.path);
-    writing.buffer = far_block(piece_size);
     if (const DosError error = dos_create(writing.path, writing.handle); error != DosError::None)
         fail_with(work_file_open_error_text, error);
     write_records(areas, file, writing);
@@ -257,10 +410,7 @@ void commit_new_file(const FarAreas& areas, const NewAreaFile& file, TextView co
     NewFileWriting writing;
     write_new_file(areas, file, writing);
     const uint32_t size = areas.count * static_cast<uint32_t>(areas.kind->record_size);
-    record_old_content(
-        *areas.kind,
-        old_content_line(areas.file, add_far_to_content_sum(content_sum_start, areas.segment, size),
-                         size, command));
+    record_old_content(*areas.kind, old_content_line(areas.file, areas.content_sum, size, command));
     // DOS renames no file that is open where sharing is kept to.
     (void)dos_close(areas.file);
     commit_written_file(*areas.kind, writing.path, areas.as_read);

@@ -18,6 +18,19 @@ struct Registers {
 constexpr uint16_t general_failure = 31;
 constexpr uint16_t sharing_violation = 32;
 
+static ProgramEndHook program_end_hook = nullptr;
+
+void set_program_end_hook(ProgramEndHook hook) {
+    program_end_hook = hook;
+}
+
+static void run_program_end_hook() {
+    const ProgramEndHook hook = program_end_hook;
+    program_end_hook = nullptr;
+    if (hook != nullptr)
+        hook();
+}
+
 // Whether DOS failed (carry set); the registers come back as DOS left them.
 // The registers are taken into locals first: the asm uses five and the carry a sixth, and the
 // structure's address would need one more than the 386 has free. DOS keeps SI, and no call of
@@ -69,6 +82,7 @@ static bool injected(Registers& registers) {
         return false;
     }
     if (fault == InjectedFault::End) {
+        run_program_end_hook();
         uint16_t ax = 0x4C00 | ended_by_injector_status;
         asm volatile("int $0x21" : "+a"(ax) : : "memory");
     }
@@ -370,6 +384,7 @@ uint16_t own_segment() {
 }
 
 void dos_exit_with(uint8_t status) {
+    run_program_end_hook();
     Registers registers;
     registers.ax = function(0x4C, status);
     call_dos(registers);

@@ -148,6 +148,11 @@ uint16_t own_segment();
 // The segment of the program's PSP (AH=62h), where its block of memory starts.
 uint16_t program_prefix_segment();
 
+// What must be handed back before the program ends however it ends (memory that DOS does not
+// free with the program, such as an XMS block): called once, before AH=4Ch.
+using ProgramEndHook = void (*)();
+void set_program_end_hook(ProgramEndHook hook);
+
 [[noreturn]] void dos_exit(ExitStatus status);
 // For the launcher, which passes on statuses that are not the tool's.
 [[noreturn]] void dos_exit_with(uint8_t status);

@@ -68,13 +68,16 @@ std::string dos_command_tail(const std::vector<std::string>& words) {
 }
 
 // DOSBox's settings for a run with no window, no sound and as much speed as the host has.
-static std::string configuration(const std::vector<DosDrive>& drives) {
+static std::string configuration(const std::vector<DosDrive>& drives,
+                                 ExtendedMemory extended_memory) {
     std::string text = "[sdl]\noutput=surface\n[dosbox]\nmemsize=63\n"
                        "[cpu]\ncore=dynamic\ncputype=auto\ncycles=max\n"
                        "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
                        "disney=false\n[midi]\nmpu401=none\nmididevice=none\n"
                        "[serial]\nserial1=disabled\nserial2=disabled\n"
-                       "[dos]\nxms=true\nems=false\numb=true\n[autoexec]\n";
+                       "[dos]\nxms=" +
+                       std::string(extended_memory == ExtendedMemory::Offered ? "true" : "false") +
+                       "\nems=false\numb=true\n[autoexec]\n";
     for (const DosDrive& drive : drives)
         text += "mount " + std::string(1, drive.letter) + " \"" + drive.folder.string() + "\"\n";
     text += std::string(1, runner_drive) + ":\nLAUNCH.EXE " + runner_drive + ":\\JOBS.TXT\nexit\n";
@@ -187,7 +190,7 @@ static void read_outputs(const fs::path& folder, DosSession& session) {
 }
 
 DosSession run_dos_session(const std::vector<DosDrive>& drives, const std::vector<DosJob>& jobs,
-                           std::optional<double> time_limit) {
+                           std::optional<double> time_limit, ExtendedMemory extended_memory) {
     DosSession session;
     session.results.resize(jobs.size());
     const std::optional<fs::path> dosbox = find_dosbox();
@@ -201,7 +204,7 @@ DosSession run_dos_session(const std::vector<DosDrive>& drives, const std::vecto
     fs::create_directory(runner.path / "OUT");
     std::vector<DosDrive> mounted = drives;
     mounted.push_back({runner_drive, runner.path});
-    write_file_bytes(runner.path / "dosbox.conf", configuration(mounted));
+    write_file_bytes(runner.path / "dosbox.conf", configuration(mounted, extended_memory));
     write_file_bytes(runner.path / "JOBS.TXT", job_file(jobs));
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = start_dosbox(*dosbox, runner.path);

@@ -65,7 +65,12 @@ std::string dos_command_tail(const std::vector<std::string>& words);
 // The text with DOS's line ends: CR LF for each LF that has no CR before it.
 std::string with_crlf(const std::string& text);
 
+// Whether the session's DOS has an XMS driver, as most have, or runs in conventional memory
+// alone.
+enum class ExtendedMemory { Offered, Absent };
+
 // DOSBox is killed once `time_limit` seconds have passed, by default a minute and half a second
 // for each job; the session's problem then says so, with DOSBox's log.
 DosSession run_dos_session(const std::vector<DosDrive>& drives, const std::vector<DosJob>& jobs,
-                           std::optional<double> time_limit = std::nullopt);
+                           std::optional<double> time_limit = std::nullopt,
+                           ExtendedMemory extended_memory = ExtendedMemory::Offered);
