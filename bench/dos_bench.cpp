@@ -20,6 +20,8 @@
 // reported as refused, with its words, and has no ratio.
 //
 // Usage: zelmor_dos_bench DOSBOX DOS_BUILD ZELMOR WORK_FOLDER [ROUNDS] [SMALL_AREAS]
+#include "tests/support/dosbox_process.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -293,42 +295,15 @@ void watch_outputs(int watch, const std::atomic<bool>& stop, Events& events) {
     }
 }
 
-pid_t start_dosbox(const fs::path& dosbox, const fs::path& runner) {
-    const pid_t child = ::fork();
-    if (child != 0)
-        return child;
-    const int log = ::open((runner / "dosbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int nothing = ::open("/dev/null", O_RDONLY);
-    if (log < 0 || nothing < 0 || ::dup2(log, 1) < 0 || ::dup2(log, 2) < 0 ||
-        ::dup2(nothing, 0) < 0)
-        ::_exit(127);
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::setenv("HOME", runner.c_str(), 1);
-    const std::string conf = (runner / "dosbox.conf").string();
-    ::execl(dosbox.c_str(), dosbox.c_str(), "-conf", conf.c_str(), "-noconsole",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-}
-
 // Waits for DOSBox, killing it once the time is up; the seconds it took.
 double run_session(const fs::path& dosbox, const fs::path& runner, double limit) {
     const Clock::time_point start = Clock::now();
     const pid_t child = start_dosbox(dosbox, runner);
     if (child < 0)
         fail("cannot start " + dosbox.string());
-    for (;;) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child)
-            break;
-        if (std::chrono::duration<double>(Clock::now() - start).count() > limit) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            fail("DOSBox did not end within " + std::to_string(limit) + " s; its log:\n" +
-                 read_bytes(runner / "dosbox.log"));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (wait_for_dosbox(child, limit) == DosboxEnd::Killed)
+        fail("DOSBox did not end within " + std::to_string(limit) + " s; its log:\n" +
+             read_bytes(runner / "dosbox.log"));
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 

@@ -1,6 +1,7 @@
 // The host side of the DOS tests: one DOSBox session for many runs, guarded by a time limit.
 #include "tests/support/dos_runner.h"
 
+#include "tests/support/dosbox_process.h"
 #include "tests/support/temporary_directory.h"
 
 #include <chrono>
@@ -101,42 +102,6 @@ static std::string job_file(const std::vector<DosJob>& jobs) {
     return text;
 }
 
-// Starts DOSBox with its own home (where it would write settings), its log in the runner's
-// folder, and no display.
-static pid_t start_dosbox(const fs::path& dosbox, const fs::path& folder) {
-    const pid_t child = ::fork();
-    if (child != 0)
-        return child;
-    const int log = ::open((folder / "dosbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int nothing = ::open("/dev/null", O_RDONLY);
-    if (log < 0 || nothing < 0 || ::dup2(log, 1) < 0 || ::dup2(log, 2) < 0 ||
-        ::dup2(nothing, 0) < 0)
-        ::_exit(127);
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::setenv("HOME", folder.c_str(), 1);
-    const std::string conf = (folder / "dosbox.conf").string();
-    ::execl(dosbox.c_str(), dosbox.c_str(), "-conf", conf.c_str(), "-noconsole",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-}
-
-// Waits for DOSBox to end, or kills it once the time is up; tells whether it ended by itself.
-static bool wait_for(pid_t child, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return true;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 // STATUS.TXT: "number status how" for each run (how: 0 a normal end), or "number exec error"
 // for a program DOS could not start, and "done" after the last; or "stopped: why" where the
 // launcher met trouble of its own.
@@ -210,7 +175,7 @@ DosSession run_dos_session(const std::vector<DosDrive>& drives, const std::vecto
     const pid_t child = start_dosbox(*dosbox, runner.path);
     const double limit = time_limit.value_or(base_time_limit +
                                              time_limit_per_job * static_cast<double>(jobs.size()));
-    if (child < 0 || !wait_for(child, limit))
+    if (child < 0 || wait_for_dosbox(child, limit) == DosboxEnd::Killed)
         session.problem = "DOSBox did not end within " + std::to_string(limit) + " s; its log:\n" +
                           read_file_bytes(runner.path / "dosbox.log");
     session.seconds =
