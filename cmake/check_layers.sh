@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a folder that its own folder may not use. The
 # folders are layers: platform <- rules <- engine <- replacement <- commands <- cli; the
-# benchmark uses none of them, and the tests may use them all. The DOS build's own programs and
+# benchmark uses none of them, only the tests' support (it starts DOSBox as they do), and the
+# tests may use them all. The DOS build's own programs and
 # start-up (dos/) stand on platform/dos, which is compiled freestanding: it may include only
 # itself and the exit statuses, and no host folder may include it.
 # Usage: bash cmake/check_layers.sh [SOURCE_FOLDER]
@@ -15,7 +16,7 @@ declare -A allowed=(
     [replacement]="replacement engine rules platform"
     [commands]="commands replacement engine rules platform"
     [cli]="cli commands replacement engine rules platform"
-    [bench]=""
+    [bench]="tests"
     [dos]="dos rules platform"
 )
 
