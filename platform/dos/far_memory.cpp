@@ -48,10 +48,6 @@ FarWindowByte* open_far_window_to_write(FarAddress address, uint32_t size) {
     return reinterpret_cast<FarWindowByte*>(static_cast<uintptr_t>(address.offset));
 }
 
-const FarWindowByte* open_far_window(FarAddress address, uint32_t size) {
-    return open_far_window_to_write(address, size);
-}
-
 void far_copy_in(void* target, FarAddress source, uint16_t size) {
     check_far_window(source, size);
     load_fs(source.segment);
