@@ -1,7 +1,8 @@
 // The old areas in one extended memory block or one DOS memory block, and the new file written
-// from them in pieces of 32 KiB. In conventional memory every far access goes through
-// platform/dos/far_memory.h, a record at a time, within its segment's window; in extended memory
-// records move through the XMS driver, a run of neighbouring records a move, into the pieces.
+// from them in pieces. In conventional memory every far access goes through
+// platform/dos/far_memory.h, a record at a time, or for the marks a checked window at a time,
+// within its segment's window; in extended memory records move through the XMS driver, a run of
+// neighbouring records a move, into the pieces.
 #include "dos/engine/area_change.h"
 
 #include "dos/engine/area_commit.h"

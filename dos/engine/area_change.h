@@ -1,4 +1,4 @@
-// A change of the area file on DOS: the old areas read whole, in pieces of 32 KiB, into one
+// A change of the area file on DOS: the old areas read whole, in pieces of nearly 64 KiB, into one
 // extended memory block where an XMS driver gives one and into a DOS memory block above the
 // program otherwise; the new file told position by position as the old area it takes, what that
 // changes counted for the summary, and the commit as a sequence of renames
