@@ -40,8 +40,8 @@ uint32_t add_to_content_sum(uint32_t sum, const void* bytes, size_t size) {
     return at == size ? sum : add_last_bytes(sum, letters + at, size - at);
 }
 
-// The words read where they lie, through FS, four a turn of the loop: at 14.7 MB this loop is
-// the largest piece of work on the emulated processor that a MOVE does.
+// The words read where they lie, through FS, four a turn of the loop: a file of 65,534 message
+// areas is 3.7 million words, and each instruction saved a word is about 37 ms in DOSBox.
 static uint32_t add_window_to_sum(uint32_t sum, const FarWindowByte* bytes, uint16_t size) {
     const auto* words = reinterpret_cast<const FarWindowWord*>(bytes);
     uint16_t left = size / 4;
