@@ -1006,15 +1006,45 @@ static std::vector<ChangeRow> small_change_rows() {
     };
 }
 
+// Files of several pieces, and in conventional memory of several segments' windows, changed
+// so that their states share one size and DOS's date: only the sums of their bytes that the
+// index's lines name tell HISTORY which command put each aside. A sum taken wrongly across a
+// piece or a window loses the line of its state.
+static std::vector<ChangeRow> window_change_rows() {
+    std::vector<ChangeRow> rows;
+    for (const auto& [kind, count] : {std::pair{&message_areas, 600}, {&file_areas, 500}}) {
+        const std::string word = kind == &message_areas ? "messages" : "files";
+        const std::string last = std::to_string(count);
+        std::vector<std::string> names;
+        for (int number = count; number > 0; --number)
+            names.push_back(number % 7 == 3 ? "" : "Area " + std::to_string(number));
+        rows.push_back({word + ": states told apart by their sums",
+                        {{word, "sort", "all"},
+                         {word, "move", "1", "1", last},
+                         {word, "sort", "all"},
+                         {word, "history"},
+                         {word, "undo", "2"},
+                         {word, "history"}},
+                        areas_of(*kind, names)});
+    }
+    return rows;
+}
+
+static std::vector<ChangeRow> with_window_rows(std::vector<ChangeRow> rows) {
+    for (ChangeRow& row : window_change_rows())
+        rows.push_back(std::move(row));
+    return rows;
+}
+
 // SORT and MOVE give the host build's area file, kept states, words and summaries, with the old
 // records in extended memory where an XMS driver gives it, and in conventional memory without
 // one.
 TEST(DosBuild, SortsAndMovesAsTheHostBuildDoes) {
-    compare_changes(small_change_rows());
+    compare_changes(with_window_rows(small_change_rows()));
 }
 
 TEST(DosBuild, SortsAndMovesWithoutXmsAsTheHostBuildDoes) {
-    compare_changes(small_change_rows(), ExtendedMemory::Absent);
+    compare_changes(with_window_rows(small_change_rows()), ExtendedMemory::Absent);
 }
 
 // As many areas as a file holds at most, most names in groups that share their first eight

@@ -1,7 +1,8 @@
 // The old areas in one extended memory block or one DOS memory block, and the new file written
-// from them in pieces of 32 KiB. In conventional memory every far access goes through
-// platform/dos/far_memory.h, a record at a time, within its segment's window; in extended memory
-// records move through the XMS driver, a run of neighbouring records a move, into the pieces.
+// from them in pieces. In conventional memory every far access goes through
+// platform/dos/far_memory.h, a record at a time, or for the marks a checked window at a time,
+// within its segment's window; in extended memory records move through the XMS driver, a run of
+// neighbouring records a move, into the pieces.
 #include "dos/engine/area_change.h"
 
 #include "dos/engine/area_commit.h"
@@ -16,7 +17,13 @@
 #include "rules/shown_text.h"
 
 namespace {
-constexpr uint16_t piece_size = 32 * 1024;
+// A DOS call costs the same in DOSBox whatever it moves, so the file is read in pieces of as
+// many whole records as one call moves within a segment's window; the new file is written from
+// a block of that size where the records lie in extended memory. In conventional memory they
+// are read straight where they stay, and the new file's smaller piece leaves more of it to them.
+constexpr uint16_t most_piece_size = 0xFFF0;
+constexpr uint16_t small_piece_size = 32 * 1024;
+constexpr uint16_t mark_share_size = 256;
 constexpr uint8_t named_mark = 1;
 constexpr uint8_t placed_mark = 2;
 constexpr uint8_t now_empty_mark = 4;
@@ -112,10 +119,12 @@ static void place_records(FarAreas& areas, uint32_t size, uint16_t spare_per_are
         areas.store = AreaStore::Extended;
         areas.extended = handle;
         areas.spare_offset = size;
+        areas.piece_size = most_piece_size;
         return;
     }
     areas.store = AreaStore::Conventional;
     areas.segment = far_block(size);
+    areas.piece_size = small_piece_size;
 }
 
 static void read_fully(const AreaKind& kind, DosHandle file, FarAddress at, uint16_t wanted) {
@@ -131,24 +140,36 @@ static void read_fully(const AreaKind& kind, DosHandle file, FarAddress at, uint
     }
 }
 
+// The marks of a share of the piece's records, made in the program's segment, since FS reaches
+// one block at a time.
+static void mark_share(const FarAreas& areas, FarAddress records, uint32_t first, uint16_t count) {
+    const uint16_t record_size = static_cast<uint16_t>(areas.kind->record_size);
+    uint8_t marks[mark_share_size];
+    const FarWindowByte* length = open_far_window(records, uint32_t{count} * record_size);
+    length += name_length_offset;
+    for (uint16_t index = 0; index < count; ++index, length += record_size)
+        marks[index] = *length != 0 ? named_mark : 0;
+    far_copy_out(far_address(areas.marks, first), marks, count);
+}
+
 static void mark_named(const FarAreas& areas, FarAddress records, uint32_t first, uint16_t count) {
     const uint16_t record_size = static_cast<uint16_t>(areas.kind->record_size);
-    for (uint16_t index = 0; index < count; ++index) {
-        const uint8_t length =
-            far_read_byte(far_step(records, uint32_t{index} * record_size + name_length_offset));
-        far_write_byte(far_address(areas.marks, first + index), length != 0 ? named_mark : 0);
+    for (uint16_t done = 0; done < count; done = static_cast<uint16_t>(done + mark_share_size)) {
+        const uint16_t share =
+            smaller<uint16_t>(static_cast<uint16_t>(count - done), mark_share_size);
+        mark_share(areas, far_step(records, uint32_t{done} * record_size), first + done, share);
     }
 }
 
 // Whole records a piece, so that no record is cut between two.
-static uint16_t whole_piece(const AreaKind& kind) {
-    return static_cast<uint16_t>(piece_size / kind.record_size * kind.record_size);
+static uint16_t whole_piece(const AreaKind& kind, uint16_t size) {
+    return static_cast<uint16_t>(size / kind.record_size * kind.record_size);
 }
 
 // Pieces of whole records are whole words of the index's sum, so it is the same taken piece by
 // piece as taken whole.
 static void read_records(FarAreas& areas, uint32_t size) {
-    const uint16_t piece = whole_piece(*areas.kind);
+    const uint16_t piece = whole_piece(*areas.kind, most_piece_size);
     const bool extended = areas.store == AreaStore::Extended;
     areas.content_sum = content_sum_start;
     for (uint32_t done = 0; done < size; done += piece) {
@@ -178,8 +199,8 @@ void read_far_areas(const AreaKind& kind, FarAreas& areas, uint16_t spare_per_ar
     areas.as_read = stamp_of_area_file(kind, areas.file, size);
     areas.count = static_cast<uint32_t>(size / kind.record_size);
     areas.marks = far_block(areas.count);
-    areas.piece = far_block(piece_size);
     place_records(areas, size, spare_per_area);
+    areas.piece = far_block(areas.piece_size);
     read_records(areas, size);
 }
 
@@ -214,13 +235,10 @@ size_t copy_name(const FarAreas& areas, uint32_t index, char* name) {
     return length;
 }
 
-static uint8_t mark_of(const FarAreas& areas, uint32_t index) {
-    return far_read_byte(far_address(areas.marks, index));
-}
-
-static void add_mark(const FarAreas& areas, uint32_t index, uint8_t mark) {
-    const FarAddress address = far_address(areas.marks, index);
-    far_write_byte(address, static_cast<uint8_t>(far_read_byte(address) | mark));
+// The marks, a byte an area from the start of their block, one window for every count; walked
+// through FS, as the walks ask for them tens of thousands of times.
+static FarWindowByte* open_marks(const FarAreas& areas) {
+    return open_far_window_to_write({areas.marks, 0}, areas.count);
 }
 
 // The new record at a position as it is written: the old one, its name length cleared where
@@ -244,17 +262,18 @@ static bool same_record(const FarAreas& areas, uint32_t position, Source source)
     return compare_bytes(made, old, areas.kind->record_size) == 0;
 }
 
-static void walk_position(const FarAreas& areas, uint32_t position, Source source,
-                          ChangeCounts& counts) {
+static void walk_position(const FarAreas& areas, FarWindowByte* marks, uint32_t position,
+                          Source source, ChangeCounts& counts) {
     const uint32_t area = static_cast<uint32_t>(source.area - 1);
-    const bool named_now = source.naming == Naming::Kept && (mark_of(areas, area) & named_mark);
+    const bool named_now = source.naming == Naming::Kept && (marks[area] & named_mark);
     if (named_now) {
-        add_mark(areas, area, placed_mark);
+        marks[area] = static_cast<uint8_t>(marks[area] | placed_mark);
         if (source.area != position)
             ++counts.renumbered;
     }
     if (!named_now && position <= areas.count)
-        add_mark(areas, position - 1, now_empty_mark);
+        marks[position - 1] = static_cast<uint8_t>(marks[position - 1] | now_empty_mark);
+    // Last, since fetching the records loads FS for them.
     if (counts.sameness == Sameness::Same && !same_record(areas, position, source))
         counts.sameness = Sameness::Differs;
 }
@@ -273,8 +292,9 @@ static void note_emptied(ChangeCounts& counts, size_t number, size_t& last_empti
 
 static void find_lost_and_left(const FarAreas& areas, ChangeCounts& counts) {
     size_t last_emptied = 0;
+    const FarWindowByte* marks = open_marks(areas);
     for (uint32_t index = 0; index < areas.count; ++index) {
-        const uint8_t mark = mark_of(areas, index);
+        const uint8_t mark = marks[index];
         if ((mark & named_mark) == 0)
             continue;
         if ((mark & placed_mark) && (mark & now_empty_mark))
@@ -289,8 +309,11 @@ static void find_lost_and_left(const FarAreas& areas, ChangeCounts& counts) {
 
 void count_far_changes(const FarAreas& areas, const NewAreaFile& file, ChangeCounts& counts) {
     counts = ChangeCounts{};
-    for (uint32_t position = 1; position <= file.count; ++position)
-        walk_position(areas, position, file.source_of(file.context, position), counts);
+    for (uint32_t position = 1; position <= file.count; ++position) {
+        const Source source = file.source_of(file.context, position);
+        // The source may have reached far memory itself, so FS is loaded again for the marks.
+        walk_position(areas, open_marks(areas), position, source, counts);
+    }
     counts.old_count = areas.count;
     counts.new_count = file.count;
     if (counts.new_count != counts.old_count)
@@ -346,8 +369,10 @@ static void place_run(const FarAreas& areas, NewFileWriting& writing, const Reco
             refuse_broken_move(error);
         }
     }
+    // A run moved whole with its names kept is done: the most of a MOVE's records.
+    const bool by_record = areas.store == AreaStore::Conventional || run.naming == Naming::Cleared;
     unsigned char record[largest_record_size];
-    for (uint16_t index = 0; index < run.count; ++index) {
+    for (uint16_t index = 0; by_record && index < run.count; ++index) {
         const FarAddress at = far_step(target, uint32_t{index} * record_size);
         if (areas.store == AreaStore::Conventional) {
             far_copy_in(record,
@@ -369,7 +394,7 @@ static bool continues_run(const RecordRun& run, Source source, uint16_t room) {
 
 static void write_records(const FarAreas& areas, const NewAreaFile& file, NewFileWriting& writing) {
     const uint16_t record_size = static_cast<uint16_t>(areas.kind->record_size);
-    const uint16_t piece = whole_piece(*areas.kind);
+    const uint16_t piece = whole_piece(*areas.kind, areas.piece_size);
     RecordRun run;
     for (uint32_t position = 1; position <= file.count; ++position) {
         const Source source = file.source_of(file.context, position);

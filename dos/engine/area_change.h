@@ -1,4 +1,4 @@
-// A change of the area file on DOS: the old areas read whole, in pieces of 32 KiB, into one
+// A change of the area file on DOS: the old areas read whole, in pieces of nearly 64 KiB, into one
 // extended memory block where an XMS driver gives one and into a DOS memory block above the
 // program otherwise; the new file told position by position as the old area it takes, what that
 // changes counted for the summary, and the commit as a sequence of renames
@@ -16,7 +16,7 @@
 enum class AreaStore : uint8_t { Conventional, Extended };
 
 // The old areas; `marks` holds a byte an area for the change's count, `piece` is a block of
-// 32 KiB for the file's pieces. In extended memory the records are followed by
+// `piece_size` bytes for the file's pieces. In extended memory the records are followed by
 // `spare_per_area` bytes an area that the command may use (from `spare_offset`).
 struct FarAreas {
     const AreaKind* kind = nullptr;
@@ -27,6 +27,7 @@ struct FarAreas {
     uint32_t spare_offset = 0;
     uint16_t marks = 0;
     uint16_t piece = 0;
+    uint16_t piece_size = 0;
     uint32_t count = 0;
     DosHandle file = 0;
     AreaFileStamp as_read;

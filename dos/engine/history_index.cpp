@@ -9,8 +9,25 @@ namespace {
 constexpr uint16_t index_read_room = 8 * 1024;
 constexpr uint16_t index_write_room = index_read_room + 512;
 constexpr size_t line_room = 256;
-constexpr uint16_t sum_piece = 256;
 } // namespace
+
+// Each word is mixed in by a multiply, so that the sum tells apart states that differ only in
+// the order of their records, which a plain sum of the words would not. In DOSBox a multiply
+// costs one instruction like an add, and no order-sensitive mix takes fewer than the word's
+// two (bring it in, mix it), so a cheaper mix would gain nothing there.
+constexpr uint32_t content_sum_factor = 0x01000193u;
+
+static uint32_t add_word(uint32_t sum, uint32_t word) {
+    return (sum ^ word) * content_sum_factor;
+}
+
+// The bytes after the last whole word, as a word of their own.
+static uint32_t add_last_bytes(uint32_t sum, const unsigned char* letters, size_t count) {
+    uint32_t word = 0;
+    for (size_t part = 0; part < count; ++part)
+        word |= static_cast<uint32_t>(letters[part]) << (8 * part);
+    return add_word(sum, word);
+}
 
 uint32_t add_to_content_sum(uint32_t sum, const void* bytes, size_t size) {
     const auto* letters = static_cast<const unsigned char*>(bytes);
@@ -18,23 +35,34 @@ uint32_t add_to_content_sum(uint32_t sum, const void* bytes, size_t size) {
     for (; at + 4 <= size; at += 4) {
         uint32_t word = 0;
         __builtin_memcpy(&word, letters + at, 4);
-        sum = (sum ^ word) * 0x01000193u;
+        sum = add_word(sum, word);
     }
-    if (at == size)
+    return at == size ? sum : add_last_bytes(sum, letters + at, size - at);
+}
+
+// The words read where they lie, through FS, four a turn of the loop: a file of 65,534 message
+// areas is 3.7 million words, and each instruction saved a word is about 37 ms in DOSBox.
+static uint32_t add_window_to_sum(uint32_t sum, const FarWindowByte* bytes, uint16_t size) {
+    const auto* words = reinterpret_cast<const FarWindowWord*>(bytes);
+    uint16_t left = size / 4;
+    for (; left >= 4; left = static_cast<uint16_t>(left - 4), words += 4)
+        sum = add_word(add_word(add_word(add_word(sum, words[0]), words[1]), words[2]), words[3]);
+    for (; left > 0; --left, ++words)
+        sum = add_word(sum, *words);
+    if (size % 4 == 0)
         return sum;
-    uint32_t word = 0;
-    for (size_t part = 0; at + part < size; ++part)
-        word |= static_cast<uint32_t>(letters[at + part]) << (8 * part);
-    return (sum ^ word) * 0x01000193u;
+    unsigned char last[4];
+    for (uint16_t part = 0; part < size % 4; ++part)
+        last[part] = reinterpret_cast<const FarWindowByte*>(words)[part];
+    return add_last_bytes(sum, last, size % 4);
 }
 
 uint32_t add_far_to_content_sum(uint32_t sum, uint16_t segment, uint32_t size) {
-    unsigned char piece[sum_piece];
-    for (uint32_t done = 0; done < size; done += sum_piece) {
-        const uint16_t length =
-            size - done < sum_piece ? static_cast<uint16_t>(size - done) : sum_piece;
-        far_copy_in(piece, far_address(segment, done), length);
-        sum = add_to_content_sum(sum, piece, length);
+    // Windows of whole words, so that only the last can end in part of one.
+    constexpr uint16_t window = 0xFFF0;
+    for (uint32_t done = 0; done < size; done += window) {
+        const uint16_t length = size - done < window ? static_cast<uint16_t>(size - done) : window;
+        sum = add_window_to_sum(sum, open_far_window(far_address(segment, done), length), length);
     }
     return sum;
 }

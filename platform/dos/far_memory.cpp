@@ -42,6 +42,12 @@ void check_far_window(FarAddress address, uint32_t size) {
     report_broken_window(address, size);
 }
 
+FarWindowByte* open_far_window_to_write(FarAddress address, uint32_t size) {
+    check_far_window(address, size);
+    load_fs(address.segment);
+    return reinterpret_cast<FarWindowByte*>(static_cast<uintptr_t>(address.offset));
+}
+
 void far_copy_in(void* target, FarAddress source, uint16_t size) {
     check_far_window(source, size);
     load_fs(source.segment);

@@ -30,6 +30,19 @@ FarAddress near_as_far(const void* data);
 // window of its segment.
 void check_far_window(FarAddress address, uint32_t size);
 
+// Far bytes reached straight through FS, for a loop over one window that would otherwise pay a
+// check and a load of FS for every byte it touches.
+using FarWindowByte = uint8_t __attribute__((address_space(257)));
+using FarWindowWord = uint32_t __attribute__((address_space(257)));
+
+// Checks that `size` bytes from `address` lie inside its segment's window, loads FS with the
+// segment and gives the window's first byte. The pointer holds only until FS is loaded again:
+// by any other call of these helpers, or of any function that may make one or call DOS.
+FarWindowByte* open_far_window_to_write(FarAddress address, uint32_t size);
+inline const FarWindowByte* open_far_window(FarAddress address, uint32_t size) {
+    return open_far_window_to_write(address, size);
+}
+
 void far_copy_in(void* target, FarAddress source, uint16_t size);
 void far_copy_out(FarAddress target, const void* source, uint16_t size);
 uint8_t far_read_byte(FarAddress address);
