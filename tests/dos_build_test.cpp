@@ -1228,8 +1228,16 @@ struct FaultedRun {
     ExtendedMemory extended_memory = ExtendedMemory::Offered;
     std::size_t every = 1;
     std::size_t dense_end = 0;
+    // Where given, the states a finished run leaves, newest first: the run after the faulted one
+    // must leave the folder exactly as the run did not happen or as it finished, each state
+    // once and none lost.
+    std::vector<std::string> finished_states = {};
 };
 } // namespace
+
+static void write_state_folder(const fs::path& folder, const std::string& area_file,
+                               const std::vector<std::string>& states);
+static std::string files_but_the_index(const fs::path& folder);
 
 static void prepare_faulted_folder(const fs::path& folder, const FaultedRun& run) {
     fs::create_directories(folder);
@@ -1302,6 +1310,11 @@ static void expect_old_or_new(const fs::path& folder, const FaultedChange& chang
         // The old content once the area file's name has left it, until it becomes state 1.
         else if (name == "MESSAGES.ZOL" && bytes == change.old_content)
             states.push_back(bytes);
+        // The state UNDO n puts back, set aside under the name that carries its number until
+        // the change is made or not.
+        else if (name.rfind("MESSAGES.U0", 0) == 0 && name.size() == 12 &&
+                 (change.put_back.empty() || bytes == change.put_back))
+            states.push_back(bytes);
         else if (name == "MESSAGES.HIS")
             EXPECT_TRUE(bytes.empty() || bytes.back() == '\n') << "a partial index";
         // The index's new text under its private name, which the next change writes anew.
@@ -1339,6 +1352,36 @@ static std::vector<std::size_t> faulted_calls(const FaultedRun& run) {
             calls.push_back(call);
     }
     return calls;
+}
+
+// Each file of the folder but the index, by name, told as the content it holds: the old or the
+// new area file, or a state of ten_states(), so that a state moved wrong reads as such.
+static std::string contents_told(const fs::path& folder, const FaultedChange& change) {
+    const std::vector<std::string> states = ten_states();
+    std::string told;
+    for (const std::string& name : names_in(folder)) {
+        if (name == "MESSAGES.HIS" || name == "MESSAGES.ZHI")
+            continue;
+        const std::string bytes = read_file_bytes(folder / name);
+        const auto state = std::find(states.begin(), states.end(), bytes);
+        told += name + "=" +
+                (bytes == change.old_content   ? std::string("old")
+                 : bytes == change.new_content ? std::string("new")
+                 : state != states.end() ? "state " + std::to_string(state - states.begin() + 1)
+                                         : std::to_string(bytes.size()) + " other bytes") +
+                " ";
+    }
+    return told;
+}
+
+static void expect_not_made_or_finished(const fs::path& folder, const FaultedRun& run,
+                                        const FaultedChange& change) {
+    const TemporaryDirectory expected;
+    if (read_file_bytes(folder / "MESSAGES.RA") == change.new_content)
+        write_state_folder(expected.path, change.new_content, run.finished_states);
+    else
+        prepare_faulted_folder(expected.path, run);
+    EXPECT_EQ(contents_told(folder, change), contents_told(expected.path, change));
 }
 
 static void fault_every_call(const FaultedRun& run) {
@@ -1395,6 +1438,8 @@ static void fault_every_call(const FaultedRun& run) {
         EXPECT_FALSE(fs::exists(folder / "MESSAGES.ZNW"));
         EXPECT_TRUE(fs::exists(folder / "MESSAGES.RA"));
         expect_old_or_new(folder, change);
+        if (!run.finished_states.empty())
+            expect_not_made_or_finished(folder, run, change);
     }
 }
 
@@ -1703,16 +1748,51 @@ TEST(DosBuild, EveryFaultOfAnUndoOfAnOlderStateLeavesTheOldOrTheNewAreaFile) {
     fault_every_call({" messages undo 2", area_states, {first_state}, ""});
 }
 
-// The same sweeps holding the state put back to stay a state until the area file holds it. The
-// commit removes the state that leaves the chain before the area file's rename, as it removes
-// the oldest state for a change, so a run stopped between the two loses it: these wait for the
-// commit to keep that state until it is done.
+// The same sweeps holding the state put back to stay a state, or set aside under its private
+// name, until the area file holds it.
 TEST(DosBuild, EveryFaultOfAnUndoKeepsTheStatePutBack) {
     fault_every_call({" messages undo", area_states, {second_state}, first_state});
 }
 
 TEST(DosBuild, EveryFaultOfAnUndoOfAnOlderStateKeepsTheStatePutBack) {
     fault_every_call({" messages undo 2", area_states, {first_state}, second_state});
+}
+
+// UNDO 3 with all ten states kept: state 3 leaves the chain as the area file takes its content,
+// the two newer ones move up one, the content replaced becomes state 1 and the oldest stays.
+// Wherever the run fails or ends, the next run leaves the folder as before it or as it finished.
+static std::vector<std::string> states_after_undo(std::size_t number, const std::string& replaced) {
+    std::vector<std::string> states = ten_states();
+    states.erase(states.begin() + static_cast<std::ptrdiff_t>(number - 1));
+    states.insert(states.begin(), replaced);
+    return states;
+}
+
+static void fault_every_undo_of_ten_states(std::size_t number) {
+    std::vector<std::string> others = ten_states();
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(number - 1));
+    const TemporaryDirectory before;
+    write_areas(before.path, message_areas, unsorted_names());
+    fault_every_call({.tail = " messages undo " + std::to_string(number),
+                      .states = ten_change_states,
+                      .earlier_states = others,
+                      .put_back = ten_states()[number - 1],
+                      // The oldest keeps its name until the change is made, unless it is
+                      // the one put back.
+                      .oldest = number < 10 ? ten_states().back() : "",
+                      .most_calls = 170,
+                      .finished_states =
+                          states_after_undo(number, read_file_bytes(before.path / "MESSAGES.RA"))});
+}
+
+TEST(DosBuild, EveryFaultOfAnUndoOfTenStatesKeepsEachOtherStateOnce) {
+    fault_every_undo_of_ten_states(3);
+}
+
+// State 1 and the oldest, which leave the chain with no state below or above them moving.
+TEST(DosBuild, EveryFaultOfAnUndoOfTheNewestOrOldestOfTenStatesKeepsEachOtherStateOnce) {
+    fault_every_undo_of_ten_states(1);
+    fault_every_undo_of_ten_states(10);
 }
 
 // Without an XMS driver, a file whose records, keys and marks need more memory than DOS gives is

@@ -25,6 +25,18 @@ void old_area_file_name(const AreaKind& kind, char* name, size_t room) {
     private_name(kind, ".ZOL", name, room);
 }
 
+// The new file's name holds the area file's base name, so only its extension differs. The
+// oldest state is never set aside (it is removed as for a change), so the number is one digit.
+void set_aside_state_path(const char* new_path, size_t number, char* path) {
+    size_t length = 0;
+    for (; new_path[length] != '\0'; ++length)
+        path[length] = new_path[length];
+    path[length] = '\0';
+    path[length - 3] = 'U';
+    path[length - 2] = '0';
+    path[length - 1] = static_cast<char>('0' + number);
+}
+
 static bool name_exists(const char* path) {
     uint16_t attributes = 0;
     return dos_get_attributes(path, attributes) == DosError::None;
@@ -46,6 +58,8 @@ struct CommitNames {
     char new_path[path_room] = {};
     char old_path[path_room] = {};
     char area_path[path_room] = {};
+    // The state a stopped UNDO n set aside, empty where none was.
+    char set_aside_path[path_room];
 };
 
 static void find_names(const AreaKind& kind, CommitNames& names) {
@@ -77,6 +91,30 @@ static void put_in_place(const AreaKind& kind, const CommitNames& names,
     tell_settling(putting.from_name, putting.told, kind.area_file_name);
 }
 
+// The number of the state a stopped UNDO n set aside, or 0.
+static size_t find_set_aside_state(CommitNames& names) {
+    for (size_t number = 1; number < kept_state_count; ++number) {
+        set_aside_state_path(names.new_path, number, names.set_aside_path);
+        if (name_exists(names.set_aside_path))
+            return number;
+    }
+    names.set_aside_path[0] = '\0';
+    return 0;
+}
+
+// The change was not made: the state set aside takes back its number, which the stopped run
+// left free, before the new file that holds its copy is removed. As that removal, it is the
+// commit not made undone, and told by nothing.
+static void put_set_aside_state_back(const AreaKind& kind, CommitNames& names, size_t number,
+                                     Preview preview) {
+    char state[path_room];
+    state_path(kind, number, state);
+    if (preview == Preview::Off)
+        if (const DosError error = dos_rename(names.set_aside_path, state); error != DosError::None)
+            fail_with(kind.replace_error_text, error);
+    names.set_aside_path[0] = '\0';
+}
+
 static void remove_partial_file(const AreaKind& kind, const CommitNames& names, Preview preview) {
     if (preview == Preview::On)
         return;
@@ -95,11 +133,9 @@ static void finish_kept_states(const AreaKind& kind, const CommitNames& names, P
                              " holds the old content of a run stopped in its commit; this was a "
                              "preview, so it was not made ",
                              state_one.text());
-    if (const DosError error = finish_chain(kind, names.old_path); error != DosError::None) {
-        char text[64];
-        zero_ended(kind.replace_error_text, text, sizeof text);
-        fail(text, error);
-    }
+    if (const DosError error = finish_chain(kind, names.old_path, names.set_aside_path);
+        error != DosError::None)
+        fail_with(kind.replace_error_text, error);
     tell_settling(names.old_name,
                   " held the old content of a run stopped in its commit; it is now ",
                   state_one.text());
@@ -113,6 +149,10 @@ void finish_stopped_commit(const AreaKind& kind, Preview preview) {
     if (!new_file && !old_file)
         return;
     const bool area_file = name_exists(names.area_path);
+    // Where the change stands, the state set aside goes with the move of the states.
+    const size_t set_aside = find_set_aside_state(names);
+    if (set_aside != 0 && !(old_file && (new_file || area_file)))
+        put_set_aside_state_back(kind, names, set_aside, preview);
     if (new_file && area_file)
         remove_partial_file(kind, names, preview);
     if (new_file && !area_file)

@@ -277,6 +277,13 @@ DosError dos_get_attributes(const char* path, uint16_t& attributes) {
     return error;
 }
 
+// What fails in clearing the attributes fails the removal too, and is told by it.
+DosError dos_delete_whatever_attributes(const char* path) {
+    Registers registers;
+    (void)path_call(function(0x43, 0x01), path, registers);
+    return path_call(function(0x41), path, registers);
+}
+
 DosError dos_change_folder(const char* path) {
     Registers registers;
     return path_call(function(0x3B), path, registers);
