@@ -97,6 +97,13 @@ void write_no_work_file(TextWriter& writer, const AreaKind& kind) {
     write_text(writer, ", so UNDO has nothing to take back");
 }
 
+void write_left_by_stopped_run(TextWriter& writer, TextView name) {
+    write_filled(writer,
+                 "@ was left by a run of Zelmor that was stopped; the next SORT, MOVE or UNDO "
+                 "removes it",
+                 &name, nullptr);
+}
+
 void write_work_file_same(TextWriter& writer, const AreaKind& kind) {
     write_text(writer, "note: ");
     write_text(writer, kind.work_file_name);

@@ -2198,3 +2198,92 @@ TEST(DosBuild, ChecksTellAnAreaFileHeldByAnotherProgram) {
     }
     EXPECT_EQ(told, 1U);
 }
+
+// The lines of a DOS report but those telling the files a stopped commit left.
+static std::string without_stopped_commit_notes(const std::string& output) {
+    std::string kept;
+    for (std::size_t start = 0; start < output.size();) {
+        const std::size_t end = std::min(output.find('\n', start), output.size() - 1) + 1;
+        const std::string line = output.substr(start, end - start);
+        const bool stopped_note =
+            line.rfind("note: ", 0) == 0 && (line.find("MESSAGES.Z") != std::string::npos ||
+                                             line.find("MESSAGES.U0") != std::string::npos);
+        if (!stopped_note)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+// A SORT and an UNDO 3 with all ten states kept, each ended at every DOS call: CHECK on the
+// folder left tells what the next run does with each file of the stopped commit, in the host
+// build's words where the host build meets the same (the old content of a change that stands),
+// and reports otherwise what it reports once that run has settled the folder, its status too:
+// the work file it compares is the one the next run leaves.
+TEST(DosBuild, ChecksAFolderAStoppedCommitLeftAsTheNextRunLeavesIt) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    constexpr std::size_t most_calls = 170;
+    const std::vector<std::string> tails = {" messages sort all", " messages undo 3"};
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> stopped;
+    std::vector<DosJob> checks;
+    for (std::size_t index = 0; index < tails.size() * most_calls; ++index) {
+        const std::string folder = "J" + std::to_string(1000 + index);
+        prepare_faulted_folder(system_root.path / folder);
+        const std::string environment = "RA=R:\\" + folder;
+        stopped.push_back(
+            {.folder = "R:\\" + folder,
+             .tail = tails[index / most_calls],
+             .environment = {environment,
+                             "ZELMOR_FAULT=" + std::to_string(index % most_calls + 1) + "E"}});
+        for (const char* tail : {" messages check", " messages areas -", " messages check"})
+            checks.push_back(
+                {.folder = "R:\\" + folder, .tail = tail, .environment = {environment}});
+    }
+    const std::vector<DosDrive> drives = {{system_drive, system_root.path}};
+    ASSERT_EQ(run_dos_session(drives, stopped).problem, "");
+    std::vector<std::vector<std::string>> names;
+    for (std::size_t index = 0; index < stopped.size(); ++index)
+        names.push_back(names_in(system_root.path / ("J" + std::to_string(1000 + index))));
+    const DosSession session = run_dos_session(drives, checks);
+    ASSERT_EQ(session.problem, "");
+    std::size_t old_content_told = 0;
+    std::size_t set_aside_told = 0;
+    for (std::size_t index = 0; index < stopped.size(); ++index) {
+        SCOPED_TRACE(stopped[index].tail + " ended at call " +
+                     std::to_string(index % most_calls + 1));
+        const DosResult& before = session.results[3 * index];
+        const DosResult& after = session.results[3 * index + 2];
+        EXPECT_EQ(before.status, after.status) << before.output;
+        EXPECT_EQ(without_stopped_commit_notes(before.output), after.output);
+        const auto left = [&](const std::string& name) {
+            return std::find(names[index].begin(), names[index].end(), name) != names[index].end();
+        };
+        const std::string folder = "R:\\J" + std::to_string(1000 + index) + "\\";
+        if (left("MESSAGES.ZOL") && (left("MESSAGES.RA") || left("MESSAGES.ZNW"))) {
+            EXPECT_NE(before.output.find(
+                          "note: " + folder +
+                          "MESSAGES.ZOL holds the old content of a run stopped after its change; "
+                          "the next SORT, MOVE or UNDO puts it in place as MESSAGES.TMP, each "
+                          "kept state moving up one\r\n"),
+                      std::string::npos)
+                << before.output;
+            ++old_content_told;
+        }
+        if (left("MESSAGES.U03")) {
+            const std::string told =
+                left("MESSAGES.ZOL")
+                    ? "MESSAGES.U03 was left by a run of Zelmor that was stopped; the next SORT, "
+                      "MOVE or UNDO removes it\r\n"
+                    : "MESSAGES.U03 holds a kept state set aside by a run stopped before its "
+                      "commit; the next run puts it back as MESSAGES.T03\r\n";
+            EXPECT_NE(before.output.find("note: " + folder + told), std::string::npos)
+                << before.output;
+            ++set_aside_told;
+        }
+    }
+    // Both kinds of run stopped at every instant of their commits.
+    EXPECT_GT(old_content_told, 8U);
+    EXPECT_GT(set_aside_told, 2U);
+}

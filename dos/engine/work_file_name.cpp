@@ -17,6 +17,10 @@ static WorkState state_of_size(const AreaKind& kind, uint32_t size) {
 void judge_work_file(const AreaKind& kind, WorkFile& work) {
     char path[path_room];
     system_file_path(kind.work_file_name, path, sizeof path);
+    judge_work_file_at(kind, path, work);
+}
+
+void judge_work_file_at(const AreaKind& kind, const char* path, WorkFile& work) {
     uint16_t attributes = 0;
     if (dos_get_attributes(path, attributes) != DosError::None)
         return;
