@@ -2287,3 +2287,42 @@ TEST(DosBuild, ChecksAFolderAStoppedCommitLeftAsTheNextRunLeavesIt) {
     EXPECT_GT(old_content_told, 8U);
     EXPECT_GT(set_aside_told, 2U);
 }
+
+// A kept state the operator made read-only keeps that attribute through DOS's renames, and DOS
+// removes no read-only file; the tool's own names in RA's folder lose it just before they go.
+// DOSBox keeps no attributes of the folders it mounts, so the fault injector takes every file
+// for read-only (`1R`): each change, made so, leaves the folder as the same change made on
+// files that are not read-only, with the same words and status.
+TEST(DosBuild, RemovesAReadOnlyStateThatLeavesTheChain) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    const std::vector<std::string> tails = {" messages sort all", " messages move 2 5 20",
+                                            " messages undo 3", " messages undo 10"};
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> jobs;
+    for (std::size_t index = 0; index < 2 * tails.size(); ++index) {
+        const std::string folder = "J" + std::to_string(100 + index);
+        prepare_faulted_folder(system_root.path / folder);
+        DosJob job = {.folder = "R:\\" + folder,
+                      .tail = tails[index % tails.size()],
+                      .environment = {"RA=R:\\" + folder}};
+        if (index >= tails.size())
+            job.environment.push_back("ZELMOR_FAULT=1R");
+        jobs.push_back(job);
+    }
+    const DosSession session = run_dos_session({{system_drive, system_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    for (std::size_t index = 0; index < tails.size(); ++index) {
+        SCOPED_TRACE(tails[index]);
+        const DosResult& plain = session.results[index];
+        const DosResult& read_only = session.results[tails.size() + index];
+        EXPECT_EQ(plain.status, 0) << plain.error;
+        EXPECT_EQ(read_only.status, plain.status);
+        EXPECT_EQ(read_only.error, plain.error);
+        const auto folder = [&](std::size_t job) {
+            return system_root.path / ("J" + std::to_string(100 + job));
+        };
+        EXPECT_EQ(files_but_the_index(folder(tails.size() + index)),
+                  files_but_the_index(folder(index)));
+    }
+}

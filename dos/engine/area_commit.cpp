@@ -111,15 +111,16 @@ static void drop_new_file(const CommitPaths& paths) {
 
 // The change stands: what is left undone is the next run's, and this run does not fail for it.
 static void warn_unfinished_chain(const AreaKind& kind, const CommitPaths& paths, DosError error) {
+    const ShortName state_one = state_name(kind, 1);
+    const TextView texts[] = {kind.area_file_name, dos_error_text(error), paths.old_name,
+                              state_one.text()};
     MessageText message;
-    add(message, "warning: the kept states of ");
-    add(message, kind.area_file_name);
-    add(message, " were not all moved up (");
-    add(message, dos_error_text(error));
-    add(message, "); the old content is kept in ");
-    add(message, paths.old_name);
-    add(message, ", which the next run makes ");
-    add(message, state_name(kind, 1).text());
+    add_written(message, [&](TextWriter& writer) {
+        write_filled(writer,
+                     "warning: the kept states of @ were not all moved up (@); the old content "
+                     "is kept in @, which the next run makes @",
+                     texts, nullptr);
+    });
     warn(message.bytes);
 }
 
