@@ -1354,6 +1354,14 @@ static std::vector<std::size_t> faulted_calls(const FaultedRun& run) {
     return calls;
 }
 
+// The states UNDO `number` leaves of ten_states(), `replaced` the content it replaced.
+static std::vector<std::string> states_after_undo(std::size_t number, const std::string& replaced) {
+    std::vector<std::string> states = ten_states();
+    states.erase(states.begin() + static_cast<std::ptrdiff_t>(number - 1));
+    states.insert(states.begin(), replaced);
+    return states;
+}
+
 // Each file of the folder but the index, by name, told as the content it holds: the old or the
 // new area file, or a state of ten_states(), so that a state moved wrong reads as such.
 static std::string contents_told(const fs::path& folder, const FaultedChange& change) {
@@ -1586,39 +1594,14 @@ struct StoppedCommit {
 };
 } // namespace
 
-// The run that settles a stopped commit is stopped itself, failed and ended at each of its DOS
-// calls: the folder must stay one that the next run recognises, and that run must leave the
-// area file old with the ten states as they were, or new with the old content state 1 and only
-// the oldest state gone.
-TEST(DosBuild, EveryFaultOfASettlingLeavesAFolderTheNextRunSettles) {
+// The run that settles a stopped commit, failed and ended at each of its DOS calls in each
+// stopped folder: the folder must stay one that the next run recognises, and that run must
+// leave it as `expect_settled` holds.
+static void fault_every_call_of_settling(
+    const std::vector<StoppedCommit>& stops, const FaultedChange& change,
+    const std::function<void(const fs::path&, const FaultedChange&)>& expect_settled) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
-    const FaultedChange change = {make_area_file(message_areas, {"Old one", "", "Old three"}),
-                                  make_area_file(message_areas, {"New one", "New two"}),
-                                  nine_kept_states(), "", ten_states().back()};
-    const std::vector<StoppedCommit> stops = {
-        {"the new file whole, the area file's name free",
-         [](const fs::path& folder, const FaultedChange& made) {
-             write_state_folder(folder, made.old_content, ten_states());
-             fs::rename(folder / "MESSAGES.RA", folder / "MESSAGES.ZOL");
-             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content);
-         }},
-        // T10 removed, T09 become T10 and T08 T09.
-        {"the kept states moved up in part",
-         [](const fs::path& folder, const FaultedChange& made) {
-             std::vector<std::string> states = ten_states();
-             states[9] = states[8];
-             states[8] = states[7];
-             write_state_folder(folder, made.new_content, states);
-             fs::remove(folder / state_file(8));
-             write_file_bytes(folder / "MESSAGES.ZOL", made.old_content);
-         }},
-        {"a partial new file beside the area file",
-         [](const fs::path& folder, const FaultedChange& made) {
-             write_state_folder(folder, made.old_content, ten_states());
-             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content.substr(0, 100));
-         }},
-    };
     constexpr std::size_t most_calls = 50;
     const TemporaryDirectory work_root;
     const TemporaryDirectory system_root;
@@ -1665,6 +1648,85 @@ TEST(DosBuild, EveryFaultOfASettlingLeavesAFolderTheNextRunSettles) {
         EXPECT_EQ(second.results[index].status, 0);
         expect_settled(system_root.path / folders[index], change);
     }
+}
+
+// The run that settles a stopped change's commit: that run must leave the area file old with
+// the ten states as they were, or new with the old content state 1 and only the oldest state
+// gone.
+TEST(DosBuild, EveryFaultOfASettlingLeavesAFolderTheNextRunSettles) {
+    const FaultedChange change = {make_area_file(message_areas, {"Old one", "", "Old three"}),
+                                  make_area_file(message_areas, {"New one", "New two"}),
+                                  nine_kept_states(), "", ten_states().back()};
+    const std::vector<StoppedCommit> stops = {
+        {"the new file whole, the area file's name free",
+         [](const fs::path& folder, const FaultedChange& made) {
+             write_state_folder(folder, made.old_content, ten_states());
+             fs::rename(folder / "MESSAGES.RA", folder / "MESSAGES.ZOL");
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content);
+         }},
+        // T10 removed, T09 become T10 and T08 T09.
+        {"the kept states moved up in part",
+         [](const fs::path& folder, const FaultedChange& made) {
+             std::vector<std::string> states = ten_states();
+             states[9] = states[8];
+             states[8] = states[7];
+             write_state_folder(folder, made.new_content, states);
+             fs::remove(folder / state_file(8));
+             write_file_bytes(folder / "MESSAGES.ZOL", made.old_content);
+         }},
+        {"a partial new file beside the area file",
+         [](const fs::path& folder, const FaultedChange& made) {
+             write_state_folder(folder, made.old_content, ten_states());
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content.substr(0, 100));
+         }},
+    };
+    fault_every_call_of_settling(stops, change, expect_settled);
+}
+
+// The same of a stopped UNDO 3 with all ten states kept, state 3 set aside under MESSAGES.U03:
+// the next run must leave the area file old with the ten states as they were, or state 3's
+// content with the old content state 1, states 1 and 2 one up and every other state where it
+// was.
+TEST(DosBuild, EveryFaultOfASettlingOfAnUndoLeavesAFolderTheNextRunSettles) {
+    const std::vector<std::string> states = ten_states();
+    const std::string old_content = make_area_file(message_areas, {"Old one", "", "Old three"});
+    std::vector<std::string> others = states;
+    others.erase(others.begin() + 2);
+    const FaultedChange change = {old_content, states[2], others, states[2], states.back()};
+    // The folder as the commit leaves it once state 3 is set aside.
+    const auto set_aside = [](const fs::path& folder, const std::string& area_file) {
+        write_state_folder(folder, area_file, ten_states());
+        fs::rename(folder / "MESSAGES.T03", folder / "MESSAGES.U03");
+    };
+    const std::vector<StoppedCommit> stops = {
+        {"state 3 set aside, the change not made",
+         [&](const fs::path& folder, const FaultedChange& made) {
+             set_aside(folder, made.old_content);
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content);
+         }},
+        {"state 3 set aside, the new file whole, the area file's name free",
+         [&](const fs::path& folder, const FaultedChange& made) {
+             set_aside(folder, made.old_content);
+             fs::rename(folder / "MESSAGES.RA", folder / "MESSAGES.ZOL");
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content);
+         }},
+        {"state 3 set aside, state 2 moved up",
+         [&](const fs::path& folder, const FaultedChange& made) {
+             set_aside(folder, made.new_content);
+             fs::rename(folder / "MESSAGES.T02", folder / "MESSAGES.T03");
+             write_file_bytes(folder / "MESSAGES.ZOL", made.old_content);
+         }},
+    };
+    fault_every_call_of_settling(
+        stops, change, [](const fs::path& folder, const FaultedChange& made) {
+            const TemporaryDirectory expected;
+            if (read_file_bytes(folder / "MESSAGES.RA") == made.new_content)
+                write_state_folder(expected.path, made.new_content,
+                                   states_after_undo(3, made.old_content));
+            else
+                write_state_folder(expected.path, made.old_content, ten_states());
+            EXPECT_EQ(contents_told(folder, made), contents_told(expected.path, made));
+        });
 }
 
 // DOS without SHARE lets another program write the area file while a run holds it open denying
@@ -1761,13 +1823,6 @@ TEST(DosBuild, EveryFaultOfAnUndoOfAnOlderStateKeepsTheStatePutBack) {
 // UNDO 3 with all ten states kept: state 3 leaves the chain as the area file takes its content,
 // the two newer ones move up one, the content replaced becomes state 1 and the oldest stays.
 // Wherever the run fails or ends, the next run leaves the folder as before it or as it finished.
-static std::vector<std::string> states_after_undo(std::size_t number, const std::string& replaced) {
-    std::vector<std::string> states = ten_states();
-    states.erase(states.begin() + static_cast<std::ptrdiff_t>(number - 1));
-    states.insert(states.begin(), replaced);
-    return states;
-}
-
 static void fault_every_undo_of_ten_states(std::size_t number) {
     std::vector<std::string> others = ten_states();
     others.erase(others.begin() + static_cast<std::ptrdiff_t>(number - 1));

@@ -37,9 +37,19 @@ void set_aside_state_path(const char* new_path, size_t number, char* path) {
     path[length - 1] = static_cast<char>('0' + number);
 }
 
+// What DOS answered for a name whose presence it could not tell. Taken for missing, a file of a
+// stopped commit would be settled as another instant's, and a state lost or kept twice, so the
+// settling stops before it acts.
+static DosError untold = DosError::None;
+
 static bool name_exists(const char* path) {
     uint16_t attributes = 0;
-    return dos_get_attributes(path, attributes) == DosError::None;
+    const DosError error = dos_get_attributes(path, attributes);
+    if (error == DosError::FileNotFound || error == DosError::PathNotFound)
+        return false;
+    if (error != DosError::None)
+        untold = error;
+    return true;
 }
 
 // "MESSAGES.ZNW holds ..." with `last` at its end.
@@ -51,13 +61,13 @@ static void tell_settling(const char* private_file, TextView what, TextView last
     warn(message.bytes);
 }
 
-// The paths and names a settling looks at.
+// The paths and names a settling looks at, each written before it is read.
 struct CommitNames {
-    char new_name[16] = {};
-    char old_name[16] = {};
-    char new_path[path_room] = {};
-    char old_path[path_room] = {};
-    char area_path[path_room] = {};
+    char new_name[16];
+    char old_name[16];
+    char new_path[path_room];
+    char old_path[path_room];
+    char area_path[path_room];
     // The state a stopped UNDO n set aside, empty where none was.
     char set_aside_path[path_room];
 };
@@ -151,6 +161,8 @@ void finish_stopped_commit(const AreaKind& kind, Preview preview) {
     const bool area_file = name_exists(names.area_path);
     // Where the change stands, the state set aside goes with the move of the states.
     const size_t set_aside = find_set_aside_state(names);
+    if (untold != DosError::None)
+        fail_with(kind.replace_error_text, untold);
     if (set_aside != 0 && !(old_file && (new_file || area_file)))
         put_set_aside_state_back(kind, names, set_aside, preview);
     if (new_file && area_file)
