@@ -167,7 +167,7 @@ static void note_private_names(const Checked& checked, const SystemFolder& folde
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (is_private_name(name, final_name))
-            say("note: " + next_run_text(checked, folder, name));
+            say(std::string(note_words) + next_run_text(checked, folder, name));
     }
 }
 
@@ -179,7 +179,7 @@ static void note_leftovers(const Checked& checked) {
     for (const std::string_view stale : {kind.sorted_list_file_name, kind.new_file_name}) {
         FileIdentity identity;
         if (!identify_name(checked.system_folder, std::string(stale), identity).failed)
-            say("note: " + std::string(stale) +
+            say(std::string(note_words) + std::string(stale) +
                 " was left by an earlier version of Zelmor; the next SORT or MOVE removes it");
     }
 }

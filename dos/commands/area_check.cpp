@@ -302,7 +302,7 @@ static void note_set_aside_state(const CheckedFile& checked) {
     if (checked.set_aside == 0)
         return;
     say_written([&](TextWriter& writer) {
-        write_text(writer, "note: ");
+        write_text(writer, note_words);
         if (checked.change_stands)
             return write_left_by_stopped_run(writer, checked.set_aside_path);
         const ShortName state = state_name(*checked.kind, checked.set_aside);
@@ -318,7 +318,7 @@ static void note_stopped_commit(const CheckedFile& checked) {
     const AreaKind& kind = *checked.kind;
     if (checked.stopped == StoppedCommit::NewFilePartial)
         say_written([&](TextWriter& writer) {
-            write_text(writer, "note: ");
+            write_text(writer, note_words);
             write_text(writer, checked.new_name);
             write_text(writer, " was left by a run stopped before its commit; the next run "
                                "removes it");
@@ -329,7 +329,7 @@ static void note_stopped_commit(const CheckedFile& checked) {
         note_checked_instead(checked, checked.old_name, "old", "puts it back");
     if (checked.change_stands)
         say_written([&](TextWriter& writer) {
-            write_text(writer, "note: ");
+            write_text(writer, note_words);
             write_left_after_commit(writer, kind, checked.old_path);
         });
     note_set_aside_state(checked);
