@@ -125,7 +125,7 @@ static void warn_unfinished_chain(const AreaKind& kind, const CommitPaths& paths
 }
 
 // For UNDO n the state put back leaves the chain before the area file's name is freed: it goes
-// under MESSAGES.Unn, a name of the tool's own that carries its number, so that the next run
+// under MESSAGES.U0n, a name of the tool's own that carries its number, so that the next run
 // knows which number the stopped run vacated, puts it back where the change was not made, and
 // removes it where the change stands. A change vacates the oldest, which stays until then.
 static void set_state_aside(const AreaKind& kind, CommitPaths& paths, size_t vacated) {

@@ -23,7 +23,7 @@ AreaFileStamp stamp_of_area_file(const AreaKind& kind, DosHandle file, uint32_t 
 
 // Renames the file at `new_path` in; the area file must be closed. The state numbered `vacated`
 // leaves the chain: for a change the oldest, removed once the new file stands; for UNDO n state
-// n, whose content the new file holds, which is set aside under MESSAGES.Unn before the area
+// n, whose content the new file holds, which is set aside under MESSAGES.U0n before the area
 // file's name is freed, so that the gap it leaves is where the move of the states stops and the
 // next run knows what a stopped run vacated. A failure before the new file's rename removes it
 // and leaves the area file and its states as they were; once the new file stands nothing fails:
