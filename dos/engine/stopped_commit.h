@@ -9,7 +9,7 @@
 // UNDO n, whose new file is a copy of state n, first sets state n aside under MESSAGES.U0n (n
 // below 10: UNDO 10 removes the oldest as a change does), a name of the tool's own, between
 // steps 1 and 2; the gap it leaves is where step
-// 4's move stops, and MESSAGES.Unn is removed just before step 5. A change removes the oldest
+// 4's move stops, and MESSAGES.U0n is removed just before step 5. A change removes the oldest
 // state in step 4. So no other state is touched before the change stands, and the area file's
 // name is absent between steps 2 and 3 alone. A run stopped on the way leaves a folder that every
 // later run recognises by the names present and settles before its command, without asking:
@@ -21,7 +21,7 @@
 //     as they had not, the move stopping at the first gap, which is where the stopped run got
 //     to, and MESSAGES.ZOL becomes state 1.
 // MESSAGES.ZNW without the area file or MESSAGES.ZOL is put in place too; MESSAGES.ZOL alone is
-// put back as the area file. A MESSAGES.Unn is only ever met beside MESSAGES.ZNW or MESSAGES.ZOL:
+// put back as the area file. A MESSAGES.U0n is only ever met beside MESSAGES.ZNW or MESSAGES.ZOL:
 // where the change stands (MESSAGES.ZOL beside the area file or MESSAGES.ZNW) it is removed with
 // the move of the states, and otherwise it becomes state n again, before MESSAGES.ZNW goes.
 #pragma once
