@@ -67,15 +67,16 @@ DosError finish_chain(const AreaKind& kind, const char* old_path, const char* se
 }
 
 namespace {
-// The names a commit renames.
+// The names a commit renames, each written before it is read.
 struct CommitPaths {
-    const char* new_path = nullptr;
-    char old_name[16] = {};
-    char old_path[path_room] = {};
-    char area_path[path_room] = {};
-    // The state UNDO n takes out of the chain, under its number's name and its private one.
-    char state_path[path_room] = {};
-    char set_aside_path[path_room] = {};
+    const char* new_path;
+    char old_name[16];
+    char old_path[path_room];
+    char area_path[path_room];
+    // The state UNDO n takes out of the chain, under its number's name and its private one
+    // (empty for none).
+    char state_path[path_room];
+    char set_aside_path[path_room];
 };
 } // namespace
 
@@ -129,27 +130,28 @@ static void warn_unfinished_chain(const AreaKind& kind, const CommitPaths& paths
 // knows which number the stopped run vacated, puts it back where the change was not made, and
 // removes it where the change stands. A change vacates the oldest, which stays until then.
 static void set_state_aside(const AreaKind& kind, CommitPaths& paths, size_t vacated) {
-    ChainStanding standing{};
     if (vacated >= kept_state_count)
         return;
+    ChainStanding standing{};
     DosError error = find_chain_standing(kind, standing);
-    const ChainShift shift = plan_chain_shift(standing, vacated);
-    if (error == DosError::None && shift.replaced == 0)
-        return;
+    const size_t number = plan_chain_shift(standing, vacated).replaced;
     if (error == DosError::None) {
-        state_path(kind, shift.replaced, paths.state_path);
-        set_aside_state_path(paths.new_path, shift.replaced, paths.set_aside_path);
+        if (number == 0)
+            return;
+        state_path(kind, number, paths.state_path);
+        set_aside_state_path(paths.new_path, number, paths.set_aside_path);
         error = dos_rename(paths.state_path, paths.set_aside_path);
-    }
-    if (error != DosError::None) {
+        if (error == DosError::None)
+            return;
         paths.set_aside_path[0] = '\0';
-        fail_before_commit(paths, error);
     }
+    fail_before_commit(paths, error);
 }
 
 void commit_written_file(const AreaKind& kind, const char* new_path, size_t vacated) {
     CommitPaths paths;
     paths.new_path = new_path;
+    paths.set_aside_path[0] = '\0';
     set_state_aside(kind, paths, vacated);
     old_area_file_name(kind, paths.old_name, sizeof paths.old_name);
     system_file_path(paths.old_name, paths.old_path, sizeof paths.old_path);

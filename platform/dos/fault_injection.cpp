@@ -28,8 +28,8 @@ static bool is_file_function(uint8_t function) {
 }
 
 // "12" fails the 12th call, "12E" ends the program there, "12S" fails it as a sharing
-// violation, "12W" writes before it as another program, "12R" makes the files read-only from
-// it on; anything else injects nothing.
+// violation, "12W" writes before it as another program, "1R" makes every file read-only (the
+// number counts for nothing there); anything else injects nothing.
 static void read_plan() {
     plan.read = true;
     char value[16];
@@ -56,10 +56,9 @@ InjectedFault injected_fault(uint16_t ax) {
     if (!plan.read)
         read_plan();
     if (plan.action == InjectedFault::ReadOnly) {
-        const bool cleared = plan.cleared;
+        const bool denied = function == 0x41 && !plan.cleared;
         plan.cleared = ax == 0x4301;
-        return ++plan.count >= plan.target && function == 0x41 && !cleared ? InjectedFault::ReadOnly
-                                                                           : InjectedFault::None;
+        return denied ? InjectedFault::ReadOnly : InjectedFault::None;
     }
     if (plan.action == InjectedFault::None || ++plan.count != plan.target)
         return InjectedFault::None;

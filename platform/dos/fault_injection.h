@@ -6,9 +6,9 @@
 // the file (DOSBox keeps to no sharing, so the tests cannot hold a file otherwise); with
 // ZELMOR_FAULT=nW, where the n-th call opens a file, another program's write comes first (a
 // byte more at the file's end), as DOS without SHARE lets one come while a run works; with
-// ZELMOR_FAULT=nR every file is read-only from the n-th call on, as DOS keeps the attribute
-// (DOSBox keeps none on a folder it mounts): a removal fails with Access denied unless the call
-// just before it cleared the attributes. Without it no call is touched.
+// ZELMOR_FAULT=nR (whatever n) every file is read-only for the whole run, as DOS keeps the
+// attribute (DOSBox keeps none on a folder it mounts): a removal fails with Access denied
+// unless the call just before it cleared the attributes. Without it no call is touched.
 #pragma once
 
 #include <stdint.h>
