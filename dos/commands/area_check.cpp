@@ -84,15 +84,23 @@ template <typename Write> static void say_problem(CheckedFile& checked, Write wr
     unfit_for_both(checked);
 }
 
-static bool name_exists(const char* path, uint16_t& attributes) {
-    return dos_get_attributes(path, attributes) == DosError::None;
+[[noreturn]] static void fail_read(const AreaKind& kind, DosError error);
+
+// Where DOS cannot tell whether a file of a stopped commit stands, CHECK could only report the
+// folder as another instant's, so it fails as the settling would.
+static bool name_exists(const AreaKind& kind, const char* path) {
+    uint16_t attributes = 0;
+    const DosError error = dos_get_attributes(path, attributes);
+    if (error != DosError::None && error != DosError::FileNotFound &&
+        error != DosError::PathNotFound)
+        fail_read(kind, error);
+    return error == DosError::None;
 }
 
 static void find_set_aside_state(CheckedFile& checked, const char* new_path) {
-    uint16_t attributes = 0;
     for (size_t number = 1; number < kept_state_count; ++number) {
         set_aside_state_path(new_path, number, checked.set_aside_path);
-        if (name_exists(checked.set_aside_path, attributes)) {
+        if (name_exists(*checked.kind, checked.set_aside_path)) {
             checked.set_aside = number;
             return;
         }
@@ -104,10 +112,10 @@ static void find_set_aside_state(CheckedFile& checked, const char* new_path) {
 // run removes), or the old content where it alone is left.
 static const char* find_checked_file(CheckedFile& checked, const char* new_path,
                                      const char* area_path) {
-    uint16_t attributes = 0;
-    const bool new_there = name_exists(new_path, attributes);
-    const bool old_there = name_exists(checked.old_path, attributes);
-    const bool area_there = name_exists(area_path, attributes);
+    const AreaKind& kind = *checked.kind;
+    const bool new_there = name_exists(kind, new_path);
+    const bool old_there = name_exists(kind, checked.old_path);
+    const bool area_there = name_exists(kind, area_path);
     checked.change_stands = old_there && (new_there || area_there);
     if (new_there || old_there)
         find_set_aside_state(checked, new_path);
