@@ -13,6 +13,7 @@
 #include "replacement/kept_states.h"
 #include "replacement/undo_file.h"
 #include "rules/area_changes.h"
+#include "rules/change_texts.h"
 #include "rules/check_texts.h"
 #include "rules/name_order.h"
 #include "rules/shown_text.h"
@@ -149,13 +150,14 @@ static void note_repeated_names(const AreaKind& kind, const AreaFileContent& are
 static std::string next_run_text(const Checked& checked, const SystemFolder& folder,
                                  const std::string& name) {
     const std::string work_name(checked.kind->work_file_name);
+    const std::string path = full_path(folder, name);
     if (&folder == &checked.system_folder && is_private_name(name, work_name) &&
         judge_left_undo(place_of(checked), name) == LeftUndo::AfterCommit)
-        return " holds the old content of a run stopped after its change; the next SORT, MOVE "
-               "or UNDO puts it in place as " +
-               work_name + ", each kept state moving up one";
-    return " was left by a run of Zelmor that was stopped; the next SORT, MOVE or UNDO removes "
-           "it";
+        return written_text(path.size(), [&](TextWriter& writer) {
+            write_left_after_commit(writer, *checked.kind, path);
+        });
+    return written_text(path.size(),
+                        [&](TextWriter& writer) { write_left_by_stopped_run(writer, path); });
 }
 
 static void note_private_names(const Checked& checked, const SystemFolder& folder,
@@ -165,7 +167,7 @@ static void note_private_names(const Checked& checked, const SystemFolder& folde
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (is_private_name(name, final_name))
-            say("note: " + full_path(folder, name) + next_run_text(checked, folder, name));
+            say(std::string(note_words) + next_run_text(checked, folder, name));
     }
 }
 
@@ -177,7 +179,7 @@ static void note_leftovers(const Checked& checked) {
     for (const std::string_view stale : {kind.sorted_list_file_name, kind.new_file_name}) {
         FileIdentity identity;
         if (!identify_name(checked.system_folder, std::string(stale), identity).failed)
-            say("note: " + std::string(stale) +
+            say(std::string(note_words) + std::string(stale) +
                 " was left by an earlier version of Zelmor; the next SORT or MOVE removes it");
     }
 }

@@ -30,7 +30,8 @@ static std::string unfit_state_next_step(const AreaKind& kind, const UndoFile& s
 static void refuse_unfit_state(const AreaKind& kind, const UndoFile& state,
                                const AreaUpdate& update) {
     if (state.state != UndoFileState::Fit)
-        refuse(undo_file_problem(kind, state, update.old_identity) + "; nothing was changed",
+        refuse(undo_file_problem(kind, state, update.old_identity) +
+                   std::string(nothing_changed_words),
                unfit_state_next_step(kind, state));
 }
 
@@ -40,11 +41,12 @@ static void hold_state_file(UndoFile& state) {
     const Result<LockOutcome> lock = lock_for_update(state.file);
     // Held by others, whether or not the system let the run wait for it.
     if (lock.outcome == LockOutcome::Busy || lock.outcome == LockOutcome::BusyNotWaitedFor)
-        refuse(state.name + " " + std::string(locked_problem_text) + "; nothing was changed",
+        refuse(state.name + " " + std::string(locked_problem_text) +
+                   std::string(nothing_changed_words),
                written_text(
                    0, [](TextWriter& writer) { write_locked_next_step(writer, "that run"); }));
     if (lock.outcome == LockOutcome::Failed)
-        fail("Error opening " + state.name, lock.error);
+        fail(std::string(open_error_words) + state.name, lock.error);
 }
 
 static void refuse_changed_after_command(const AreaKind& kind, const AreaUpdate& update) {

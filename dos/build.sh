@@ -67,7 +67,8 @@ compile() {
     # themselves.
     [ "$1" = dos/runtime.cpp ] && extra=(-fno-builtin)
     # What runs once a run, outside the loops over the records, is made as small as it can be,
-    # for the parts' 64 KiB.
+    # for the parts' 64 KiB; so is the fault injector's count, whose few instructions a DOS call
+    # are nothing beside the call's own half millisecond.
     case $1 in
     dos/commands/command_words.cpp | dos/commands/front_end.cpp | dos/engine/area_folder.cpp | \
         dos/commands/first_part_entry.cpp | dos/commands/later_part_entry.cpp | \
@@ -76,7 +77,8 @@ compile() {
         dos/engine/history_index.cpp | dos/engine/area_commit.cpp | dos/engine/work_file_name.cpp | \
         platform/dos/program_context.cpp | platform/dos/dos_folder.cpp | \
         platform/dos/dos_report.cpp | platform/dos/program_parts.cpp | rules/command_texts.cpp | \
-        rules/command_words.cpp | rules/report_texts.cpp | rules/area_fitness.cpp)
+        rules/command_words.cpp | rules/report_texts.cpp | rules/area_fitness.cpp | \
+        platform/dos/fault_injection.cpp)
         extra=(-Oz)
         ;;
     esac

@@ -8,6 +8,7 @@
 
 #include "platform/report.h"
 #include "rules/check_texts.h"
+#include "rules/report_texts.h"
 #include "rules/shown_text.h"
 
 #include <string>
@@ -59,7 +60,7 @@ void open_state_file(const AreaKind& kind, const SystemFolder& system_folder, st
     if (!error)
         error = identify_file(state.file, state.identity);
     if (error)
-        fail("Error opening " + state.name, error);
+        fail(std::string(open_error_words) + state.name, error);
     state.state = judge_state(kind, state.identity, area_file);
     if (state.state != UndoFileState::Fit)
         return;

@@ -1,6 +1,8 @@
 // The fitness of an area file from its size.
 #include "rules/area_fitness.h"
 
+#include "rules/report_texts.h"
+
 SizeFitness size_fitness(const AreaKind& kind, uint64_t size) {
     return {size / kind.record_size, static_cast<size_t>(size % kind.record_size)};
 }
@@ -49,7 +51,7 @@ void write_size_refusal(TextWriter& writer, const AreaKind& kind, SizeProblem pr
         write_number(writer, most_areas);
         write_text(writer, " areas");
     }
-    write_text(writer, "; nothing was changed");
+    write_text(writer, nothing_changed_words);
 }
 
 // "12 areas (2688 bytes)": what is left of a file cut to its whole, numbered records.

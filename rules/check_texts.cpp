@@ -49,7 +49,7 @@ void write_only_first_checked(TextWriter& writer, const AreaKind& kind) {
 }
 
 void write_repeat_start(TextWriter& writer, const AreaKind& kind) {
-    write_text(writer, "note: ");
+    write_text(writer, note_words);
     write_text(writer, kind.area_file_name);
     write_text(writer, " areas ");
 }
@@ -97,15 +97,22 @@ void write_no_work_file(TextWriter& writer, const AreaKind& kind) {
     write_text(writer, ", so UNDO has nothing to take back");
 }
 
+void write_left_by_stopped_run(TextWriter& writer, TextView name) {
+    write_filled(writer,
+                 "@ was left by a run of Zelmor that was stopped; the next SORT, MOVE or UNDO "
+                 "removes it",
+                 &name, nullptr);
+}
+
 void write_work_file_same(TextWriter& writer, const AreaKind& kind) {
-    write_text(writer, "note: ");
+    write_text(writer, note_words);
     write_text(writer, kind.work_file_name);
     write_text(writer, " holds the same areas as ");
     write_text(writer, kind.area_file_name);
 }
 
 void write_work_file_differs(TextWriter& writer, const AreaKind& kind, uint64_t differing) {
-    write_text(writer, "note: ");
+    write_text(writer, note_words);
     write_text(writer, kind.work_file_name);
     write_text(writer, " differs from ");
     write_text(writer, kind.area_file_name);

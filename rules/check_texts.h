@@ -58,7 +58,11 @@ inline constexpr TextView area_problem_check_words = ", so SORT and MOVE would r
 // The notes of the work file: none there, one UNDO would refuse (the reason follows), one that
 // holds the same areas, one that differs.
 void write_no_work_file(TextWriter& writer, const AreaKind& kind);
+// What the next run removes of a run stopped on the way, `name` a file of the tool's own.
+void write_left_by_stopped_run(TextWriter& writer, TextView name);
 inline constexpr TextView undo_would_refuse_words = "note: UNDO would refuse: ";
+// What begins each of CHECK's notes.
+inline constexpr TextView note_words = "note: ";
 void write_work_file_same(TextWriter& writer, const AreaKind& kind);
 void write_work_file_differs(TextWriter& writer, const AreaKind& kind, uint64_t differing);
 

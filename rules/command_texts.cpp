@@ -3,6 +3,7 @@
 
 #include "rules/area_file.h"
 #include "rules/area_history.h"
+#include "rules/report_texts.h"
 
 void write_word_refusal(TextWriter& writer, TextView what, TextView word) {
     write_text(writer, what);
@@ -97,5 +98,5 @@ void write_nothing_to_do(TextWriter& writer, Operation operation, uint16_t lower
     } else {
         write_text(writer, "a SORT whose fifth word is its lower area ends at once");
     }
-    write_text(writer, "; nothing was changed");
+    write_text(writer, nothing_changed_words);
 }

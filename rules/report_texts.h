@@ -16,6 +16,13 @@
 
 inline constexpr TextView preview_end_text = "this was a preview: nothing was changed";
 
+// What ends every refusal's problem, after the problem's own words.
+inline constexpr TextView nothing_changed_words = "; nothing was changed";
+
+// What a failure to open a file of the tool's other than the area file and the work file goes
+// after: "Error opening MESSAGES.T02".
+inline constexpr TextView open_error_words = "Error opening ";
+
 // Zero-ended, as the DOS program's reports take their texts.
 inline constexpr char ra_unset_text[] = "RA is not set; set RA to the host's system directory";
 inline constexpr char ra_empty_text[] = "RA is empty; set RA to the host's system directory";

@@ -1228,8 +1228,16 @@ struct FaultedRun {
     ExtendedMemory extended_memory = ExtendedMemory::Offered;
     std::size_t every = 1;
     std::size_t dense_end = 0;
+    // Where given, the states a finished run leaves, newest first: the run after the faulted one
+    // must leave the folder exactly as the run did not happen or as it finished, each state
+    // once and none lost.
+    std::vector<std::string> finished_states = {};
 };
 } // namespace
+
+static void write_state_folder(const fs::path& folder, const std::string& area_file,
+                               const std::vector<std::string>& states);
+static std::string files_but_the_index(const fs::path& folder);
 
 static void prepare_faulted_folder(const fs::path& folder, const FaultedRun& run) {
     fs::create_directories(folder);
@@ -1302,6 +1310,11 @@ static void expect_old_or_new(const fs::path& folder, const FaultedChange& chang
         // The old content once the area file's name has left it, until it becomes state 1.
         else if (name == "MESSAGES.ZOL" && bytes == change.old_content)
             states.push_back(bytes);
+        // The state UNDO n puts back, set aside under the name that carries its number until
+        // the change is made or not.
+        else if (name.rfind("MESSAGES.U0", 0) == 0 && name.size() == 12 &&
+                 (change.put_back.empty() || bytes == change.put_back))
+            states.push_back(bytes);
         else if (name == "MESSAGES.HIS")
             EXPECT_TRUE(bytes.empty() || bytes.back() == '\n') << "a partial index";
         // The index's new text under its private name, which the next change writes anew.
@@ -1339,6 +1352,44 @@ static std::vector<std::size_t> faulted_calls(const FaultedRun& run) {
             calls.push_back(call);
     }
     return calls;
+}
+
+// The states UNDO `number` leaves of ten_states(), `replaced` the content it replaced.
+static std::vector<std::string> states_after_undo(std::size_t number, const std::string& replaced) {
+    std::vector<std::string> states = ten_states();
+    states.erase(states.begin() + static_cast<std::ptrdiff_t>(number - 1));
+    states.insert(states.begin(), replaced);
+    return states;
+}
+
+// Each file of the folder but the index, by name, told as the content it holds: the old or the
+// new area file, or a state of ten_states(), so that a state moved wrong reads as such.
+static std::string contents_told(const fs::path& folder, const FaultedChange& change) {
+    const std::vector<std::string> states = ten_states();
+    std::string told;
+    for (const std::string& name : names_in(folder)) {
+        if (name == "MESSAGES.HIS" || name == "MESSAGES.ZHI")
+            continue;
+        const std::string bytes = read_file_bytes(folder / name);
+        const auto state = std::find(states.begin(), states.end(), bytes);
+        told += name + "=" +
+                (bytes == change.old_content   ? std::string("old")
+                 : bytes == change.new_content ? std::string("new")
+                 : state != states.end() ? "state " + std::to_string(state - states.begin() + 1)
+                                         : std::to_string(bytes.size()) + " other bytes") +
+                " ";
+    }
+    return told;
+}
+
+static void expect_not_made_or_finished(const fs::path& folder, const FaultedRun& run,
+                                        const FaultedChange& change) {
+    const TemporaryDirectory expected;
+    if (read_file_bytes(folder / "MESSAGES.RA") == change.new_content)
+        write_state_folder(expected.path, change.new_content, run.finished_states);
+    else
+        prepare_faulted_folder(expected.path, run);
+    EXPECT_EQ(contents_told(folder, change), contents_told(expected.path, change));
 }
 
 static void fault_every_call(const FaultedRun& run) {
@@ -1395,6 +1446,8 @@ static void fault_every_call(const FaultedRun& run) {
         EXPECT_FALSE(fs::exists(folder / "MESSAGES.ZNW"));
         EXPECT_TRUE(fs::exists(folder / "MESSAGES.RA"));
         expect_old_or_new(folder, change);
+        if (!run.finished_states.empty())
+            expect_not_made_or_finished(folder, run, change);
     }
 }
 
@@ -1541,39 +1594,14 @@ struct StoppedCommit {
 };
 } // namespace
 
-// The run that settles a stopped commit is stopped itself, failed and ended at each of its DOS
-// calls: the folder must stay one that the next run recognises, and that run must leave the
-// area file old with the ten states as they were, or new with the old content state 1 and only
-// the oldest state gone.
-TEST(DosBuild, EveryFaultOfASettlingLeavesAFolderTheNextRunSettles) {
+// The run that settles a stopped commit, failed and ended at each of its DOS calls in each
+// stopped folder: the folder must stay one that the next run recognises, and that run must
+// leave it as `expect_settled` holds.
+static void fault_every_call_of_settling(
+    const std::vector<StoppedCommit>& stops, const FaultedChange& change,
+    const std::function<void(const fs::path&, const FaultedChange&)>& expect_settled) {
     if (const std::optional<std::string> reason = dos_tests_unavailable())
         GTEST_SKIP() << *reason;
-    const FaultedChange change = {make_area_file(message_areas, {"Old one", "", "Old three"}),
-                                  make_area_file(message_areas, {"New one", "New two"}),
-                                  nine_kept_states(), "", ten_states().back()};
-    const std::vector<StoppedCommit> stops = {
-        {"the new file whole, the area file's name free",
-         [](const fs::path& folder, const FaultedChange& made) {
-             write_state_folder(folder, made.old_content, ten_states());
-             fs::rename(folder / "MESSAGES.RA", folder / "MESSAGES.ZOL");
-             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content);
-         }},
-        // T10 removed, T09 become T10 and T08 T09.
-        {"the kept states moved up in part",
-         [](const fs::path& folder, const FaultedChange& made) {
-             std::vector<std::string> states = ten_states();
-             states[9] = states[8];
-             states[8] = states[7];
-             write_state_folder(folder, made.new_content, states);
-             fs::remove(folder / state_file(8));
-             write_file_bytes(folder / "MESSAGES.ZOL", made.old_content);
-         }},
-        {"a partial new file beside the area file",
-         [](const fs::path& folder, const FaultedChange& made) {
-             write_state_folder(folder, made.old_content, ten_states());
-             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content.substr(0, 100));
-         }},
-    };
     constexpr std::size_t most_calls = 50;
     const TemporaryDirectory work_root;
     const TemporaryDirectory system_root;
@@ -1620,6 +1648,85 @@ TEST(DosBuild, EveryFaultOfASettlingLeavesAFolderTheNextRunSettles) {
         EXPECT_EQ(second.results[index].status, 0);
         expect_settled(system_root.path / folders[index], change);
     }
+}
+
+// The run that settles a stopped change's commit: that run must leave the area file old with
+// the ten states as they were, or new with the old content state 1 and only the oldest state
+// gone.
+TEST(DosBuild, EveryFaultOfASettlingLeavesAFolderTheNextRunSettles) {
+    const FaultedChange change = {make_area_file(message_areas, {"Old one", "", "Old three"}),
+                                  make_area_file(message_areas, {"New one", "New two"}),
+                                  nine_kept_states(), "", ten_states().back()};
+    const std::vector<StoppedCommit> stops = {
+        {"the new file whole, the area file's name free",
+         [](const fs::path& folder, const FaultedChange& made) {
+             write_state_folder(folder, made.old_content, ten_states());
+             fs::rename(folder / "MESSAGES.RA", folder / "MESSAGES.ZOL");
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content);
+         }},
+        // T10 removed, T09 become T10 and T08 T09.
+        {"the kept states moved up in part",
+         [](const fs::path& folder, const FaultedChange& made) {
+             std::vector<std::string> states = ten_states();
+             states[9] = states[8];
+             states[8] = states[7];
+             write_state_folder(folder, made.new_content, states);
+             fs::remove(folder / state_file(8));
+             write_file_bytes(folder / "MESSAGES.ZOL", made.old_content);
+         }},
+        {"a partial new file beside the area file",
+         [](const fs::path& folder, const FaultedChange& made) {
+             write_state_folder(folder, made.old_content, ten_states());
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content.substr(0, 100));
+         }},
+    };
+    fault_every_call_of_settling(stops, change, expect_settled);
+}
+
+// The same of a stopped UNDO 3 with all ten states kept, state 3 set aside under MESSAGES.U03:
+// the next run must leave the area file old with the ten states as they were, or state 3's
+// content with the old content state 1, states 1 and 2 one up and every other state where it
+// was.
+TEST(DosBuild, EveryFaultOfASettlingOfAnUndoLeavesAFolderTheNextRunSettles) {
+    const std::vector<std::string> states = ten_states();
+    const std::string old_content = make_area_file(message_areas, {"Old one", "", "Old three"});
+    std::vector<std::string> others = states;
+    others.erase(others.begin() + 2);
+    const FaultedChange change = {old_content, states[2], others, states[2], states.back()};
+    // The folder as the commit leaves it once state 3 is set aside.
+    const auto set_aside = [](const fs::path& folder, const std::string& area_file) {
+        write_state_folder(folder, area_file, ten_states());
+        fs::rename(folder / "MESSAGES.T03", folder / "MESSAGES.U03");
+    };
+    const std::vector<StoppedCommit> stops = {
+        {"state 3 set aside, the change not made",
+         [&](const fs::path& folder, const FaultedChange& made) {
+             set_aside(folder, made.old_content);
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content);
+         }},
+        {"state 3 set aside, the new file whole, the area file's name free",
+         [&](const fs::path& folder, const FaultedChange& made) {
+             set_aside(folder, made.old_content);
+             fs::rename(folder / "MESSAGES.RA", folder / "MESSAGES.ZOL");
+             write_file_bytes(folder / "MESSAGES.ZNW", made.new_content);
+         }},
+        {"state 3 set aside, state 2 moved up",
+         [&](const fs::path& folder, const FaultedChange& made) {
+             set_aside(folder, made.new_content);
+             fs::rename(folder / "MESSAGES.T02", folder / "MESSAGES.T03");
+             write_file_bytes(folder / "MESSAGES.ZOL", made.old_content);
+         }},
+    };
+    fault_every_call_of_settling(
+        stops, change, [](const fs::path& folder, const FaultedChange& made) {
+            const TemporaryDirectory expected;
+            if (read_file_bytes(folder / "MESSAGES.RA") == made.new_content)
+                write_state_folder(expected.path, made.new_content,
+                                   states_after_undo(3, made.old_content));
+            else
+                write_state_folder(expected.path, made.old_content, ten_states());
+            EXPECT_EQ(contents_told(folder, made), contents_told(expected.path, made));
+        });
 }
 
 // DOS without SHARE lets another program write the area file while a run holds it open denying
@@ -1703,16 +1810,44 @@ TEST(DosBuild, EveryFaultOfAnUndoOfAnOlderStateLeavesTheOldOrTheNewAreaFile) {
     fault_every_call({" messages undo 2", area_states, {first_state}, ""});
 }
 
-// The same sweeps holding the state put back to stay a state until the area file holds it. The
-// commit removes the state that leaves the chain before the area file's rename, as it removes
-// the oldest state for a change, so a run stopped between the two loses it: these wait for the
-// commit to keep that state until it is done.
+// The same sweeps holding the state put back to stay a state, or set aside under its private
+// name, until the area file holds it.
 TEST(DosBuild, EveryFaultOfAnUndoKeepsTheStatePutBack) {
     fault_every_call({" messages undo", area_states, {second_state}, first_state});
 }
 
 TEST(DosBuild, EveryFaultOfAnUndoOfAnOlderStateKeepsTheStatePutBack) {
     fault_every_call({" messages undo 2", area_states, {first_state}, second_state});
+}
+
+// UNDO 3 with all ten states kept: state 3 leaves the chain as the area file takes its content,
+// the two newer ones move up one, the content replaced becomes state 1 and the oldest stays.
+// Wherever the run fails or ends, the next run leaves the folder as before it or as it finished.
+static void fault_every_undo_of_ten_states(std::size_t number) {
+    std::vector<std::string> others = ten_states();
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(number - 1));
+    const TemporaryDirectory before;
+    write_areas(before.path, message_areas, unsorted_names());
+    fault_every_call({.tail = " messages undo " + std::to_string(number),
+                      .states = ten_change_states,
+                      .earlier_states = others,
+                      .put_back = ten_states()[number - 1],
+                      // The oldest keeps its name until the change is made, unless it is
+                      // the one put back.
+                      .oldest = number < 10 ? ten_states().back() : "",
+                      .most_calls = 170,
+                      .finished_states =
+                          states_after_undo(number, read_file_bytes(before.path / "MESSAGES.RA"))});
+}
+
+TEST(DosBuild, EveryFaultOfAnUndoOfTenStatesKeepsEachOtherStateOnce) {
+    fault_every_undo_of_ten_states(3);
+}
+
+// State 1 and the oldest, which leave the chain with no state below or above them moving.
+TEST(DosBuild, EveryFaultOfAnUndoOfTheNewestOrOldestOfTenStatesKeepsEachOtherStateOnce) {
+    fault_every_undo_of_ten_states(1);
+    fault_every_undo_of_ten_states(10);
 }
 
 // Without an XMS driver, a file whose records, keys and marks need more memory than DOS gives is
@@ -2117,4 +2252,132 @@ TEST(DosBuild, ChecksTellAnAreaFileHeldByAnotherProgram) {
         EXPECT_EQ(result.error, "");
     }
     EXPECT_EQ(told, 1U);
+}
+
+// The lines of a DOS report but those telling the files a stopped commit left.
+static std::string without_stopped_commit_notes(const std::string& output) {
+    std::string kept;
+    for (std::size_t start = 0; start < output.size();) {
+        const std::size_t end = std::min(output.find('\n', start), output.size() - 1) + 1;
+        const std::string line = output.substr(start, end - start);
+        const bool stopped_note =
+            line.rfind("note: ", 0) == 0 && (line.find("MESSAGES.Z") != std::string::npos ||
+                                             line.find("MESSAGES.U0") != std::string::npos);
+        if (!stopped_note)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+// A SORT and an UNDO 3 with all ten states kept, each ended at every DOS call: CHECK on the
+// folder left tells what the next run does with each file of the stopped commit, in the host
+// build's words where the host build meets the same (the old content of a change that stands),
+// and reports otherwise what it reports once that run has settled the folder, its status too:
+// the work file it compares is the one the next run leaves.
+TEST(DosBuild, ChecksAFolderAStoppedCommitLeftAsTheNextRunLeavesIt) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    constexpr std::size_t most_calls = 170;
+    const std::vector<std::string> tails = {" messages sort all", " messages undo 3"};
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> stopped;
+    std::vector<DosJob> checks;
+    for (std::size_t index = 0; index < tails.size() * most_calls; ++index) {
+        const std::string folder = "J" + std::to_string(1000 + index);
+        prepare_faulted_folder(system_root.path / folder);
+        const std::string environment = "RA=R:\\" + folder;
+        stopped.push_back(
+            {.folder = "R:\\" + folder,
+             .tail = tails[index / most_calls],
+             .environment = {environment,
+                             "ZELMOR_FAULT=" + std::to_string(index % most_calls + 1) + "E"}});
+        for (const char* tail : {" messages check", " messages areas -", " messages check"})
+            checks.push_back(
+                {.folder = "R:\\" + folder, .tail = tail, .environment = {environment}});
+    }
+    const std::vector<DosDrive> drives = {{system_drive, system_root.path}};
+    ASSERT_EQ(run_dos_session(drives, stopped).problem, "");
+    std::vector<std::vector<std::string>> names;
+    for (std::size_t index = 0; index < stopped.size(); ++index)
+        names.push_back(names_in(system_root.path / ("J" + std::to_string(1000 + index))));
+    const DosSession session = run_dos_session(drives, checks);
+    ASSERT_EQ(session.problem, "");
+    std::size_t old_content_told = 0;
+    std::size_t set_aside_told = 0;
+    for (std::size_t index = 0; index < stopped.size(); ++index) {
+        SCOPED_TRACE(stopped[index].tail + " ended at call " +
+                     std::to_string(index % most_calls + 1));
+        const DosResult& before = session.results[3 * index];
+        const DosResult& after = session.results[3 * index + 2];
+        EXPECT_EQ(before.status, after.status) << before.output;
+        EXPECT_EQ(without_stopped_commit_notes(before.output), after.output);
+        const auto left = [&](const std::string& name) {
+            return std::find(names[index].begin(), names[index].end(), name) != names[index].end();
+        };
+        const std::string folder = "R:\\J" + std::to_string(1000 + index) + "\\";
+        if (left("MESSAGES.ZOL") && (left("MESSAGES.RA") || left("MESSAGES.ZNW"))) {
+            EXPECT_NE(before.output.find(
+                          "note: " + folder +
+                          "MESSAGES.ZOL holds the old content of a run stopped after its change; "
+                          "the next SORT, MOVE or UNDO puts it in place as MESSAGES.TMP, each "
+                          "kept state moving up one\r\n"),
+                      std::string::npos)
+                << before.output;
+            ++old_content_told;
+        }
+        if (left("MESSAGES.U03")) {
+            const std::string told =
+                left("MESSAGES.ZOL")
+                    ? "MESSAGES.U03 was left by a run of Zelmor that was stopped; the next SORT, "
+                      "MOVE or UNDO removes it\r\n"
+                    : "MESSAGES.U03 holds a kept state set aside by a run stopped before its "
+                      "commit; the next run puts it back as MESSAGES.T03\r\n";
+            EXPECT_NE(before.output.find("note: " + folder + told), std::string::npos)
+                << before.output;
+            ++set_aside_told;
+        }
+    }
+    // Both kinds of run stopped at every instant of their commits.
+    EXPECT_GT(old_content_told, 8U);
+    EXPECT_GT(set_aside_told, 2U);
+}
+
+// A kept state the operator made read-only keeps that attribute through DOS's renames, and DOS
+// removes no read-only file; the tool's own names in RA's folder lose it just before they go.
+// DOSBox keeps no attributes of the folders it mounts, so the fault injector takes every file
+// for read-only (`1R`): each change, made so, leaves the folder as the same change made on
+// files that are not read-only, with the same words and status.
+TEST(DosBuild, RemovesAReadOnlyStateThatLeavesTheChain) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    const std::vector<std::string> tails = {" messages sort all", " messages move 2 5 20",
+                                            " messages undo 3", " messages undo 10"};
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> jobs;
+    for (std::size_t index = 0; index < 2 * tails.size(); ++index) {
+        const std::string folder = "J" + std::to_string(100 + index);
+        prepare_faulted_folder(system_root.path / folder);
+        DosJob job = {.folder = "R:\\" + folder,
+                      .tail = tails[index % tails.size()],
+                      .environment = {"RA=R:\\" + folder}};
+        if (index >= tails.size())
+            job.environment.push_back("ZELMOR_FAULT=1R");
+        jobs.push_back(job);
+    }
+    const DosSession session = run_dos_session({{system_drive, system_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    for (std::size_t index = 0; index < tails.size(); ++index) {
+        SCOPED_TRACE(tails[index]);
+        const DosResult& plain = session.results[index];
+        const DosResult& read_only = session.results[tails.size() + index];
+        EXPECT_EQ(plain.status, 0) << plain.error;
+        EXPECT_EQ(read_only.status, plain.status);
+        EXPECT_EQ(read_only.error, plain.error);
+        const auto folder = [&](std::size_t job) {
+            return system_root.path / ("J" + std::to_string(100 + job));
+        };
+        EXPECT_EQ(files_but_the_index(folder(tails.size() + index)),
+                  files_but_the_index(folder(index)));
+    }
 }

@@ -14,6 +14,7 @@
 #include "platform/memory_text.h"
 #include "rules/area_fitness.h"
 #include "rules/area_history.h"
+#include "rules/change_texts.h"
 #include "rules/check_texts.h"
 #include "rules/report_texts.h"
 #include "rules/shown_text.h"
@@ -25,8 +26,9 @@ constexpr size_t line_room = 320;
 
 enum class Fitness { Fit, Unfit };
 
-// What a run stopped in its commit left beside the area file, as the next run settles it.
-enum class StoppedCommit { None, NewFileWhole, NewFilePartial };
+// What a run stopped in its commit left beside the area file, as the next run settles it: the
+// new file put in place or removed, or the old content alone put back.
+enum class StoppedCommit { None, NewFileWhole, NewFilePartial, OldFileAlone };
 
 struct CheckedFile {
     const AreaKind* kind = nullptr;
@@ -38,8 +40,15 @@ struct CheckedFile {
     uint16_t piece = 0;
     uint16_t second_piece = 0;
     StoppedCommit stopped = StoppedCommit::None;
+    // The old content of a change that stands, which the next run makes the work file.
+    bool change_stands = false;
     bool locked = false;
     char new_name[16] = {};
+    char old_name[16] = {};
+    char old_path[path_room] = {};
+    // The state a stopped UNDO n set aside, which the next run removes or puts back.
+    size_t set_aside = 0;
+    char set_aside_path[path_room] = {};
     WorkFile work;
     Fitness sort = Fitness::Fit;
     Fitness move = Fitness::Fit;
@@ -75,26 +84,62 @@ template <typename Write> static void say_problem(CheckedFile& checked, Write wr
     unfit_for_both(checked);
 }
 
-static bool name_exists(const char* path, uint16_t& attributes) {
-    return dos_get_attributes(path, attributes) == DosError::None;
+[[noreturn]] static void fail_read(const AreaKind& kind, DosError error);
+
+// Where DOS cannot tell whether a file of a stopped commit stands, CHECK could only report the
+// folder as another instant's, so it fails as the settling would.
+static bool name_exists(const AreaKind& kind, const char* path) {
+    uint16_t attributes = 0;
+    const DosError error = dos_get_attributes(path, attributes);
+    if (error != DosError::None && error != DosError::FileNotFound &&
+        error != DosError::PathNotFound)
+        fail_read(kind, error);
+    return error == DosError::None;
 }
 
-// The next run puts a new file whole in place where the area file's name is free, so that is
-// the file checked; beside the area file it is a partial one that the next run removes.
+static void find_set_aside_state(CheckedFile& checked, const char* new_path) {
+    for (size_t number = 1; number < kept_state_count; ++number) {
+        set_aside_state_path(new_path, number, checked.set_aside_path);
+        if (name_exists(*checked.kind, checked.set_aside_path)) {
+            checked.set_aside = number;
+            return;
+        }
+    }
+}
+
+// The file the next run leaves under the area file's name is the one checked: a new file whole
+// where the area file's name is free (beside the area file it is a partial one, which the next
+// run removes), or the old content where it alone is left.
+static const char* find_checked_file(CheckedFile& checked, const char* new_path,
+                                     const char* area_path) {
+    const AreaKind& kind = *checked.kind;
+    const bool new_there = name_exists(kind, new_path);
+    const bool old_there = name_exists(kind, checked.old_path);
+    const bool area_there = name_exists(kind, area_path);
+    checked.change_stands = old_there && (new_there || area_there);
+    if (new_there || old_there)
+        find_set_aside_state(checked, new_path);
+    if (new_there)
+        checked.stopped = area_there ? StoppedCommit::NewFilePartial : StoppedCommit::NewFileWhole;
+    if (new_there && !area_there)
+        return new_path;
+    if (old_there && !new_there && !area_there) {
+        checked.stopped = StoppedCommit::OldFileAlone;
+        return checked.old_path;
+    }
+    return area_path;
+}
+
 static void open_checked_file(CheckedFile& checked) {
     const AreaKind& kind = *checked.kind;
     new_area_file_name(kind, checked.new_name, sizeof checked.new_name);
+    old_area_file_name(kind, checked.old_name, sizeof checked.old_name);
     char new_path[path_room];
     char area_path[path_room];
     system_file_path(checked.new_name, new_path, sizeof new_path);
+    system_file_path(checked.old_name, checked.old_path, sizeof checked.old_path);
     system_file_path(kind.area_file_name, area_path, sizeof area_path);
-    uint16_t attributes = 0;
-    const char* path = area_path;
-    if (name_exists(new_path, attributes)) {
-        const bool area_there = name_exists(area_path, attributes);
-        checked.stopped = area_there ? StoppedCommit::NewFilePartial : StoppedCommit::NewFileWhole;
-        path = area_there ? area_path : new_path;
-    }
+    const char* path = find_checked_file(checked, new_path, area_path);
     DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyWrite, checked.file);
     if (error == DosError::SharingViolation) {
         checked.locked = true;
@@ -247,21 +292,55 @@ static void check_names(CheckedFile& checked) {
     tell_repeats(search);
 }
 
-static void note_stopped_commit(const CheckedFile& checked) {
-    if (checked.stopped == StoppedCommit::None)
-        return;
-    const AreaKind& kind = *checked.kind;
+// "note: MESSAGES.ZNW holds the new content ..., checked here as MESSAGES.RA; the next run ...".
+static void note_checked_instead(const CheckedFile& checked, const char* name, TextView content,
+                                 TextView next) {
     say_written([&](TextWriter& writer) {
-        write_text(writer, "note: ");
-        write_text(writer, checked.new_name);
-        if (checked.stopped == StoppedCommit::NewFilePartial)
-            return write_text(writer, " was left by a run stopped before its commit; the next run "
-                                      "removes it");
-        write_text(writer, " holds the new content of a run stopped in its commit, checked here "
-                           "as ");
-        write_text(writer, kind.area_file_name);
-        write_text(writer, "; the next run puts it in place");
+        const TextView texts[] = {name, content, checked.kind->area_file_name, next};
+        write_filled(writer,
+                     "note: @ holds the @ content of a run stopped in its commit, checked here "
+                     "as @; the next run @",
+                     texts, nullptr);
     });
+}
+
+// The state set aside goes with the change where it stands, and takes back its number where
+// the change was not made.
+static void note_set_aside_state(const CheckedFile& checked) {
+    if (checked.set_aside == 0)
+        return;
+    say_written([&](TextWriter& writer) {
+        write_text(writer, note_words);
+        if (checked.change_stands)
+            return write_left_by_stopped_run(writer, checked.set_aside_path);
+        const ShortName state = state_name(*checked.kind, checked.set_aside);
+        const TextView texts[] = {checked.set_aside_path, state.text()};
+        write_filled(writer,
+                     "@ holds a kept state set aside by a run stopped before its commit; the "
+                     "next run puts it back as @",
+                     texts, nullptr);
+    });
+}
+
+static void note_stopped_commit(const CheckedFile& checked) {
+    const AreaKind& kind = *checked.kind;
+    if (checked.stopped == StoppedCommit::NewFilePartial)
+        say_written([&](TextWriter& writer) {
+            write_text(writer, note_words);
+            write_text(writer, checked.new_name);
+            write_text(writer, " was left by a run stopped before its commit; the next run "
+                               "removes it");
+        });
+    if (checked.stopped == StoppedCommit::NewFileWhole)
+        note_checked_instead(checked, checked.new_name, "new", "puts it in place");
+    if (checked.stopped == StoppedCommit::OldFileAlone)
+        note_checked_instead(checked, checked.old_name, "old", "puts it back");
+    if (checked.change_stands)
+        say_written([&](TextWriter& writer) {
+            write_text(writer, note_words);
+            write_left_after_commit(writer, kind, checked.old_path);
+        });
+    note_set_aside_state(checked);
 }
 
 static bool same_records(FarAddress first, FarAddress second, size_t size) {
@@ -322,7 +401,12 @@ void check_areas(const AreaKind& kind) {
     checked.checked = smaller<uint32_t>(checked.count, most_areas);
     checked.piece = piece_block();
     checked.second_piece = piece_block();
-    judge_work_file(kind, checked.work);
+    // Where the change stands the next run makes its old content the work file, each kept
+    // state moving up one, so that is what UNDO would put back.
+    if (checked.change_stands)
+        judge_work_file_at(kind, checked.old_path, checked.work);
+    else
+        judge_work_file(kind, checked.work);
     count_named(checked);
     say_written(
         [&](TextWriter& writer) { write_check_count(writer, kind, checked.count, checked.named); });

@@ -24,7 +24,7 @@
         else
             write_state_problem(writer, kind, state.name.text(), state.problem);
     });
-    add(problem, "; nothing was changed");
+    add(problem, nothing_changed_words);
     warn(problem.bytes);
     MessageText next_step;
     add_written(next_step, [&](TextWriter& writer) {

@@ -36,16 +36,18 @@ AreaFileStamp stamp_of_area_file(const AreaKind& kind, DosHandle file, uint32_t 
     return stamp;
 }
 
-DosError finish_chain(const AreaKind& kind, const char* old_path) {
+DosError finish_chain(const AreaKind& kind, const char* old_path, const char* set_aside_path) {
     ChainStanding standing{};
     if (const DosError error = find_chain_standing(kind, standing); error != DosError::None)
         return error;
     const ChainShift shift = plan_chain_shift(standing, kept_state_count);
     char from[path_room];
     char to[path_room];
+    // A state keeps the area file's attributes through DOS's renames, and the operator may
+    // have made that one read-only.
     if (shift.replaced != 0) {
         state_path(kind, shift.replaced, to);
-        if (const DosError error = dos_delete(to); error != DosError::None)
+        if (const DosError error = dos_delete_whatever_attributes(to); error != DosError::None)
             return error;
     }
     for (size_t number = shift.highest_moved; number >= 1; --number) {
@@ -54,25 +56,40 @@ DosError finish_chain(const AreaKind& kind, const char* old_path) {
         if (const DosError error = dos_rename(from, to); error != DosError::None)
             return error;
     }
+    // Removed while the old content still waits under its private name, so that a state set
+    // aside is only ever met beside a file of a commit not finished.
+    if (set_aside_path[0] != '\0')
+        if (const DosError error = dos_delete_whatever_attributes(set_aside_path);
+            error != DosError::None)
+            return error;
     state_path(kind, 1, to);
     return dos_rename(old_path, to);
 }
 
 namespace {
-// The names a commit renames.
+// The names a commit renames, each written before it is read.
 struct CommitPaths {
-    const char* new_path = nullptr;
-    char old_name[16] = {};
-    char old_path[path_room] = {};
-    char area_path[path_room] = {};
-    // The state UNDO n took out of the chain, whose content only the new file holds then.
-    char vacated_path[path_room] = {};
+    const char* new_path;
+    char old_name[16];
+    char old_path[path_room];
+    char area_path[path_room];
+    // The state UNDO n takes out of the chain, under its number's name and its private one
+    // (empty for none).
+    char state_path[path_room];
+    char set_aside_path[path_room];
 };
 } // namespace
 
-// Before the new file's rename a failure leaves the area file and its states as they were.
-[[noreturn]] static void fail_before_commit(const char* new_path, DosError error) {
-    (void)dos_delete(new_path);
+// The state set aside goes back to its number before the new file, which holds its copy, goes:
+// a run stopped between the two leaves a commit not made, which the next run settles.
+static void drop_new_file(const CommitPaths& paths) {
+    if (paths.set_aside_path[0] == '\0' ||
+        dos_rename(paths.set_aside_path, paths.state_path) == DosError::None)
+        (void)dos_delete(paths.new_path);
+}
+
+[[noreturn]] static void fail_before_commit(const CommitPaths& paths, DosError error) {
+    drop_new_file(paths);
     fail_with(work_file_write_error_text, error);
 }
 
@@ -83,9 +100,7 @@ struct CommitPaths {
     char text[64];
     zero_ended(kind.replace_error_text, text, sizeof text);
     if (dos_rename(paths.old_path, paths.area_path) == DosError::None) {
-        if (paths.vacated_path[0] == '\0' ||
-            dos_rename(paths.new_path, paths.vacated_path) != DosError::None)
-            (void)dos_delete(paths.new_path);
+        drop_new_file(paths);
         fail(text, error);
     }
     MessageText note;
@@ -97,53 +112,56 @@ struct CommitPaths {
 
 // The change stands: what is left undone is the next run's, and this run does not fail for it.
 static void warn_unfinished_chain(const AreaKind& kind, const CommitPaths& paths, DosError error) {
+    const ShortName state_one = state_name(kind, 1);
+    const TextView texts[] = {kind.area_file_name, dos_error_text(error), paths.old_name,
+                              state_one.text()};
     MessageText message;
-    add(message, "warning: the kept states of ");
-    add(message, kind.area_file_name);
-    add(message, " were not all moved up (");
-    add(message, dos_error_text(error));
-    add(message, "); the old content is kept in ");
-    add(message, paths.old_name);
-    add(message, ", which the next run makes ");
-    add(message, state_name(kind, 1).text());
+    add_written(message, [&](TextWriter& writer) {
+        write_filled(writer,
+                     "warning: the kept states of @ were not all moved up (@); the old content "
+                     "is kept in @, which the next run makes @",
+                     texts, nullptr);
+    });
     warn(message.bytes);
 }
 
-// For UNDO n the state put back leaves the chain now, while the new file, whole, waits with the
-// area file's name free: a run stopped from here on is finished as this one would finish it.
-static void vacate_state(const AreaKind& kind, CommitPaths& paths, size_t vacated) {
-    ChainStanding standing{};
+// For UNDO n the state put back leaves the chain before the area file's name is freed: it goes
+// under MESSAGES.U0n, a name of the tool's own that carries its number, so that the next run
+// knows which number the stopped run vacated, puts it back where the change was not made, and
+// removes it where the change stands. A change vacates the oldest, which stays until then.
+static void set_state_aside(const AreaKind& kind, CommitPaths& paths, size_t vacated) {
     if (vacated >= kept_state_count)
         return;
+    ChainStanding standing{};
     DosError error = find_chain_standing(kind, standing);
-    const ChainShift shift = plan_chain_shift(standing, vacated);
-    char state[path_room];
-    if (error == DosError::None && shift.replaced != 0) {
-        state_path(kind, shift.replaced, state);
-        error = dos_delete(state);
-    }
+    const size_t number = plan_chain_shift(standing, vacated).replaced;
     if (error == DosError::None) {
-        if (shift.replaced != 0)
-            state_path(kind, shift.replaced, paths.vacated_path);
-        return;
+        if (number == 0)
+            return;
+        state_path(kind, number, paths.state_path);
+        set_aside_state_path(paths.new_path, number, paths.set_aside_path);
+        error = dos_rename(paths.state_path, paths.set_aside_path);
+        if (error == DosError::None)
+            return;
+        paths.set_aside_path[0] = '\0';
     }
-    if (dos_rename(paths.old_path, paths.area_path) == DosError::None)
-        fail_before_commit(paths.new_path, error);
-    fail_new_file_rename(kind, paths, error);
+    fail_before_commit(paths, error);
 }
 
 void commit_written_file(const AreaKind& kind, const char* new_path, size_t vacated) {
     CommitPaths paths;
     paths.new_path = new_path;
+    paths.set_aside_path[0] = '\0';
+    set_state_aside(kind, paths, vacated);
     old_area_file_name(kind, paths.old_name, sizeof paths.old_name);
     system_file_path(paths.old_name, paths.old_path, sizeof paths.old_path);
     system_file_path(kind.area_file_name, paths.area_path, sizeof paths.area_path);
     if (const DosError error = dos_rename(paths.area_path, paths.old_path); error != DosError::None)
-        fail_before_commit(new_path, error);
-    vacate_state(kind, paths, vacated);
+        fail_before_commit(paths, error);
     if (const DosError error = dos_rename(new_path, paths.area_path); error != DosError::None)
         fail_new_file_rename(kind, paths, error);
-    if (const DosError error = finish_chain(kind, paths.old_path); error != DosError::None)
+    if (const DosError error = finish_chain(kind, paths.old_path, paths.set_aside_path);
+        error != DosError::None)
         warn_unfinished_chain(kind, paths, error);
 }
 

@@ -345,11 +345,11 @@ static DosError write_index_file(const char* path, uint16_t segment, uint16_t si
 
 // The old index goes before the new one takes its name, since DOS's rename replaces no file;
 // a run stopped between the two leaves the new one whole under its private name, which the
-// next reading takes.
+// next reading takes. The index is the tool's own, read-only or not.
 static DosError put_index_in_place(const AreaKind& kind, const char* made) {
     char path[path_room];
     index_path(kind, path);
-    const DosError removed = dos_delete(path);
+    const DosError removed = dos_delete_whatever_attributes(path);
     if (removed != DosError::None && removed != DosError::FileNotFound)
         return removed;
     return dos_rename(made, path);

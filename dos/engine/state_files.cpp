@@ -5,6 +5,7 @@
 #include "dos/engine/history_index.h"
 #include "platform/dos/dos_report.h"
 #include "rules/area_fitness.h"
+#include "rules/report_texts.h"
 
 namespace {
 constexpr uint16_t piece_room = 32 * 1024;
@@ -12,7 +13,7 @@ constexpr uint16_t piece_room = 32 * 1024;
 
 [[noreturn]] static void fail_opening(const StateFile& state, DosError error) {
     MessageText text;
-    add(text, "Error opening ");
+    add(text, open_error_words);
     add(text, state.name.text());
     fail(text.bytes, error);
 }

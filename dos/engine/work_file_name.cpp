@@ -14,9 +14,10 @@ static WorkState state_of_size(const AreaKind& kind, uint32_t size) {
                                                                 : WorkState::Fit;
 }
 
-void judge_work_file(const AreaKind& kind, WorkFile& work) {
-    char path[path_room];
-    system_file_path(kind.work_file_name, path, sizeof path);
+// Written into each of its two callers, so that the part of SORT and MOVE, which has only the
+// first, holds no call between them.
+[[gnu::always_inline]] static inline void
+judge_file_as_work_file(const AreaKind& kind, const char* path, WorkFile& work) {
     uint16_t attributes = 0;
     if (dos_get_attributes(path, attributes) != DosError::None)
         return;
@@ -33,6 +34,16 @@ void judge_work_file(const AreaKind& kind, WorkFile& work) {
         return;
     work.state = state_of_size(kind, size);
     work.count = static_cast<uint32_t>(size / kind.record_size);
+}
+
+void judge_work_file(const AreaKind& kind, WorkFile& work) {
+    char path[path_room];
+    system_file_path(kind.work_file_name, path, sizeof path);
+    judge_file_as_work_file(kind, path, work);
+}
+
+void judge_work_file_at(const AreaKind& kind, const char* path, WorkFile& work) {
+    judge_file_as_work_file(kind, path, work);
 }
 
 StateProblem state_problem(WorkState state) {

@@ -20,6 +20,8 @@ struct WorkFile {
 };
 
 void judge_work_file(const AreaKind& kind, WorkFile& work);
+// The same of the file at `path`, which the next run makes the work file.
+void judge_work_file_at(const AreaKind& kind, const char* path, WorkFile& work);
 
 // How the problem of a state that is not fit is told.
 StateProblem state_problem(WorkState state);

@@ -17,6 +17,7 @@ struct Registers {
 
 constexpr uint16_t general_failure = 31;
 constexpr uint16_t sharing_violation = 32;
+constexpr uint16_t access_denied = 5;
 
 static ProgramEndHook program_end_hook = nullptr;
 
@@ -73,7 +74,7 @@ static void append_as_another_program(uint16_t path) {
 // call is then made as usual.
 static bool injected(Registers& registers) {
     const uint8_t number = static_cast<uint8_t>(registers.ax >> 8);
-    const InjectedFault fault = injected_fault(number);
+    const InjectedFault fault = injected_fault(registers.ax);
     if (fault == InjectedFault::None)
         return false;
     if (fault == InjectedFault::WriteBefore) {
@@ -86,7 +87,9 @@ static bool injected(Registers& registers) {
         uint16_t ax = 0x4C00 | ended_by_injector_status;
         asm volatile("int $0x21" : "+a"(ax) : : "memory");
     }
-    registers.ax = fault == InjectedFault::Share ? sharing_violation : general_failure;
+    registers.ax = fault == InjectedFault::Share      ? sharing_violation
+                   : fault == InjectedFault::ReadOnly ? access_denied
+                                                      : general_failure;
     return true;
 }
 
@@ -275,6 +278,13 @@ DosError dos_get_attributes(const char* path, uint16_t& attributes) {
     const DosError error = path_call(function(0x43, 0x00), path, registers);
     attributes = registers.cx;
     return error;
+}
+
+// What fails in clearing the attributes fails the removal too, and is told by it.
+DosError dos_delete_whatever_attributes(const char* path) {
+    Registers registers;
+    (void)path_call(function(0x43, 0x01), path, registers);
+    return path_call(function(0x41), path, registers);
 }
 
 DosError dos_change_folder(const char* path) {

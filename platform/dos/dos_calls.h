@@ -91,6 +91,9 @@ enum class SeekOrigin : uint8_t { Start = 0, Current = 1, End = 2 };
 constexpr uint16_t read_only_attribute = 0x01;
 constexpr uint16_t folder_attribute = 0x10;
 [[nodiscard]] DosError dos_get_attributes(const char* path, uint16_t& attributes);
+// Removes a file whatever its attributes: DOS removes no read-only file, so they are cleared
+// first (AX=4301h). Only for a file the program knows to be its own.
+[[nodiscard]] DosError dos_delete_whatever_attributes(const char* path);
 
 // What DOS knows of the handle (AX=4400h): bit 7 set for a device rather than a file, and
 // then bit 0 for the console's input, bit 1 for its output, bit 2 for NUL.

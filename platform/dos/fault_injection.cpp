@@ -9,6 +9,8 @@ struct FaultPlan {
     uint32_t target = 0;
     InjectedFault action = InjectedFault::None;
     uint32_t count = 0;
+    // For read-only files: whether the call before cleared a file's attributes.
+    bool cleared = false;
 };
 
 FaultPlan plan;
@@ -26,7 +28,8 @@ static bool is_file_function(uint8_t function) {
 }
 
 // "12" fails the 12th call, "12E" ends the program there, "12S" fails it as a sharing
-// violation, "12W" writes before it as another program; anything else injects nothing.
+// violation, "12W" writes before it as another program, "1R" makes every file read-only (the
+// number counts for nothing there); anything else injects nothing.
 static void read_plan() {
     plan.read = true;
     char value[16];
@@ -36,20 +39,27 @@ static void read_plan() {
     for (; value[position] >= '0' && value[position] <= '9' && position < 9; ++position)
         plan.target = plan.target * 10 + static_cast<uint32_t>(value[position] - '0');
     const char how = value[position];
-    const bool marked = how == 'E' || how == 'S' || how == 'W';
+    const bool marked = how == 'E' || how == 'S' || how == 'W' || how == 'R';
     if (plan.target == 0 || value[position + (marked ? 1 : 0)] != '\0')
         return;
     plan.action = how == 'E'   ? InjectedFault::End
                   : how == 'S' ? InjectedFault::Share
                   : how == 'W' ? InjectedFault::WriteBefore
+                  : how == 'R' ? InjectedFault::ReadOnly
                                : InjectedFault::Fail;
 }
 
-InjectedFault injected_fault(uint8_t function) {
+InjectedFault injected_fault(uint16_t ax) {
+    const auto function = static_cast<uint8_t>(ax >> 8);
     if (!is_file_function(function))
         return InjectedFault::None;
     if (!plan.read)
         read_plan();
+    if (plan.action == InjectedFault::ReadOnly) {
+        const bool denied = function == 0x41 && !plan.cleared;
+        plan.cleared = ax == 0x4301;
+        return denied ? InjectedFault::ReadOnly : InjectedFault::None;
+    }
     if (plan.action == InjectedFault::None || ++plan.count != plan.target)
         return InjectedFault::None;
     return plan.action;

@@ -5,15 +5,17 @@
 // would; with ZELMOR_FAULT=nS it fails as a sharing violation, as where another program holds
 // the file (DOSBox keeps to no sharing, so the tests cannot hold a file otherwise); with
 // ZELMOR_FAULT=nW, where the n-th call opens a file, another program's write comes first (a
-// byte more at the file's end), as DOS without SHARE lets one come while a run works. Without
-// it no call is touched.
+// byte more at the file's end), as DOS without SHARE lets one come while a run works; with
+// ZELMOR_FAULT=nR (whatever n) every file is read-only for the whole run, as DOS keeps the
+// attribute (DOSBox keeps none on a folder it mounts): a removal fails with Access denied
+// unless the call just before it cleared the attributes. Without it no call is touched.
 #pragma once
 
 #include <stdint.h>
 
-enum class InjectedFault { None, Fail, End, Share, WriteBefore };
+enum class InjectedFault { None, Fail, End, Share, WriteBefore, ReadOnly };
 
 constexpr uint8_t ended_by_injector_status = 99;
 
-// Counts the call of DOS function `function` (AH) and tells what to do with it.
-InjectedFault injected_fault(uint8_t function);
+// Counts the call `ax` (the DOS function in AH) and tells what to do with it.
+InjectedFault injected_fault(uint16_t ax);
