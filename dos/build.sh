@@ -112,8 +112,8 @@ link() {
 }
 
 # The later parts, linked as programs of their own, go into the first part's .parts section,
-# each at offset 100h of its 64 KiB (its 32-byte header left out); the 256 bytes before are
-# where the first part puts a copy of the PSP.
+# each at offset 100h of its 64 KiB with its 32-byte header just before, from which the first
+# part learns the length it copies down to the PSP's segment.
 mkdir -p "$build/parts"
 link parts/CHANGES "${base[@]}" "${front_end[@]}" "${changes_part[@]}"
 link parts/HISTORY "${base[@]}" "${front_end[@]}" "${history_part[@]}"
@@ -121,14 +121,14 @@ link parts/STATES "${base[@]}" "${front_end[@]}" "${states_part[@]}"
 cat >"$build/objects/parts.s" <<PARTS
     .section .parts,"a",@progbits
     .p2align 16
-    .fill 256
-    .incbin "$build/parts/CHANGES.EXE", 32
+    .fill 224
+    .incbin "$build/parts/CHANGES.EXE"
     .p2align 16
-    .fill 256
-    .incbin "$build/parts/HISTORY.EXE", 32
+    .fill 224
+    .incbin "$build/parts/HISTORY.EXE"
     .p2align 16
-    .fill 256
-    .incbin "$build/parts/STATES.EXE", 32
+    .fill 224
+    .incbin "$build/parts/STATES.EXE"
 PARTS
 "$clang" --target=i386-unknown-none-elf -c "$build/objects/parts.s" -o "$build/objects/parts.o"
 link ZELMOR "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "$build/objects/parts.o"

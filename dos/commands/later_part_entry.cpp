@@ -1,5 +1,7 @@
 // The entry of every part of ZELMOR.EXE after the first: the first part has parsed the words
-// and handed the command over, so this part holds no parser and no refusal of the words.
+// and handed the command over, so this part holds no parser and no refusal of the words. It
+// runs at the PSP's segment, moved there by the first, and its start-up has already cut the
+// program's memory to its own 64 KiB.
 #include "dos/commands/front_end.h"
 #include "dos/commands/handed_command.h"
 #include "dos/runtime.h"
@@ -7,7 +9,5 @@
 int dos_main() {
     static DosCommand command;
     take_handed_command(command);
-    // The part above this one is never run, so its memory goes back to DOS.
-    enter_command_part(command);
     return run_command(command);
 }
