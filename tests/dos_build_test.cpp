@@ -1071,6 +1071,20 @@ static std::function<void(const fs::path&)> many_of(const AreaKind& kind, std::s
     return [&kind, count](const fs::path& system) { write_areas(system, kind, many_names(count)); };
 }
 
+// Without XMS the records lie in conventional memory, and a run holds only its own part's 64 KiB
+// of it (each part is moved down to the PSP's segment before it runs): under the launcher these
+// sizes are past what a run could take while it kept the parts below its own (1,725 and 1,863
+// message areas, 2,242 and 2,481 file areas were the most), and below what one takes now (1,995
+// and 2,155, 2,592 and 2,869), by enough that the index is still written.
+TEST(DosBuild, SortsAndMovesWithoutXmsFilesAsLargeAsConventionalMemoryHolds) {
+    compare_changes(
+        {{"messages: SORT ALL", {{"messages", "sort", "all"}}, many_of(message_areas, 1850)},
+         {"messages: MOVE", {{"messages", "move", "1", "2", "9"}}, many_of(message_areas, 2000)},
+         {"files: SORT ALL", {{"files", "sort", "all"}}, many_of(file_areas, 2400)},
+         {"files: MOVE", {{"files", "move", "1", "2", "9"}}, many_of(file_areas, 2650)}},
+        ExtendedMemory::Absent);
+}
+
 // The commands on files of 65,534 areas of either kind; every record lies in extended memory
 // and the sort's keys take runs that are merged.
 static std::vector<ChangeRow> largest_change_rows(const AreaKind& kind) {
