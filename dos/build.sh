@@ -24,7 +24,8 @@ flags=(--target=i386-unknown-none-elf -m16 -march=i386 -Os -std=c++20 -ffreestan
 # What every program links: the start-up, the run-time support and the DOS platform layer.
 base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/fault_injection.cpp
     platform/dos/dos_execute.cpp platform/dos/far_memory.cpp platform/dos/console.cpp
-    platform/dos/dos_report.cpp platform/dos/program_context.cpp platform/dos/xms.cpp)
+    platform/dos/dos_report.cpp platform/dos/program_context.cpp platform/dos/xms.cpp
+    platform/dos/break_handlers.cpp)
 # The rules, the same sources as the host build's.
 rules=(rules/area_changes.cpp rules/area_fitness.cpp rules/area_history.cpp rules/area_kinds.cpp
     rules/area_layout.cpp rules/change_texts.cpp rules/check_texts.cpp rules/command_texts.cpp
@@ -76,6 +77,7 @@ compile() {
         dos/engine/history_index.cpp | dos/engine/area_commit.cpp | dos/engine/work_file_name.cpp | \
         platform/dos/program_context.cpp | platform/dos/dos_folder.cpp | \
         platform/dos/dos_report.cpp | platform/dos/program_parts.cpp | rules/command_texts.cpp | \
+        platform/dos/break_handlers.cpp | platform/dos/fault_injection.cpp | \
         rules/command_words.cpp | rules/report_texts.cpp | rules/area_fitness.cpp)
         extra=(-Oz)
         ;;

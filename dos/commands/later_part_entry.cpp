@@ -5,9 +5,11 @@
 #include "dos/commands/front_end.h"
 #include "dos/commands/handed_command.h"
 #include "dos/runtime.h"
+#include "platform/dos/break_handlers.h"
 
 int dos_main() {
     static DosCommand command;
     take_handed_command(command);
+    take_break_handlers();
     return run_command(command);
 }

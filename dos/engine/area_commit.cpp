@@ -3,6 +3,7 @@
 
 #include "dos/engine/area_folder.h"
 #include "dos/engine/stopped_commit.h"
+#include "platform/dos/break_handlers.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_report.h"
 #include "rules/area_history.h"
@@ -133,6 +134,8 @@ static void vacate_state(const AreaKind& kind, CommitPaths& paths, size_t vacate
 }
 
 void commit_written_file(const AreaKind& kind, const char* new_path, size_t vacated) {
+    // A Ctrl-C halfway through the renames would leave the folder for the next run to settle.
+    hold_breaks();
     CommitPaths paths;
     paths.new_path = new_path;
     old_area_file_name(kind, paths.old_name, sizeof paths.old_name);
@@ -145,6 +148,7 @@ void commit_written_file(const AreaKind& kind, const char* new_path, size_t vaca
         fail_new_file_rename(kind, paths, error);
     if (const DosError error = finish_chain(kind, paths.old_path); error != DosError::None)
         warn_unfinished_chain(kind, paths, error);
+    end_break_hold();
 }
 
 static DosError stamp_by_name(const char* area_path, AreaFileStamp& stamp) {

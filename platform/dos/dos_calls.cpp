@@ -3,6 +3,7 @@
 // pointed at it for the call alone, since clang's code relies on DS being our segment.
 #include "platform/dos/dos_calls.h"
 
+#include "platform/dos/break_handlers.h"
 #include "platform/dos/fault_injection.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct Registers {
 
 constexpr uint16_t general_failure = 31;
 constexpr uint16_t sharing_violation = 32;
+constexpr uint16_t failed_on_critical_error = 83;
 
 static ProgramEndHook program_end_hook = nullptr;
 
@@ -24,7 +26,7 @@ void set_program_end_hook(ProgramEndHook hook) {
     program_end_hook = hook;
 }
 
-static void run_program_end_hook() {
+void run_program_end_hook() {
     const ProgramEndHook hook = program_end_hook;
     program_end_hook = nullptr;
     if (hook != nullptr)
@@ -81,8 +83,21 @@ static bool injected(Registers& registers) {
             append_as_another_program(registers.dx);
         return false;
     }
-    if (fault == InjectedFault::End) {
+    if (fault == InjectedFault::Break) {
+        raise_break();
+        return false;
+    }
+    if (fault == InjectedFault::End)
         run_program_end_hook();
+    // DOS ends a run whose critical error is answered with Abort without its end hook.
+    const bool aborted = fault == InjectedFault::Abort || fault == InjectedFault::AbortWithoutFail;
+    if (aborted && raise_aborted_critical_error(static_cast<uint8_t>(
+                       retry_allowed | ignore_allowed |
+                       (fault == InjectedFault::Abort ? fail_allowed : 0))) == answer_fail) {
+        registers.ax = failed_on_critical_error;
+        return true;
+    }
+    if (aborted || fault == InjectedFault::End) {
         uint16_t ax = 0x4C00 | ended_by_injector_status;
         asm volatile("int $0x21" : "+a"(ax) : : "memory");
     }

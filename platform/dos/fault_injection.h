@@ -5,13 +5,18 @@
 // would; with ZELMOR_FAULT=nS it fails as a sharing violation, as where another program holds
 // the file (DOSBox keeps to no sharing, so the tests cannot hold a file otherwise); with
 // ZELMOR_FAULT=nW, where the n-th call opens a file, another program's write comes first (a
-// byte more at the file's end), as DOS without SHARE lets one come while a run works. Without
-// it no call is touched.
+// byte more at the file's end), as DOS without SHARE lets one come while a run works; with
+// ZELMOR_FAULT=nC the operator presses Ctrl-C there (int 23h, raised as DOS raises it, before
+// the call is made); with ZELMOR_FAULT=nA the call meets a critical error the operator answers
+// with Abort (int 24h, the prompt's answer given in its place), and with nN the same where DOS
+// allows no Fail (a run's Abort then ends it there with status 99, as DOS would, its files as
+// they are). DOSBox raises neither interrupt for a run that no one types at. Without it no call
+// is touched.
 #pragma once
 
 #include <stdint.h>
 
-enum class InjectedFault { None, Fail, End, Share, WriteBefore };
+enum class InjectedFault { None, Fail, End, Share, WriteBefore, Break, Abort, AbortWithoutFail };
 
 constexpr uint8_t ended_by_injector_status = 99;
 
