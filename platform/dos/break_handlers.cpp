@@ -8,10 +8,13 @@
 #include "platform/dos/dos_calls.h"
 
 namespace {
-enum class BreakHold : uint8_t { Free, Held, HeldAndPressed };
+// Where the run stands for a Ctrl-C: before its commit it ends the run, which has changed
+// nothing; in the commit it waits for the commit's end; after it the change stands, so the run
+// ends with the success status.
+enum class BreakStage : uint8_t { BeforeCommit, InCommit, PressedInCommit, AfterCommit };
 } // namespace
 
-static volatile BreakHold break_hold = BreakHold::Free;
+static volatile BreakStage break_stage = BreakStage::BeforeCommit;
 
 extern "C" {
 // The int 24h handler that was there before, offset then segment, which ours passes the error
@@ -25,11 +28,12 @@ void critical_entry();
 void answer_abort();
 
 [[gnu::used]] void on_break() {
-    if (break_hold != BreakHold::Free) {
-        break_hold = BreakHold::HeldAndPressed;
+    const BreakStage stage = break_stage;
+    if (stage == BreakStage::InCommit || stage == BreakStage::PressedInCommit) {
+        break_stage = BreakStage::PressedInCommit;
         return;
     }
-    dos_exit(ExitStatus::Failure);
+    dos_exit(stage == BreakStage::AfterCommit ? ExitStatus::Success : ExitStatus::Failure);
 }
 
 // DOS ends the run once the handler returns; what it would not hand back goes first.
@@ -119,13 +123,13 @@ void take_break_handlers() {
 }
 
 void hold_breaks() {
-    break_hold = BreakHold::Held;
+    break_stage = BreakStage::InCommit;
 }
 
 void end_break_hold() {
-    const BreakHold was = break_hold;
-    break_hold = BreakHold::Free;
-    if (was != BreakHold::HeldAndPressed)
+    const BreakStage stage = break_stage;
+    break_stage = BreakStage::AfterCommit;
+    if (stage != BreakStage::PressedInCommit)
         return;
     flush_console(console_output);
     flush_console(console_error);

@@ -14,8 +14,8 @@
 void take_break_handlers();
 
 // A Ctrl-C from here until end_break_hold is held, so that no sequence of renames of a commit
-// stops halfway; end_break_hold then ends the run, with the success status, since the change
-// stands.
+// stops halfway; end_break_hold then ends the run. From there on the change stands, and a
+// Ctrl-C ends the run with the success status.
 void hold_breaks();
 void end_break_hold();
 
