@@ -70,9 +70,25 @@ static void append_as_another_program(uint16_t path) {
     call_dos_uncounted(registers);
 }
 
+[[noreturn]] static void end_as_injected() {
+    uint16_t ax = 0x4C00 | ended_by_injector_status;
+    asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    __builtin_unreachable();
+}
+
+// A critical error answered with Abort: the call fails where the run's handler made the answer
+// a Fail, as DOS fails it; otherwise DOS ends the run there, without its end hook.
+static void inject_abort(Registers& registers, InjectedFault fault) {
+    const auto allowed = static_cast<uint8_t>(retry_allowed | ignore_allowed |
+                                              (fault == InjectedFault::Abort ? fail_allowed : 0));
+    if (raise_aborted_critical_error(allowed) != answer_fail)
+        end_as_injected();
+    registers.ax = failed_on_critical_error;
+}
+
 // Whether the tests' fault injector takes the call instead of DOS: it fails as a general
-// failure, or the program ends there. Where the injector writes as another program would, the
-// call is then made as usual.
+// failure or after a critical error, or the program ends there. Where the injector writes as
+// another program would, or presses Ctrl-C, the call is then made as usual.
 static bool injected(Registers& registers) {
     const uint8_t number = static_cast<uint8_t>(registers.ax >> 8);
     const InjectedFault fault = injected_fault(number);
@@ -87,19 +103,13 @@ static bool injected(Registers& registers) {
         raise_break();
         return false;
     }
-    if (fault == InjectedFault::End)
-        run_program_end_hook();
-    // DOS ends a run whose critical error is answered with Abort without its end hook.
-    const bool aborted = fault == InjectedFault::Abort || fault == InjectedFault::AbortWithoutFail;
-    if (aborted && raise_aborted_critical_error(static_cast<uint8_t>(
-                       retry_allowed | ignore_allowed |
-                       (fault == InjectedFault::Abort ? fail_allowed : 0))) == answer_fail) {
-        registers.ax = failed_on_critical_error;
+    if (fault == InjectedFault::Abort || fault == InjectedFault::AbortWithoutFail) {
+        inject_abort(registers, fault);
         return true;
     }
-    if (aborted || fault == InjectedFault::End) {
-        uint16_t ax = 0x4C00 | ended_by_injector_status;
-        asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    if (fault == InjectedFault::End) {
+        run_program_end_hook();
+        end_as_injected();
     }
     registers.ax = fault == InjectedFault::Share ? sharing_violation : general_failure;
     return true;
