@@ -24,7 +24,8 @@ flags=(--target=i386-unknown-none-elf -m16 -march=i386 -Os -std=c++20 -ffreestan
 # What every program links: the start-up, the run-time support and the DOS platform layer.
 base=(dos/start.cpp dos/runtime.cpp platform/dos/dos_calls.cpp platform/dos/fault_injection.cpp
     platform/dos/dos_execute.cpp platform/dos/far_memory.cpp platform/dos/console.cpp
-    platform/dos/dos_report.cpp platform/dos/program_context.cpp platform/dos/xms.cpp)
+    platform/dos/dos_report.cpp platform/dos/program_context.cpp platform/dos/xms.cpp
+    platform/dos/break_handlers.cpp)
 # The rules, the same sources as the host build's.
 rules=(rules/area_changes.cpp rules/area_fitness.cpp rules/area_history.cpp rules/area_kinds.cpp
     rules/area_layout.cpp rules/change_texts.cpp rules/check_texts.cpp rules/command_texts.cpp
@@ -77,8 +78,8 @@ compile() {
         dos/engine/history_index.cpp | dos/engine/area_commit.cpp | dos/engine/work_file_name.cpp | \
         platform/dos/program_context.cpp | platform/dos/dos_folder.cpp | \
         platform/dos/dos_report.cpp | platform/dos/program_parts.cpp | rules/command_texts.cpp | \
-        rules/command_words.cpp | rules/report_texts.cpp | rules/area_fitness.cpp | \
-        platform/dos/fault_injection.cpp)
+        platform/dos/break_handlers.cpp | platform/dos/fault_injection.cpp | \
+        rules/command_words.cpp | rules/report_texts.cpp | rules/area_fitness.cpp)
         extra=(-Oz)
         ;;
     esac
@@ -114,8 +115,8 @@ link() {
 }
 
 # The later parts, linked as programs of their own, go into the first part's .parts section,
-# each at offset 100h of its 64 KiB (its 32-byte header left out); the 256 bytes before are
-# where the first part puts a copy of the PSP.
+# each at offset 100h of its 64 KiB with its 32-byte header just before, from which the first
+# part learns the length it copies down to the PSP's segment.
 mkdir -p "$build/parts"
 link parts/CHANGES "${base[@]}" "${front_end[@]}" "${changes_part[@]}"
 link parts/HISTORY "${base[@]}" "${front_end[@]}" "${history_part[@]}"
@@ -123,14 +124,14 @@ link parts/STATES "${base[@]}" "${front_end[@]}" "${states_part[@]}"
 cat >"$build/objects/parts.s" <<PARTS
     .section .parts,"a",@progbits
     .p2align 16
-    .fill 256
-    .incbin "$build/parts/CHANGES.EXE", 32
+    .fill 224
+    .incbin "$build/parts/CHANGES.EXE"
     .p2align 16
-    .fill 256
-    .incbin "$build/parts/HISTORY.EXE", 32
+    .fill 224
+    .incbin "$build/parts/HISTORY.EXE"
     .p2align 16
-    .fill 256
-    .incbin "$build/parts/STATES.EXE", 32
+    .fill 224
+    .incbin "$build/parts/STATES.EXE"
 PARTS
 "$clang" --target=i386-unknown-none-elf -c "$build/objects/parts.s" -o "$build/objects/parts.o"
 link ZELMOR "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "$build/objects/parts.o"

@@ -17,12 +17,11 @@ extern char program_paragraphs[];
 extern "C" [[noreturn]] void start_program() {
     for (char* byte = __bss_start; byte != __bss_end; ++byte)
         *reinterpret_cast<volatile char*>(byte) = 0;
-    // Blocks that AH=48h gives must lie above the program, so its own block is cut to its parts;
-    // a later part keeps the parts before it, since its block starts at the PSP.
+    // Blocks that AH=48h gives must lie above the program, so its own block is cut to its
+    // parts; every part runs at the PSP's segment, where its block starts, so a later part,
+    // linked alone, keeps its own 64 KiB.
     const auto paragraphs = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(program_paragraphs));
-    const auto parts_before = static_cast<uint16_t>(own_segment() - program_prefix_segment());
-    if (dos_resize_program_block(static_cast<uint16_t>(parts_before + paragraphs)) !=
-        DosError::None)
+    if (dos_resize_program_block(paragraphs) != DosError::None)
         dos_exit(ExitStatus::Failure);
     for (Constructor* constructor = __init_array_start; constructor != __init_array_end;
          ++constructor)

@@ -1071,6 +1071,20 @@ static std::function<void(const fs::path&)> many_of(const AreaKind& kind, std::s
     return [&kind, count](const fs::path& system) { write_areas(system, kind, many_names(count)); };
 }
 
+// Without XMS the records lie in conventional memory, and a run holds only its own part's 64 KiB
+// of it (each part is moved down to the PSP's segment before it runs): under the launcher these
+// sizes are past what a run could take while it kept the parts below its own (1,725 and 1,863
+// message areas, 2,242 and 2,481 file areas were the most), and below what one takes now (1,995
+// and 2,155, 2,592 and 2,869), by enough that the index is still written.
+TEST(DosBuild, SortsAndMovesWithoutXmsFilesAsLargeAsConventionalMemoryHolds) {
+    compare_changes(
+        {{"messages: SORT ALL", {{"messages", "sort", "all"}}, many_of(message_areas, 1850)},
+         {"messages: MOVE", {{"messages", "move", "1", "2", "9"}}, many_of(message_areas, 2000)},
+         {"files: SORT ALL", {{"files", "sort", "all"}}, many_of(file_areas, 2400)},
+         {"files: MOVE", {{"files", "move", "1", "2", "9"}}, many_of(file_areas, 2650)}},
+        ExtendedMemory::Absent);
+}
+
 // The commands on files of 65,534 areas of either kind; every record lies in extended memory
 // and the sort's keys take runs that are merged.
 static std::vector<ChangeRow> largest_change_rows(const AreaKind& kind) {
@@ -1499,6 +1513,113 @@ TEST(DosBuild, EveryFaultOfALargeMoveLeavesTheOldOrTheNewAreaFile) {
                       .most_calls = 150,
                       .every = 10,
                       .dense_end = 80});
+}
+
+// A Ctrl-C at any call of a SORT (int 23h raised there as DOS raises it, by the fault
+// injector's nC) ends the run through its own end: before the commit's renames, with the
+// failure status and the area file and its states as they were; once they have begun, it is
+// held until the commit is done, and the run then ends with the success status, its folder
+// finished, as it does for a Ctrl-C after the commit. No Ctrl-C leaves a commit halfway for
+// the next run to settle, and none gives the failure status once the change stands.
+TEST(DosBuild, ACtrlCEndsASortBeforeItsCommitOrOnceItIsDone) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    const FaultedRun run = {" messages sort all", change_states, change_state_bytes, ""};
+    std::vector<std::string> faults = {"0"};
+    for (const std::size_t call : faulted_calls(run))
+        faults.push_back(std::to_string(call) + "C");
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory system_root;
+    std::vector<DosJob> jobs;
+    for (std::size_t point = 0; point < faults.size(); ++point) {
+        const std::string folder = "J" + std::to_string(100 + point);
+        fs::create_directories(work_root.path / folder);
+        prepare_faulted_folder(system_root.path / folder, run);
+        jobs.push_back({.folder = "W:\\" + folder,
+                        .tail = run.tail,
+                        .environment = {"RA=R:\\" + folder, "ZELMOR_FAULT=" + faults[point]}});
+    }
+    const DosSession session =
+        run_dos_session({{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    ASSERT_EQ(session.results[0].status, 0) << session.results[0].error;
+    const TemporaryDirectory before;
+    prepare_faulted_folder(before.path, run);
+    const std::string old_content = read_file_bytes(before.path / "MESSAGES.RA");
+    const fs::path clean = system_root.path / "J100";
+    int stopped = 0;
+    int held = 0;
+    for (std::size_t point = 1; point < faults.size(); ++point) {
+        SCOPED_TRACE("fault " + faults[point]);
+        const fs::path folder = system_root.path / ("J" + std::to_string(100 + point));
+        const DosResult& result = session.results[point];
+        EXPECT_FALSE(fs::exists(folder / "MESSAGES.ZOL"));
+        if (result.status == 1) {
+            ++stopped;
+            EXPECT_TRUE(read_file_bytes(folder / "MESSAGES.RA") == old_content) << result.error;
+            EXPECT_TRUE(read_file_bytes(folder / "MESSAGES.TMP") == state_one);
+            EXPECT_TRUE(read_file_bytes(folder / "MESSAGES.T02") == state_two);
+            EXPECT_FALSE(fs::exists(folder / "MESSAGES.T03"));
+            continue;
+        }
+        ASSERT_EQ(result.status, 0) << result.error;
+        EXPECT_FALSE(fs::exists(folder / "MESSAGES.ZNW"));
+        for (const char* name : {"MESSAGES.RA", "MESSAGES.TMP", "MESSAGES.T02", "MESSAGES.T03"})
+            EXPECT_TRUE(read_file_bytes(folder / name) == read_file_bytes(clean / name)) << name;
+        // A run that finished its commit under a held Ctrl-C ends before its summary.
+        held += result.error.find("to take it back") == std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(stopped, 15);
+    EXPECT_GT(held, 0);
+    EXPECT_EQ(session.results[faults.size() - 1].status, 0);
+}
+
+// A run ended by a Ctrl-C, by an Abort at a critical error that DOS lets the run turn into a
+// Fail (its failure reported, status 1), or by one it does not (DOS ends the run; status 99 from
+// the injector) hands its XMS block back: five runs of each on a file of 65,534 areas would
+// hold more extended memory than the session has (15,616 KiB each of 63 MiB) if they kept it,
+// and the SORT after each five must still take the file through XMS.
+TEST(DosBuild, ACtrlCOrAnAbortHandsTheExtendedMemoryBack) {
+    if (const std::optional<std::string> reason = dos_tests_unavailable())
+        GTEST_SKIP() << *reason;
+    const TemporaryDirectory work_root;
+    const TemporaryDirectory system_root;
+    const TemporaryDirectory host_root;
+    for (const fs::path& root : {system_root.path, host_root.path})
+        write_areas(root, message_areas, many_names(most_areas));
+    const std::vector<std::string> ways = {"C", "A", "N"};
+    std::vector<DosJob> jobs;
+    for (const std::string& way : ways) {
+        for (int round = 0; round < 5; ++round)
+            jobs.push_back({.folder = "W:\\",
+                            .tail = " messages sort all",
+                            .environment = {"RA=R:\\", "ZELMOR_FAULT=30" + way}});
+        jobs.push_back(
+            {.folder = "W:\\", .tail = " messages sort all", .environment = {"RA=R:\\"}});
+    }
+    const DosSession session =
+        run_dos_session({{work_drive, work_root.path}, {system_drive, system_root.path}}, jobs);
+    ASSERT_EQ(session.problem, "");
+    const std::map<std::string, int> status_of_way = {{"C", 1}, {"A", 1}, {"N", ended_by_injector}};
+    for (std::size_t job = 0; job < jobs.size(); ++job) {
+        const std::string& way = ways[job / 6];
+        SCOPED_TRACE("run " + std::to_string(job) + ", " + way);
+        const DosResult& result = session.results[job];
+        if (job % 6 == 5) {
+            EXPECT_EQ(result.status, 0) << result.error;
+            continue;
+        }
+        EXPECT_EQ(result.status, status_of_way.at(way)) << result.error;
+        if (way == "A") {
+            EXPECT_NE(result.error.find("Failed at DOS's critical error prompt"), std::string::npos)
+                << result.error;
+        }
+    }
+    run_tool({.words = {"messages", "sort", "all"},
+              .system_directory = host_root.path,
+              .working_directory = work_root.path});
+    EXPECT_TRUE(read_file_bytes(system_root.path / "MESSAGES.RA") ==
+                read_file_bytes(host_root.path / "MESSAGES.RA"));
 }
 
 // With all ten states kept, a change that is not made keeps all ten, the oldest too; one that

@@ -5,6 +5,7 @@
 #include "dos/commands/handed_command.h"
 #include "dos/commands/tool_words.h"
 #include "dos/runtime.h"
+#include "platform/dos/break_handlers.h"
 #include "platform/dos/program_context.h"
 
 static int show_usage(DosOutcome outcome) {
@@ -20,12 +21,14 @@ static int show_usage(DosOutcome outcome) {
 
 // The words are parsed before the banner is printed, since AREAS - keeps standard output for
 // the listing alone; parsing touches nothing. A command of another part goes there before any
-// DOS call of the run, so that the part makes every call the run makes, the banner's too.
+// DOS call of the run, so that the part makes every call the run makes, the banner's too; the
+// handlers of Ctrl-C and critical errors are taken only once the part that runs is in place.
 static int run_command_words(const CommandWords& words) {
     static DosCommand command;
     parse_command(words.words, words.count, command);
     if (command.outcome == DosOutcome::Run) {
         enter_command_part(command);
+        take_break_handlers();
         return run_command(command);
     }
     show_banner(command.banner);

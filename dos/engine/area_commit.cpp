@@ -3,6 +3,7 @@
 
 #include "dos/engine/area_folder.h"
 #include "dos/engine/stopped_commit.h"
+#include "platform/dos/break_handlers.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_report.h"
 #include "rules/area_history.h"
@@ -149,6 +150,8 @@ static void set_state_aside(const AreaKind& kind, CommitPaths& paths, size_t vac
 }
 
 void commit_written_file(const AreaKind& kind, const char* new_path, size_t vacated) {
+    // A Ctrl-C halfway through the renames would leave the folder for the next run to settle.
+    hold_breaks();
     CommitPaths paths;
     paths.new_path = new_path;
     paths.set_aside_path[0] = '\0';
@@ -163,6 +166,7 @@ void commit_written_file(const AreaKind& kind, const char* new_path, size_t vaca
     if (const DosError error = finish_chain(kind, paths.old_path, paths.set_aside_path);
         error != DosError::None)
         warn_unfinished_chain(kind, paths, error);
+    end_break_hold();
 }
 
 static DosError stamp_by_name(const char* area_path, AreaFileStamp& stamp) {

@@ -3,6 +3,7 @@
 // pointed at it for the call alone, since clang's code relies on DS being our segment.
 #include "platform/dos/dos_calls.h"
 
+#include "platform/dos/break_handlers.h"
 #include "platform/dos/fault_injection.h"
 
 namespace {
@@ -18,6 +19,7 @@ struct Registers {
 constexpr uint16_t general_failure = 31;
 constexpr uint16_t sharing_violation = 32;
 constexpr uint16_t access_denied = 5;
+constexpr uint16_t failed_on_critical_error = 83;
 
 static ProgramEndHook program_end_hook = nullptr;
 
@@ -25,7 +27,7 @@ void set_program_end_hook(ProgramEndHook hook) {
     program_end_hook = hook;
 }
 
-static void run_program_end_hook() {
+void run_program_end_hook() {
     const ProgramEndHook hook = program_end_hook;
     program_end_hook = nullptr;
     if (hook != nullptr)
@@ -69,9 +71,25 @@ static void append_as_another_program(uint16_t path) {
     call_dos_uncounted(registers);
 }
 
+[[noreturn]] static void end_as_injected() {
+    uint16_t ax = 0x4C00 | ended_by_injector_status;
+    asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    __builtin_unreachable();
+}
+
+// A critical error answered with Abort: the call fails where the run's handler made the answer
+// a Fail, as DOS fails it; otherwise DOS ends the run there, without its end hook.
+static void inject_abort(Registers& registers, InjectedFault fault) {
+    const auto allowed = static_cast<uint8_t>(retry_allowed | ignore_allowed |
+                                              (fault == InjectedFault::Abort ? fail_allowed : 0));
+    if (raise_aborted_critical_error(allowed) != answer_fail)
+        end_as_injected();
+    registers.ax = failed_on_critical_error;
+}
+
 // Whether the tests' fault injector takes the call instead of DOS: it fails as a general
-// failure, or the program ends there. Where the injector writes as another program would, the
-// call is then made as usual.
+// failure or after a critical error, or the program ends there. Where the injector writes as
+// another program would, or presses Ctrl-C, the call is then made as usual.
 static bool injected(Registers& registers) {
     const uint8_t number = static_cast<uint8_t>(registers.ax >> 8);
     const InjectedFault fault = injected_fault(registers.ax);
@@ -82,10 +100,17 @@ static bool injected(Registers& registers) {
             append_as_another_program(registers.dx);
         return false;
     }
+    if (fault == InjectedFault::Break) {
+        raise_break();
+        return false;
+    }
+    if (fault == InjectedFault::Abort || fault == InjectedFault::AbortWithoutFail) {
+        inject_abort(registers, fault);
+        return true;
+    }
     if (fault == InjectedFault::End) {
         run_program_end_hook();
-        uint16_t ax = 0x4C00 | ended_by_injector_status;
-        asm volatile("int $0x21" : "+a"(ax) : : "memory");
+        end_as_injected();
     }
     registers.ax = fault == InjectedFault::Share      ? sharing_violation
                    : fault == InjectedFault::ReadOnly ? access_denied

@@ -39,6 +39,8 @@ enum class DosError : uint16_t {
     DiskFull = 39,
     FileExists = 80,
     CannotMake = 82,
+    // A call that met a critical error the operator answered with Fail (or Abort, made a Fail).
+    FailedOnCriticalError = 83,
 };
 
 using DosHandle = uint16_t;
@@ -155,6 +157,8 @@ uint16_t program_prefix_segment();
 // free with the program, such as an XMS block): called once, before AH=4Ch.
 using ProgramEndHook = void (*)();
 void set_program_end_hook(ProgramEndHook hook);
+// Calls the hook, once, where DOS itself ends the program (an Abort that allows no Fail).
+void run_program_end_hook();
 
 [[noreturn]] void dos_exit(ExitStatus status);
 // For the launcher, which passes on statuses that are not the tool's.

@@ -37,6 +37,7 @@ static constexpr ErrorText error_texts[] = {
     {DosError::DiskFull, "Disk full"},
     {DosError::FileExists, "File exists"},
     {DosError::CannotMake, "Cannot make directory entry"},
+    {DosError::FailedOnCriticalError, "Failed at DOS's critical error prompt"},
 };
 
 const char* dos_error_text(DosError error) {

@@ -29,7 +29,8 @@ static bool is_file_function(uint8_t function) {
 
 // "12" fails the 12th call, "12E" ends the program there, "12S" fails it as a sharing
 // violation, "12W" writes before it as another program, "1R" makes every file read-only (the
-// number counts for nothing there); anything else injects nothing.
+// number counts for nothing there), "12C" presses Ctrl-C before it, "12A" and "12N" abort it at
+// a critical error; anything else injects nothing.
 static void read_plan() {
     plan.read = true;
     char value[16];
@@ -38,15 +39,19 @@ static void read_plan() {
     size_t position = 0;
     for (; value[position] >= '0' && value[position] <= '9' && position < 9; ++position)
         plan.target = plan.target * 10 + static_cast<uint32_t>(value[position] - '0');
+    static constexpr char marks[] = "ESWRCAN";
+    static constexpr InjectedFault marked_faults[] = {
+        InjectedFault::End,      InjectedFault::Share, InjectedFault::WriteBefore,
+        InjectedFault::ReadOnly, InjectedFault::Break, InjectedFault::Abort,
+        InjectedFault::AbortWithoutFail};
     const char how = value[position];
-    const bool marked = how == 'E' || how == 'S' || how == 'W' || how == 'R';
+    size_t mark = 0;
+    while (marks[mark] != '\0' && marks[mark] != how)
+        ++mark;
+    const bool marked = marks[mark] != '\0';
     if (plan.target == 0 || value[position + (marked ? 1 : 0)] != '\0')
         return;
-    plan.action = how == 'E'   ? InjectedFault::End
-                  : how == 'S' ? InjectedFault::Share
-                  : how == 'W' ? InjectedFault::WriteBefore
-                  : how == 'R' ? InjectedFault::ReadOnly
-                               : InjectedFault::Fail;
+    plan.action = marked ? marked_faults[mark] : InjectedFault::Fail;
 }
 
 InjectedFault injected_fault(uint16_t ax) {

@@ -8,12 +8,27 @@
 // byte more at the file's end), as DOS without SHARE lets one come while a run works; with
 // ZELMOR_FAULT=nR (whatever n) every file is read-only for the whole run, as DOS keeps the
 // attribute (DOSBox keeps none on a folder it mounts): a removal fails with Access denied
-// unless the call just before it cleared the attributes. Without it no call is touched.
+// unless the call just before it cleared the attributes; with ZELMOR_FAULT=nC the operator
+// presses Ctrl-C there (int 23h, raised as DOS raises it, before the call is made); with
+// ZELMOR_FAULT=nA the call meets a critical error the operator answers with Abort (int 24h, the
+// prompt's answer given in its place), and with nN the same where DOS allows no Fail (a run's
+// Abort then ends it there with status 99, as DOS would, its files as they are). DOSBox raises
+// neither interrupt for a run that no one types at. Without it no call is touched.
 #pragma once
 
 #include <stdint.h>
 
-enum class InjectedFault { None, Fail, End, Share, WriteBefore, ReadOnly };
+enum class InjectedFault {
+    None,
+    Fail,
+    End,
+    Share,
+    WriteBefore,
+    ReadOnly,
+    Break,
+    Abort,
+    AbortWithoutFail
+};
 
 constexpr uint8_t ended_by_injector_status = 99;
 
