@@ -40,10 +40,13 @@ static void read_plan() {
     for (; value[position] >= '0' && value[position] <= '9' && position < 9; ++position)
         plan.target = plan.target * 10 + static_cast<uint32_t>(value[position] - '0');
     static constexpr char marks[] = "ESWRCAN";
-    static constexpr InjectedFault marked_faults[] = {
-        InjectedFault::End,      InjectedFault::Share, InjectedFault::WriteBefore,
-        InjectedFault::ReadOnly, InjectedFault::Break, InjectedFault::Abort,
-        InjectedFault::AbortWithoutFail};
+    static constexpr InjectedFault marked_faults[] = {InjectedFault::End,
+                                                      InjectedFault::Share,
+                                                      InjectedFault::WriteBefore,
+                                                      InjectedFault::ReadOnly,
+                                                      InjectedFault::Break,
+                                                      InjectedFault::Abort,
+                                                      InjectedFault::AbortWithoutFail};
     const char how = value[position];
     size_t mark = 0;
     while (marks[mark] != '\0' && marks[mark] != how)
