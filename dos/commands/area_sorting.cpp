@@ -1,13 +1,14 @@
 // SORT and MOVE: the old areas are read whole (dos/engine/area_change.h) and every check that
-// can refuse is made before anything is written. A sort orders keys of ten bytes, an 8-byte
-// folded prefix of the name and the area's number, with a quicksort (a heap sort where it
-// splits badly); keys with equal prefixes are sorted again by the next sixteen bytes of their
-// names, and so on until the names part, and equal names by their numbers, so that equal names
-// keep their order as the host build's sort keeps them. Keys that fit one DOS block are sorted
-// there; more (a range of over 3,640 areas, whose records lie in extended memory) are sorted in
-// runs of one block each, kept in extended memory, and merged into the order of the whole range,
-// which is read back a window at a time. The new file is told position by position as the old area
-// it takes, and written and committed by dos/engine/area_change.h.
+// can refuse is made before anything is written. A sort orders keys of 26 bytes, a 24-byte
+// folded prefix of the name and the area's number, made from each piece of the file as it is
+// read, with a quicksort (a heap sort where it splits badly) that walks a window of keys through
+// FS; keys with equal prefixes are sorted again by the next 24 bytes of their names, and so on
+// until the names part, and equal names by their numbers, so that equal names keep their order
+// as the host build's sort keeps them. Keys that fit one window are sorted there; more (a range
+// of over 2,520 areas) are sorted in runs of one window each, kept in extended memory or in one
+// DOS block, and merged into the order of the whole range, which is read back a window at a
+// time. The new file is told position by position as the old area it takes, and written and
+// committed by dos/engine/area_change.h.
 #include "dos/commands/area_sorting.h"
 
 #include "dos/engine/area_change.h"
@@ -21,9 +22,9 @@
 #include "rules/range_texts.h"
 
 namespace {
-// Sixteen bytes: most names that share their first eight share more, as groups of areas are
-// named alike, and each further sixteen bytes cost a reading of the group's names.
-constexpr uint16_t prefix_words = 4;
+// Twenty-four bytes: areas are named in groups that share their first words, and each further
+// prefix costs a reading of the group's names, in the sort and again in the merge.
+constexpr uint16_t prefix_words = 6;
 constexpr uint16_t prefix_size = 4 * prefix_words;
 
 // The prefix's bytes as numbers of four, the first byte highest, so that compares of numbers
@@ -33,18 +34,23 @@ struct [[gnu::packed]] SortKey {
     uint16_t index;
 };
 
-// As many keys as one DOS block holds within its segment's window: a run of the sort.
+// As many keys as one window of a segment holds: a run of the sort. They fill 4,095 paragraphs
+// exactly, so that the runs of a DOS block each start a segment of their own.
 constexpr uint32_t run_keys = 0xFFFF / sizeof(SortKey);
+static_assert(run_keys * sizeof(SortKey) % 16 == 0);
+constexpr uint16_t run_paragraphs = run_keys * sizeof(SortKey) / 16;
 constexpr uint32_t most_runs = (most_areas + run_keys - 1) / run_keys;
-// The merged order is kept in extended memory after the runs, a 2-byte area index a place, and
-// read back in windows of 32 KiB.
+// The merged order is kept after the runs, a 2-byte area index a place: in extended memory,
+// read back in windows of 32 KiB, or in a DOS block.
 constexpr uint32_t order_window = 16 * 1024;
 constexpr uint16_t spare_per_area = sizeof(SortKey) + sizeof(uint16_t);
 
 enum class SortedIn : uint8_t { Keys, MergedOrder };
 
 // The range's areas counted from 0, [first, end), and where their keys lie in sorted order:
-// in the keys' block, or merged in extended memory with a window of it in `keys`.
+// in the keys' block, or merged after the runs with a window of it in `keys`. The keys are made
+// as the file's pieces pass; `control_area` is the first of the range whose name holds a control
+// character (`end` where none does).
 struct SortedRange {
     const FarAreas* areas = nullptr;
     uint32_t first = 0;
@@ -55,6 +61,11 @@ struct SortedRange {
     SortedIn sorted_in = SortedIn::Keys;
     uint32_t window_first = 0;
     uint32_t window_count = 0;
+    uint16_t order = 0;
+    uint32_t control_area = 0;
+    bool keys_missing = false;
+    uint16_t lower = 0;
+    uint16_t upper = 0;
 };
 
 SortedRange sorted;
@@ -66,19 +77,17 @@ static FarAddress key_address(uint16_t keys, uint32_t index) {
     return far_address(keys, index * sizeof(SortKey));
 }
 
-// These and the compares are called, not inlined, where the sort walks the keys: the part's
-// 64 KiB has little room.
-[[gnu::noinline]] static SortKey key_at(uint16_t keys, uint32_t index) {
+static SortKey key_at(uint16_t keys, uint32_t index) {
     SortKey key;
     far_copy_in(&key, key_address(keys, index), sizeof key);
     return key;
 }
 
-[[gnu::noinline]] static void put_key(uint16_t keys, uint32_t index, const SortKey& key) {
+static void put_key(uint16_t keys, uint32_t index, const SortKey& key) {
     far_copy_out(key_address(keys, index), &key, sizeof key);
 }
 
-[[gnu::noinline]] static bool holds_line_end(const SortKey& key) {
+static bool holds_line_end(const SortKey& key) {
     for (const uint32_t word : key.words) {
         for (unsigned shift = 0; shift < 32; shift += 8) {
             if (((word >> shift) & 0xFF) == stored_line_end)
@@ -98,7 +107,7 @@ static bool same_prefix(const SortKey& first, const SortKey& second) {
 
 // By the prefix, then by the area's number: the names are told apart by the prefixes of ever
 // later bytes (sort_keys), so no compare reads a name.
-[[gnu::noinline]] static bool key_before(const SortKey& first, const SortKey& second) {
+[[gnu::always_inline]] static inline bool key_before(const SortKey& first, const SortKey& second) {
     for (uint16_t word = 0; word < prefix_words; ++word) {
         if (first.words[word] != second.words[word])
             return first.words[word] < second.words[word];
@@ -106,7 +115,64 @@ static bool same_prefix(const SortKey& first, const SortKey& second) {
     return first.index < second.index;
 }
 
-// The name's folded bytes from `from` on, sixteen at most, with its line end where it ends among
+// The sort proper walks the keys of one window with FS loaded once, as far_memory.h's helpers
+// do for a single access: a helper's call for each key read or written cost most of a sort's
+// time. The window is checked where a range of keys is sorted.
+using FarKey = SortKey __attribute__((address_space(257)));
+
+static void load_keys_segment(uint16_t segment) {
+    asm volatile("movw %0, %%fs" : : "r"(segment) : "memory");
+}
+
+[[gnu::always_inline]] static inline FarKey* far_key(uint32_t index) {
+    return reinterpret_cast<FarKey*>(static_cast<uintptr_t>(index * sizeof(SortKey)));
+}
+
+[[gnu::always_inline]] static inline SortKey load_key(uint32_t index) {
+    const FarKey* from = far_key(index);
+    SortKey key;
+    for (uint16_t word = 0; word < prefix_words; ++word)
+        key.words[word] = from->words[word];
+    key.index = from->index;
+    return key;
+}
+
+[[gnu::always_inline]] static inline void store_key(uint32_t index, const SortKey& key) {
+    FarKey* to = far_key(index);
+    for (uint16_t word = 0; word < prefix_words; ++word)
+        to->words[word] = key.words[word];
+    to->index = key.index;
+}
+
+// Whether the key at `index` comes before `key`: most compares end at the first word, so the
+// words are read only as far as they agree.
+[[gnu::always_inline]] static inline bool far_key_before(uint32_t index, const SortKey& key) {
+    const FarKey* far = far_key(index);
+    for (uint16_t word = 0; word < prefix_words; ++word) {
+        const uint32_t value = far->words[word];
+        if (value != key.words[word])
+            return value < key.words[word];
+    }
+    return far->index < key.index;
+}
+
+[[gnu::always_inline]] static inline bool key_before_far(const SortKey& key, uint32_t index) {
+    const FarKey* far = far_key(index);
+    for (uint16_t word = 0; word < prefix_words; ++word) {
+        const uint32_t value = far->words[word];
+        if (value != key.words[word])
+            return key.words[word] < value;
+    }
+    return key.index < far->index;
+}
+
+static void swap_keys(uint32_t first, uint32_t second) {
+    const SortKey key = load_key(first);
+    store_key(first, load_key(second));
+    store_key(second, key);
+}
+
+// The name's folded bytes from `from` on, 24 at most, with its line end where it ends among
 // them and zero bytes after it; the name is `from` bytes long at least.
 static void fill_prefix(SortKey& key, const char* name, size_t length, size_t from) {
     unsigned char bytes[prefix_size] = {};
@@ -121,19 +187,7 @@ static void fill_prefix(SortKey& key, const char* name, size_t length, size_t fr
     }
 }
 
-// The key of an area, and whether its name holds a control character.
-static bool make_key(const FarAreas& areas, uint32_t index, SortKey& key) {
-    char name[largest_record_size];
-    const size_t length = copy_name(areas, index, name);
-    bool control = false;
-    for (size_t letter = 0; letter < length; ++letter)
-        control = control || static_cast<unsigned char>(name[letter]) < 32;
-    fill_prefix(key, name, length, 0);
-    key.index = static_cast<uint16_t>(index);
-    return control;
-}
-
-// The keys [base, base + count) of the block.
+// The keys [base, base + count) of the window whose segment FS holds.
 struct KeyRange {
     uint16_t keys;
     uint32_t base;
@@ -141,89 +195,71 @@ struct KeyRange {
 };
 
 static void sift_down(const KeyRange& range, uint32_t root, uint32_t count) {
-    SortKey moving = key_at(range.keys, range.base + root);
+    const SortKey moving = load_key(range.base + root);
     for (;;) {
         uint32_t child = 2 * root + 1;
         if (child >= count)
             break;
-        SortKey larger_child = key_at(range.keys, range.base + child);
-        if (child + 1 < count) {
-            const SortKey right = key_at(range.keys, range.base + child + 1);
-            if (key_before(larger_child, right)) {
-                larger_child = right;
-                ++child;
-            }
-        }
-        if (!key_before(moving, larger_child))
+        if (child + 1 < count &&
+            far_key_before(range.base + child, load_key(range.base + child + 1)))
+            ++child;
+        if (!key_before_far(moving, range.base + child))
             break;
-        put_key(range.keys, range.base + root, larger_child);
+        store_key(range.base + root, load_key(range.base + child));
         root = child;
     }
-    put_key(range.keys, range.base + root, moving);
+    store_key(range.base + root, moving);
 }
 
 static void heap_sort(const KeyRange& range) {
     for (uint32_t root = range.count / 2; root > 0; --root)
         sift_down(range, root - 1, range.count);
     for (uint32_t end = range.count; end > 1; --end) {
-        const SortKey top = key_at(range.keys, range.base);
-        put_key(range.keys, range.base, key_at(range.keys, range.base + end - 1));
-        put_key(range.keys, range.base + end - 1, top);
+        swap_keys(range.base, range.base + end - 1);
         sift_down(range, 0, end - 1);
     }
 }
 
 static void insertion_sort(const KeyRange& range) {
-    for (uint32_t place = 1; place < range.count; ++place) {
-        const SortKey moving = key_at(range.keys, range.base + place);
+    for (uint32_t place = range.base + 1; place < range.base + range.count; ++place) {
+        const SortKey moving = load_key(place);
         uint32_t hole = place;
-        for (; hole > 0; --hole) {
-            const SortKey before = key_at(range.keys, range.base + hole - 1);
-            if (!key_before(moving, before))
-                break;
-            put_key(range.keys, range.base + hole, before);
-        }
-        put_key(range.keys, range.base + hole, moving);
+        for (; hole > range.base && key_before_far(moving, hole - 1); --hole)
+            store_key(hole, load_key(hole - 1));
+        store_key(hole, moving);
     }
-}
-
-static void swap_keys(uint16_t keys, uint32_t first, uint32_t second) {
-    const SortKey key = key_at(keys, first);
-    put_key(keys, first, key_at(keys, second));
-    put_key(keys, second, key);
 }
 
 // The range's first, middle and last keys put in order, the middle one the pivot; then every
 // key below it to the left and above it to the right. The last place of the left part.
 static uint32_t partition(const KeyRange& range) {
-    const uint16_t keys = range.keys;
     const uint32_t low = range.base;
     const uint32_t high = range.base + range.count - 1;
     const uint32_t middle = range.base + range.count / 2;
-    if (key_before(key_at(keys, middle), key_at(keys, low)))
-        swap_keys(keys, middle, low);
-    if (key_before(key_at(keys, high), key_at(keys, middle))) {
-        swap_keys(keys, high, middle);
-        if (key_before(key_at(keys, middle), key_at(keys, low)))
-            swap_keys(keys, middle, low);
+    if (far_key_before(middle, load_key(low)))
+        swap_keys(middle, low);
+    if (far_key_before(high, load_key(middle))) {
+        swap_keys(high, middle);
+        if (far_key_before(middle, load_key(low)))
+            swap_keys(middle, low);
     }
-    const SortKey pivot = key_at(keys, middle);
+    const SortKey pivot = load_key(middle);
     uint32_t left = low;
     uint32_t right = high;
     for (;;) {
-        while (key_before(key_at(keys, ++left), pivot)) {
+        while (far_key_before(++left, pivot)) {
         }
-        while (key_before(pivot, key_at(keys, --right))) {
+        while (key_before_far(pivot, --right)) {
         }
         if (left >= right)
             return right;
-        swap_keys(keys, left, right);
+        swap_keys(left, right);
     }
 }
 
 // A quicksort, the smaller part sorted first so that the depth stays small, that hands a range
 // to the heap sort where it has split badly too often: so no order of names makes it slow.
-static void sort_by_keys(KeyRange range, uint32_t depth_left) {
+static void quicksort(KeyRange range, uint32_t depth_left) {
     constexpr uint32_t small_range = 12;
     while (range.count > small_range) {
         if (depth_left-- == 0) {
@@ -238,16 +274,22 @@ static void sort_by_keys(KeyRange range, uint32_t depth_left) {
             left = right;
             right = larger;
         }
-        sort_by_keys(left, depth_left);
+        quicksort(left, depth_left);
         range = right;
     }
     insertion_sort(range);
 }
 
+static void sort_by_keys(const KeyRange& range) {
+    check_far_window({range.keys, 0}, (range.base + range.count) * sizeof(SortKey));
+    load_keys_segment(range.keys);
+    quicksort(range, 2 * 16);
+}
+
 static void sort_keys(const FarAreas& areas, const KeyRange& range, size_t from);
 
 // A group of keys with equal prefixes that hold no line end, names that agree up to `from`:
-// their prefixes become the next sixteen bytes of their names, and they are sorted again; then
+// their prefixes become the next 24 bytes of their names, and they are sorted again; then
 // each gets back the prefix the group shares, so that every key ends with its name's first
 // bytes, which the merge of runs compares.
 // The name's buffer is on the stack only while the prefixes are made, not through the sorts
@@ -275,9 +317,9 @@ static void sort_group(const FarAreas& areas, const KeyRange& group, size_t from
 
 // Sorted by prefix and number, then each group whose names agree past the prefix sorted by the
 // bytes that follow, until the names part or end; equal names stay in the order of their
-// numbers. So each name is read once for each sixteen bytes it shares with another.
+// numbers. So each name is read once for each 24 bytes it shares with another.
 static void sort_keys(const FarAreas& areas, const KeyRange& range, size_t from) {
-    sort_by_keys(range, 2 * 16);
+    sort_by_keys(range);
     uint32_t group = 0;
     SortKey first = range.count > 0 ? key_at(range.keys, range.base) : SortKey{};
     for (uint32_t place = 1; place <= range.count; ++place) {
@@ -304,49 +346,109 @@ static void sort_keys(const FarAreas& areas, const KeyRange& range, size_t from)
     refuse(next_step.bytes);
 }
 
-// The keys of the areas [first, end) into the block from its start, counting the empty ones:
-// the first area whose name holds a control character is refused, since the name list SORT
-// orders is a text of lines.
-static void make_keys(const FarAreas& areas, uint32_t first, uint32_t end, uint16_t keys,
-                      uint32_t& empty_count) {
-    for (uint32_t index = first; index < end; ++index) {
-        SortKey key;
-        if (make_key(areas, index, key))
-            refuse_control_character(areas, index);
-        if (key.words[0] >> 24 == stored_line_end)
-            ++empty_count;
-        put_key(keys, index - first, key);
-    }
+// The range's areas of a file of `count` areas, as sort_areas takes them.
+static void set_range(SortedRange& range, uint32_t count) {
+    const uint32_t last = range.upper == last_area_marker ? count : range.upper;
+    const uint32_t first = range.lower - 1u;
+    range.first = smaller(first, count);
+    range.end = smaller(last > first ? last : first, count);
+    range.control_area = range.end;
 }
 
-// Each run's keys made, sorted in the block and moved to extended memory after the records.
-static void sort_runs(const FarAreas& areas, SortedRange& range) {
-    for (uint32_t first = range.first; first < range.end; first += run_keys) {
-        const uint32_t end = smaller(first + run_keys, range.end);
-        make_keys(areas, first, end, range.keys, range.empty_count);
-        sort_keys(areas, {range.keys, 0, end - first}, 0);
-        move_extended(areas, areas.spare_offset + (first - range.first) * sizeof(SortKey),
-                      {range.keys, 0}, (end - first) * sizeof(SortKey), Direction::ToExtended);
-    }
+// A DOS block of `bytes`, if DOS gives it.
+static bool try_block(uint32_t bytes, uint16_t& segment) {
+    uint16_t largest = 0;
+    const auto paragraphs = static_cast<uint16_t>(bytes / 16 + 1);
+    return bytes < 0xA0000 && dos_allocate(paragraphs, segment, largest) == DosError::None;
 }
 
-// The range's keys, made before anything is shown; a range too large for one block is sorted
-// in runs then and there, to be merged once the sorting is told.
-static void key_range(const FarAreas& areas, SortedRange& range) {
+// Where the keys go as they are made: in extended memory, runs of them pass through a block of
+// one window; in conventional memory, and where they fill one window, all lie in one block.
+// Without the memory the block is missed, to be refused once the range has been judged, as the
+// host build judges it first.
+static void place_keys(SortedRange& range) {
+    set_range(range, range.areas->count);
     const uint32_t count = range.end - range.first;
-    if (areas.store == AreaStore::Conventional || count <= run_keys) {
-        range.keys = far_block(count * sizeof(SortKey));
-        make_keys(areas, range.first, range.end, range.keys, range.empty_count);
-        return;
+    const bool in_runs = range.areas->store == AreaStore::Extended && count > run_keys;
+    if (count > run_keys)
+        range.sorted_in = SortedIn::MergedOrder;
+    range.keys_missing = !try_block((in_runs ? run_keys : count) * sizeof(SortKey), range.keys);
+    if (range.sorted_in == SortedIn::MergedOrder && !in_runs && !range.keys_missing)
+        range.keys_missing = !try_block(count * sizeof(uint16_t), range.order);
+}
+
+// The key of an area from its record at `record`, and whether its name holds a control
+// character.
+static bool make_key(const AreaKind& kind, FarAddress record, uint32_t index, SortKey& key) {
+    constexpr uint16_t first_fetch = 32;
+    unsigned char bytes[largest_record_size];
+    const auto room = static_cast<uint16_t>(kind.record_size - name_offset);
+    far_copy_in(bytes, far_step(record, name_length_offset), first_fetch);
+    const uint16_t length = smaller<uint16_t>(bytes[0], room);
+    if (length + 1 > first_fetch)
+        far_copy_in(bytes, far_step(record, name_length_offset), static_cast<uint16_t>(length + 1));
+    bool control = false;
+    for (uint16_t letter = 1; letter <= length; ++letter)
+        control = control || bytes[letter] < 32;
+    fill_prefix(key, reinterpret_cast<const char*>(bytes + 1), length, 0);
+    key.index = static_cast<uint16_t>(index);
+    return control;
+}
+
+// A run of keys made in the block, moved to its place in extended memory after the records.
+static void move_run_out(const SortedRange& range, uint32_t run_first, uint32_t count) {
+    const FarAreas& areas = *range.areas;
+    move_extended(areas, areas.spare_offset + run_first * sizeof(SortKey), {range.keys, 0},
+                  count * sizeof(SortKey), Direction::ToExtended);
+}
+
+// The keys of the piece's areas that the range holds, counting the empty ones and noting the
+// first whose name holds a control character, since the name list SORT orders is a text of
+// lines.
+static void keys_of_piece(void* context, FarAddress piece, uint32_t first_area, uint16_t count) {
+    SortedRange& range = *static_cast<SortedRange*>(context);
+    if (range.keys == 0 && !range.keys_missing)
+        place_keys(range);
+    const bool in_runs =
+        range.areas->store == AreaStore::Extended && range.sorted_in == SortedIn::MergedOrder;
+    const uint32_t from = first_area > range.first ? first_area : range.first;
+    const uint32_t end = smaller(first_area + count, range.end);
+    const uint32_t record_size = range.areas->kind->record_size;
+    for (uint32_t index = from; index < end && !range.keys_missing; ++index) {
+        SortKey key;
+        const FarAddress record = far_step(piece, (index - first_area) * record_size);
+        if (make_key(*range.areas->kind, record, index, key) && range.control_area == range.end)
+            range.control_area = index;
+        if (key.words[0] >> 24 == stored_line_end)
+            ++range.empty_count;
+        const uint32_t place = index - range.first;
+        put_key(range.keys, in_runs ? place % run_keys : place, key);
+        if (in_runs && (place % run_keys == run_keys - 1 || index + 1 == range.end))
+            move_run_out(range, place - place % run_keys, place % run_keys + 1);
     }
-    range.sorted_in = SortedIn::MergedOrder;
-    range.keys = far_block(run_keys * sizeof(SortKey));
-    sort_runs(areas, range);
+}
+
+// Each run sorted in its own window: in extended memory moved into the block and back.
+static void sort_runs(const FarAreas& areas, SortedRange& range) {
+    const uint32_t count = range.end - range.first;
+    const bool extended = areas.store == AreaStore::Extended;
+    for (uint32_t first = 0; first < count; first += run_keys) {
+        const uint32_t keys = smaller(count - first, run_keys);
+        const uint32_t offset = areas.spare_offset + first * sizeof(SortKey);
+        const auto window = static_cast<uint16_t>(range.keys + (first / run_keys) * run_paragraphs);
+        if (extended)
+            move_extended(areas, offset, {range.keys, 0}, keys * sizeof(SortKey),
+                          Direction::FromExtended);
+        sort_keys(areas, {extended ? range.keys : window, 0, keys}, 0);
+        if (extended)
+            move_extended(areas, offset, {range.keys, 0}, keys * sizeof(SortKey),
+                          Direction::ToExtended);
+    }
 }
 
 namespace {
-// A sorted run being merged: its keys in extended memory up to `end` (places in the range),
-// those from `next` on not yet fetched, and a buffer of them in the keys' block.
+// A sorted run being merged: its keys up to `end` (places in the range), those from `next` on
+// not yet fetched; from extended memory through a buffer of them in the keys' block.
 struct MergedRun {
     uint32_t next = 0;
     uint32_t end = 0;
@@ -366,6 +468,12 @@ struct Merge {
 // The run's next key into its head; false where the run is spent.
 static bool advance(const FarAreas& areas, const SortedRange& range, Merge& merge, uint8_t run) {
     MergedRun& merged = merge.runs[run];
+    if (areas.store == AreaStore::Conventional) {
+        if (merged.next == merged.end)
+            return false;
+        merged.head = key_at(range.keys, merged.next++);
+        return true;
+    }
     const uint32_t buffer_first = uint32_t{run} * merge.buffer_keys;
     if (merged.used == merged.buffered) {
         if (merged.next == merged.end)
@@ -384,8 +492,7 @@ static bool advance(const FarAreas& areas, const SortedRange& range, Merge& merg
 
 // Heads compare by their keys, which hold their names' first bytes; where those agree and the
 // names go on, by the whole names, read again.
-[[gnu::noinline]] static bool run_before(const FarAreas& areas, const Merge& merge, uint8_t first,
-                                         uint8_t second) {
+static bool run_before(const FarAreas& areas, const Merge& merge, uint8_t first, uint8_t second) {
     const SortKey& one = merge.runs[first].head;
     const SortKey& other = merge.runs[second].head;
     if (!same_prefix(one, other) || holds_line_end(one))
@@ -420,9 +527,14 @@ static uint32_t order_offset(const FarAreas& areas) {
     return areas.spare_offset + areas.count * static_cast<uint32_t>(sizeof(SortKey));
 }
 
-// The order written a window at a time through the pieces' block, which the writing needs
-// only later.
-static void emit_order(const FarAreas& areas, uint32_t place, uint16_t index, uint32_t count) {
+// The order written into its DOS block, or a window at a time through the pieces' block, which
+// the writing needs only later, into extended memory.
+static void emit_order(const SortedRange& range, uint32_t place, uint16_t index, uint32_t count) {
+    const FarAreas& areas = *range.areas;
+    if (areas.store == AreaStore::Conventional) {
+        far_copy_out(far_address(range.order, place * sizeof index), &index, sizeof index);
+        return;
+    }
     const uint32_t in_window = place % order_window;
     far_copy_out(far_address(areas.piece, in_window * sizeof index), &index, sizeof index);
     if (in_window + 1 < order_window && place + 1 < count)
@@ -431,7 +543,7 @@ static void emit_order(const FarAreas& areas, uint32_t place, uint16_t index, ui
                   (in_window + 1) * sizeof index, Direction::ToExtended);
 }
 
-// The runs merged into the order of the whole range, in extended memory after the runs.
+// The runs merged into the order of the whole range, after the runs.
 static void merge_runs(const FarAreas& areas, SortedRange& range) {
     // On the stack, which has room for it, rather than in the segment's data.
     Merge merge;
@@ -448,7 +560,7 @@ static void merge_runs(const FarAreas& areas, SortedRange& range) {
         sift_runs(areas, merge, static_cast<uint8_t>(root - 1));
     for (uint32_t place = 0; merge.heap_count > 0; ++place) {
         const uint8_t run = merge.heap[0];
-        emit_order(areas, place, merge.runs[run].head.index, count);
+        emit_order(range, place, merge.runs[run].head.index, count);
         if (!advance(areas, range, merge, run))
             merge.heap[0] = merge.heap[--merge.heap_count];
         sift_runs(areas, merge, 0);
@@ -467,13 +579,17 @@ static void order_range(const FarAreas& areas, SortedRange& range) {
 static uint32_t sorted_index(SortedRange& range, uint32_t place) {
     if (range.sorted_in == SortedIn::Keys)
         return key_at(range.keys, place).index;
+    uint16_t index = 0;
+    if (range.areas->store == AreaStore::Conventional) {
+        far_copy_in(&index, far_address(range.order, place * sizeof index), sizeof index);
+        return index;
+    }
     if (place < range.window_first || place >= range.window_first + range.window_count) {
         range.window_first = place - place % order_window;
         range.window_count = smaller(order_window, range.end - range.first - range.window_first);
         move_extended(*range.areas, order_offset(*range.areas) + range.window_first * 2,
                       {range.keys, 0}, range.window_count * 2, Direction::FromExtended);
     }
-    uint16_t index = 0;
     far_copy_in(&index, far_address(range.keys, (place - range.window_first) * sizeof index),
                 sizeof index);
     return index;
@@ -569,18 +685,29 @@ static void show_heading(const AreaKind& kind, uint32_t count, uint32_t lower, u
 
 void sort_areas(const AreaKind& kind, uint16_t lower, uint16_t upper, Preview preview) {
     static FarAreas areas;
+    // The keys are made as the file is read, of the range's areas that the file holds.
+    sorted.areas = &areas;
+    sorted.lower = lower;
+    sorted.upper = upper;
+    areas.piece_seen = keys_of_piece;
+    areas.piece_context = &sorted;
     read_far_areas(kind, areas, spare_per_area);
+    if (sorted.keys == 0 && !sorted.keys_missing)
+        place_keys(sorted);
     add_written(kept_command,
                 [&](TextWriter& writer) { write_sort_command(writer, lower, upper); });
     const uint32_t count = areas.count;
     const uint32_t last = upper == last_area_marker ? count : upper;
     if (last > count + 1)
         refuse_upper_past(kind, count, last);
-    // The keys are made before the heading, of the range's areas that the file holds.
-    const uint32_t first = lower - 1u;
-    const uint32_t end = last > first ? last : first;
-    sorted = {&areas, smaller(first, count), smaller(end, count)};
-    key_range(areas, sorted);
+    if (sorted.keys_missing)
+        refuse_for_memory();
+    if (sorted.control_area != sorted.end)
+        refuse_control_character(areas, sorted.control_area);
+    // A range too large for one window is sorted in runs before anything is shown, to be merged
+    // once the sorting is told.
+    if (sorted.sorted_in == SortedIn::MergedOrder)
+        sort_runs(areas, sorted);
     show_heading(kind, count, lower, last);
     show_words(kind.sorting_progress_text);
     order_range(areas, sorted);
