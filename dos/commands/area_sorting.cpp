@@ -166,6 +166,15 @@ static void load_keys_segment(uint16_t segment) {
     return key.index < far->index;
 }
 
+[[gnu::always_inline]] static inline bool same_far_prefix(uint32_t index, const SortKey& key) {
+    const FarKey* far = far_key(index);
+    for (uint16_t word = 0; word < prefix_words; ++word) {
+        if (far->words[word] != key.words[word])
+            return false;
+    }
+    return true;
+}
+
 static void swap_keys(uint32_t first, uint32_t second) {
     const SortKey key = load_key(first);
     store_key(first, load_key(second));
@@ -318,19 +327,25 @@ static void sort_group(const FarAreas& areas, const KeyRange& group, size_t from
 // Sorted by prefix and number, then each group whose names agree past the prefix sorted by the
 // bytes that follow, until the names part or end; equal names stay in the order of their
 // numbers. So each name is read once for each 24 bytes it shares with another.
+// The scan for groups walks the window through FS as the sort does, loaded again after a
+// group's names are read.
 static void sort_keys(const FarAreas& areas, const KeyRange& range, size_t from) {
+    if (range.count == 0)
+        return;
     sort_by_keys(range);
-    uint32_t group = 0;
-    SortKey first = range.count > 0 ? key_at(range.keys, range.base) : SortKey{};
-    for (uint32_t place = 1; place <= range.count; ++place) {
-        const SortKey key = place < range.count ? key_at(range.keys, range.base + place) : first;
-        if (place < range.count && same_prefix(key, first))
+    const uint32_t end = range.base + range.count;
+    uint32_t group = range.base;
+    SortKey first = load_key(group);
+    for (uint32_t place = range.base + 1; place <= end; ++place) {
+        if (place < end && same_far_prefix(place, first))
             continue;
-        if (place - group > 1 && !holds_line_end(first))
-            sort_group(areas, {range.keys, range.base + group, place - group}, from + prefix_size,
-                       first);
+        if (place - group > 1 && !holds_line_end(first)) {
+            sort_group(areas, {range.keys, group, place - group}, from + prefix_size, first);
+            load_keys_segment(range.keys);
+        }
         group = place;
-        first = key;
+        if (place < end)
+            first = load_key(place);
     }
 }
 
@@ -344,6 +359,17 @@ static void sort_keys(const FarAreas& areas, const KeyRange& range, size_t from)
     add_written(next_step,
                 [&](TextWriter& writer) { write_control_character_next_step(writer, index + 1); });
     refuse(next_step.bytes);
+}
+
+// Two keys whose prefixes agree and whose names go on, by their whole names, read again.
+[[gnu::noinline]] static bool names_before(const FarAreas& areas, const SortKey& one,
+                                           const SortKey& other) {
+    char one_name[largest_record_size];
+    char other_name[largest_record_size];
+    const size_t one_length = copy_name(areas, one.index, one_name);
+    const int by_name = compare_folded(folded_with_underscores, {one_name, one_length},
+                                       {other_name, copy_name(areas, other.index, other_name)});
+    return by_name != 0 ? by_name < 0 : one.index < other.index;
 }
 
 // The range's areas of a file of `count` areas, as sort_areas takes them.
@@ -377,22 +403,51 @@ static void place_keys(SortedRange& range) {
         range.keys_missing = !try_block(count * sizeof(uint16_t), range.order);
 }
 
-// The key of an area from its record at `record`, and whether its name holds a control
-// character.
-static bool make_key(const AreaKind& kind, FarAddress record, uint32_t index, SortKey& key) {
-    constexpr uint16_t first_fetch = 32;
-    unsigned char bytes[largest_record_size];
-    const auto room = static_cast<uint16_t>(kind.record_size - name_offset);
-    far_copy_in(bytes, far_step(record, name_length_offset), first_fetch);
-    const uint16_t length = smaller<uint16_t>(bytes[0], room);
-    if (length + 1 > first_fetch)
-        far_copy_in(bytes, far_step(record, name_length_offset), static_cast<uint16_t>(length + 1));
-    bool control = false;
-    for (uint16_t letter = 1; letter <= length; ++letter)
-        control = control || bytes[letter] < 32;
-    fill_prefix(key, reinterpret_cast<const char*>(bytes + 1), length, 0);
+// The bytes of the piece, whose segment FS holds while its keys are made, and the keys' window,
+// whose segment GS holds, each checked where it is chosen.
+using PieceBytes = const unsigned char __attribute__((address_space(257)));
+using GsKey = SortKey __attribute__((address_space(256)));
+
+static void load_key_target(uint16_t segment) {
+    asm volatile("movw %0, %%gs" : : "r"(segment) : "memory");
+}
+
+// The folded bytes of a name's prefix, gathered into the key's words as they come.
+struct PrefixWords {
+    SortKey& key;
+    uint32_t word = 0;
+    uint16_t filled = 0;
+};
+
+[[gnu::always_inline]] static inline void add_byte(PrefixWords& prefix, uint8_t byte) {
+    prefix.word = prefix.word << 8 | byte;
+    if ((++prefix.filled & 3) != 0)
+        return;
+    prefix.key.words[prefix.filled / 4 - 1] = prefix.word;
+    prefix.word = 0;
+}
+
+// The key of the area whose record starts at `record` in the piece's window, and whether its
+// name holds a control character: fill_prefix's key, made without copying the name.
+static bool make_key(const PieceBytes* record, uint16_t room, uint32_t index, SortKey& key) {
+    const uint16_t length = smaller<uint16_t>(record[name_length_offset], room);
+    const PieceBytes* name = record + name_offset;
+    PrefixWords prefix = {key};
+    uint8_t control = 0;
+    uint16_t letter = 0;
+    for (; letter < length && letter < prefix_size; ++letter) {
+        const unsigned char byte = name[letter];
+        control |= byte < 32;
+        add_byte(prefix, folded_with_underscores[byte]);
+    }
+    for (; letter < length; ++letter)
+        control |= name[letter] < 32;
+    if (prefix.filled < prefix_size)
+        add_byte(prefix, stored_line_end);
+    while (prefix.filled < prefix_size)
+        add_byte(prefix, 0);
     key.index = static_cast<uint16_t>(index);
-    return control;
+    return control != 0;
 }
 
 // A run of keys made in the block, moved to its place in extended memory after the records.
@@ -414,15 +469,28 @@ static void keys_of_piece(void* context, FarAddress piece, uint32_t first_area, 
     const uint32_t from = first_area > range.first ? first_area : range.first;
     const uint32_t end = smaller(first_area + count, range.end);
     const uint32_t record_size = range.areas->kind->record_size;
+    const auto room = static_cast<uint16_t>(record_size - name_offset);
+    check_far_window(piece, count * record_size);
     for (uint32_t index = from; index < end && !range.keys_missing; ++index) {
         SortKey key;
-        const FarAddress record = far_step(piece, (index - first_area) * record_size);
-        if (make_key(*range.areas->kind, record, index, key) && range.control_area == range.end)
+        load_keys_segment(piece.segment);
+        const auto* record = reinterpret_cast<PieceBytes*>(
+            static_cast<uintptr_t>(piece.offset + (index - first_area) * record_size));
+        if (make_key(record, room, index, key) && range.control_area == range.end)
             range.control_area = index;
         if (key.words[0] >> 24 == stored_line_end)
             ++range.empty_count;
         const uint32_t place = index - range.first;
-        put_key(range.keys, in_runs ? place % run_keys : place, key);
+        // A run's keys fill one window, the runs of a DOS block each a segment of their own.
+        const FarAddress target = {
+            static_cast<uint16_t>(range.keys + (in_runs ? 0 : place / run_keys * run_paragraphs)),
+            static_cast<uint16_t>(place % run_keys * sizeof(SortKey))};
+        check_far_window(target, sizeof key);
+        load_key_target(target.segment);
+        GsKey* stored = reinterpret_cast<GsKey*>(static_cast<uintptr_t>(target.offset));
+        for (uint16_t word = 0; word < prefix_words; ++word)
+            stored->words[word] = key.words[word];
+        stored->index = key.index;
         if (in_runs && (place % run_keys == run_keys - 1 || index + 1 == range.end))
             move_run_out(range, place - place % run_keys, place % run_keys + 1);
     }
@@ -454,30 +522,34 @@ struct MergedRun {
     uint32_t end = 0;
     uint16_t buffered = 0;
     uint16_t used = 0;
-    SortKey head = {};
+    bool spent = false;
 };
 
+// The runs' heads in a tree of losers: each inner node holds the run that lost the match of its
+// two sides, `tree[0]` the run whose head comes first, and the leaves are the runs; so a key
+// taken costs one match a level, against two of a heap.
 struct Merge {
     MergedRun runs[most_runs];
-    uint8_t heap[most_runs] = {};
-    uint8_t heap_count = 0;
+    SortKey heads[most_runs];
+    uint8_t tree[most_runs];
+    uint8_t run_count = 0;
     uint16_t buffer_keys = 0;
 };
 } // namespace
 
-// The run's next key into its head; false where the run is spent.
-static bool advance(const FarAreas& areas, const SortedRange& range, Merge& merge, uint8_t run) {
+// The run's next key into its head; the run spent where it has none.
+static void advance(const FarAreas& areas, const SortedRange& range, Merge& merge, uint8_t run) {
     MergedRun& merged = merge.runs[run];
+    if (merged.used == merged.buffered && merged.next == merged.end) {
+        merged.spent = true;
+        return;
+    }
     if (areas.store == AreaStore::Conventional) {
-        if (merged.next == merged.end)
-            return false;
-        merged.head = key_at(range.keys, merged.next++);
-        return true;
+        merge.heads[run] = key_at(range.keys, merged.next++);
+        return;
     }
     const uint32_t buffer_first = uint32_t{run} * merge.buffer_keys;
     if (merged.used == merged.buffered) {
-        if (merged.next == merged.end)
-            return false;
         merged.buffered =
             static_cast<uint16_t>(smaller<uint32_t>(merge.buffer_keys, merged.end - merged.next));
         merged.used = 0;
@@ -486,41 +558,38 @@ static bool advance(const FarAreas& areas, const SortedRange& range, Merge& merg
                       uint32_t{merged.buffered} * sizeof(SortKey), Direction::FromExtended);
         merged.next += merged.buffered;
     }
-    merged.head = key_at(range.keys, buffer_first + merged.used++);
-    return true;
+    merge.heads[run] = key_at(range.keys, buffer_first + merged.used++);
 }
 
 // Heads compare by their keys, which hold their names' first bytes; where those agree and the
-// names go on, by the whole names, read again.
+// names go on, by the whole names, read again. A spent run comes after every other.
 static bool run_before(const FarAreas& areas, const Merge& merge, uint8_t first, uint8_t second) {
-    const SortKey& one = merge.runs[first].head;
-    const SortKey& other = merge.runs[second].head;
+    if (merge.runs[first].spent || merge.runs[second].spent)
+        return !merge.runs[first].spent;
+    const SortKey& one = merge.heads[first];
+    const SortKey& other = merge.heads[second];
     if (!same_prefix(one, other) || holds_line_end(one))
         return key_before(one, other);
-    char one_name[largest_record_size];
-    char other_name[largest_record_size];
-    const size_t one_length = copy_name(areas, one.index, one_name);
-    const int by_name = compare_folded(folded_with_underscores, {one_name, one_length},
-                                       {other_name, copy_name(areas, other.index, other_name)});
-    return by_name != 0 ? by_name < 0 : one.index < other.index;
+    return names_before(areas, one, other);
 }
 
-// The heap of runs by their heads, the least on top.
-static void sift_runs(const FarAreas& areas, Merge& merge, uint8_t root) {
-    for (;;) {
-        uint8_t least = root;
-        for (uint32_t child = 2u * root + 1; child <= 2u * root + 2 && child < merge.heap_count;
-             ++child) {
-            if (run_before(areas, merge, merge.heap[child], merge.heap[least]))
-                least = static_cast<uint8_t>(child);
-        }
-        if (least == root)
+// The run's new head played up the tree from its leaf: at each node the loser stays and the
+// winner goes on. Where a node is still free (as the tree is first filled), the run waits there
+// for the other side's winner.
+static void play_up(const FarAreas& areas, Merge& merge, uint8_t run, bool filling) {
+    uint8_t winner = run;
+    for (uint32_t node = (uint32_t{run} + merge.run_count) / 2; node > 0; node /= 2) {
+        if (filling && merge.tree[node] == most_runs) {
+            merge.tree[node] = winner;
             return;
-        const uint8_t moved_run = merge.heap[root];
-        merge.heap[root] = merge.heap[least];
-        merge.heap[least] = moved_run;
-        root = least;
+        }
+        if (run_before(areas, merge, merge.tree[node], winner)) {
+            const uint8_t loser = winner;
+            winner = merge.tree[node];
+            merge.tree[node] = loser;
+        }
     }
+    merge.tree[0] = winner;
 }
 
 static uint32_t order_offset(const FarAreas& areas) {
@@ -544,26 +613,25 @@ static void emit_order(const SortedRange& range, uint32_t place, uint16_t index,
 }
 
 // The runs merged into the order of the whole range, after the runs.
-static void merge_runs(const FarAreas& areas, SortedRange& range) {
+[[gnu::noinline]] static void merge_runs(const FarAreas& areas, SortedRange& range) {
     // On the stack, which has room for it, rather than in the segment's data.
     Merge merge;
     const uint32_t count = range.end - range.first;
-    const uint8_t run_count = static_cast<uint8_t>((count + run_keys - 1) / run_keys);
-    merge.buffer_keys = static_cast<uint16_t>(run_keys / run_count);
-    merge.heap_count = 0;
-    for (uint8_t run = 0; run < run_count; ++run) {
-        merge.runs[run] = {run * run_keys, smaller(run * run_keys + run_keys, count), 0, 0, {}};
-        if (advance(areas, range, merge, run))
-            merge.heap[merge.heap_count++] = run;
+    merge.run_count = static_cast<uint8_t>((count + run_keys - 1) / run_keys);
+    merge.buffer_keys = static_cast<uint16_t>(run_keys / merge.run_count);
+    for (uint8_t run = 0; run < merge.run_count; ++run) {
+        merge.runs[run] = {run * run_keys, smaller(run * run_keys + run_keys, count), 0, 0, false};
+        merge.tree[run] = most_runs;
     }
-    for (uint8_t root = static_cast<uint8_t>(merge.heap_count / 2); root > 0; --root)
-        sift_runs(areas, merge, static_cast<uint8_t>(root - 1));
-    for (uint32_t place = 0; merge.heap_count > 0; ++place) {
-        const uint8_t run = merge.heap[0];
-        emit_order(range, place, merge.runs[run].head.index, count);
-        if (!advance(areas, range, merge, run))
-            merge.heap[0] = merge.heap[--merge.heap_count];
-        sift_runs(areas, merge, 0);
+    for (uint8_t run = 0; run < merge.run_count; ++run) {
+        advance(areas, range, merge, run);
+        play_up(areas, merge, run, true);
+    }
+    for (uint32_t place = 0; place < count; ++place) {
+        const uint8_t run = merge.tree[0];
+        emit_order(range, place, merge.heads[run].index, count);
+        advance(areas, range, merge, run);
+        play_up(areas, merge, run, false);
     }
 }
 
