@@ -97,24 +97,6 @@ static bool holds_line_end(const SortKey& key) {
     return false;
 }
 
-static bool same_prefix(const SortKey& first, const SortKey& second) {
-    for (uint16_t word = 0; word < prefix_words; ++word) {
-        if (first.words[word] != second.words[word])
-            return false;
-    }
-    return true;
-}
-
-// By the prefix, then by the area's number: the names are told apart by the prefixes of ever
-// later bytes (sort_keys), so no compare reads a name.
-[[gnu::always_inline]] static inline bool key_before(const SortKey& first, const SortKey& second) {
-    for (uint16_t word = 0; word < prefix_words; ++word) {
-        if (first.words[word] != second.words[word])
-            return first.words[word] < second.words[word];
-    }
-    return first.index < second.index;
-}
-
 // The sort proper walks the keys of one window with FS loaded once, as far_memory.h's helpers
 // do for a single access: a helper's call for each key read or written cost most of a sort's
 // time. The window is checked where a range of keys is sorted.
@@ -561,15 +543,20 @@ static void advance(const FarAreas& areas, const SortedRange& range, Merge& merg
     merge.heads[run] = key_at(range.keys, buffer_first + merged.used++);
 }
 
-// Heads compare by their keys, which hold their names' first bytes; where those agree and the
-// names go on, by the whole names, read again. A spent run comes after every other.
+// Heads compare by their keys, which hold their names' first bytes, in one pass over the words;
+// where those agree and the names go on, by the whole names, read again. A spent run comes after
+// every other.
 static bool run_before(const FarAreas& areas, const Merge& merge, uint8_t first, uint8_t second) {
     if (merge.runs[first].spent || merge.runs[second].spent)
         return !merge.runs[first].spent;
     const SortKey& one = merge.heads[first];
     const SortKey& other = merge.heads[second];
-    if (!same_prefix(one, other) || holds_line_end(one))
-        return key_before(one, other);
+    for (uint16_t word = 0; word < prefix_words; ++word) {
+        if (one.words[word] != other.words[word])
+            return one.words[word] < other.words[word];
+    }
+    if (holds_line_end(one))
+        return one.index < other.index;
     return names_before(areas, one, other);
 }
 
