@@ -62,6 +62,8 @@ struct SortedRange {
     uint32_t window_first = 0;
     uint32_t window_count = 0;
     uint16_t order = 0;
+    // The numbers of a window's keys as they are sorted (sort_by_keys).
+    uint16_t numbers = 0;
     uint32_t control_area = 0;
     bool keys_missing = false;
     uint16_t lower = 0;
@@ -157,10 +159,27 @@ static void load_keys_segment(uint16_t segment) {
     return true;
 }
 
-static void swap_keys(uint32_t first, uint32_t second) {
-    const SortKey key = load_key(first);
-    store_key(first, load_key(second));
-    store_key(second, key);
+// The sort moves the two-byte numbers of keys in their window, not the keys: a key is 26
+// bytes, and moving keys took most of a sort's time. The numbers lie in a block of their own,
+// whose segment GS holds while the sort runs; the keys are put in their order once, at the end.
+using GsNumber = uint16_t __attribute__((address_space(256)));
+
+static void load_gs(uint16_t segment) {
+    asm volatile("movw %0, %%gs" : : "r"(segment) : "memory");
+}
+
+[[gnu::always_inline]] static inline GsNumber* key_number(uint32_t place) {
+    return reinterpret_cast<GsNumber*>(static_cast<uintptr_t>(place * sizeof(uint16_t)));
+}
+
+[[gnu::always_inline]] static inline uint32_t number_at(uint32_t place) {
+    return *key_number(place);
+}
+
+static void swap_numbers(uint32_t first, uint32_t second) {
+    const uint16_t number = *key_number(first);
+    *key_number(first) = *key_number(second);
+    *key_number(second) = number;
 }
 
 // The name's folded bytes from `from` on, 24 at most, with its line end where it ends among
@@ -186,38 +205,40 @@ struct KeyRange {
 };
 
 static void sift_down(const KeyRange& range, uint32_t root, uint32_t count) {
-    const SortKey moving = load_key(range.base + root);
+    const uint32_t moving = number_at(range.base + root);
+    const SortKey moving_key = load_key(moving);
     for (;;) {
         uint32_t child = 2 * root + 1;
         if (child >= count)
             break;
-        if (child + 1 < count &&
-            far_key_before(range.base + child, load_key(range.base + child + 1)))
+        if (child + 1 < count && far_key_before(number_at(range.base + child),
+                                                load_key(number_at(range.base + child + 1))))
             ++child;
-        if (!key_before_far(moving, range.base + child))
+        if (!key_before_far(moving_key, number_at(range.base + child)))
             break;
-        store_key(range.base + root, load_key(range.base + child));
+        *key_number(range.base + root) = static_cast<uint16_t>(number_at(range.base + child));
         root = child;
     }
-    store_key(range.base + root, moving);
+    *key_number(range.base + root) = static_cast<uint16_t>(moving);
 }
 
 static void heap_sort(const KeyRange& range) {
     for (uint32_t root = range.count / 2; root > 0; --root)
         sift_down(range, root - 1, range.count);
     for (uint32_t end = range.count; end > 1; --end) {
-        swap_keys(range.base, range.base + end - 1);
+        swap_numbers(range.base, range.base + end - 1);
         sift_down(range, 0, end - 1);
     }
 }
 
 static void insertion_sort(const KeyRange& range) {
     for (uint32_t place = range.base + 1; place < range.base + range.count; ++place) {
-        const SortKey moving = load_key(place);
+        const uint32_t moving = number_at(place);
+        const SortKey moving_key = load_key(moving);
         uint32_t hole = place;
-        for (; hole > range.base && key_before_far(moving, hole - 1); --hole)
-            store_key(hole, load_key(hole - 1));
-        store_key(hole, moving);
+        for (; hole > range.base && key_before_far(moving_key, number_at(hole - 1)); --hole)
+            *key_number(hole) = static_cast<uint16_t>(number_at(hole - 1));
+        *key_number(hole) = static_cast<uint16_t>(moving);
     }
 }
 
@@ -227,24 +248,24 @@ static uint32_t partition(const KeyRange& range) {
     const uint32_t low = range.base;
     const uint32_t high = range.base + range.count - 1;
     const uint32_t middle = range.base + range.count / 2;
-    if (far_key_before(middle, load_key(low)))
-        swap_keys(middle, low);
-    if (far_key_before(high, load_key(middle))) {
-        swap_keys(high, middle);
-        if (far_key_before(middle, load_key(low)))
-            swap_keys(middle, low);
+    if (far_key_before(number_at(middle), load_key(number_at(low))))
+        swap_numbers(middle, low);
+    if (far_key_before(number_at(high), load_key(number_at(middle)))) {
+        swap_numbers(high, middle);
+        if (far_key_before(number_at(middle), load_key(number_at(low))))
+            swap_numbers(middle, low);
     }
-    const SortKey pivot = load_key(middle);
+    const SortKey pivot = load_key(number_at(middle));
     uint32_t left = low;
     uint32_t right = high;
     for (;;) {
-        while (far_key_before(++left, pivot)) {
+        while (far_key_before(number_at(++left), pivot)) {
         }
-        while (key_before_far(pivot, --right)) {
+        while (key_before_far(pivot, number_at(--right))) {
         }
         if (left >= right)
             return right;
-        swap_keys(left, right);
+        swap_numbers(left, right);
     }
 }
 
@@ -271,10 +292,37 @@ static void quicksort(KeyRange range, uint32_t depth_left) {
     insertion_sort(range);
 }
 
+// Each key moved once to its place, along the cycles of the sorted numbers: the place whose
+// key is moved is the next one filled.
+static void put_in_order(const KeyRange& range) {
+    for (uint32_t start = range.base; start < range.base + range.count; ++start) {
+        if (number_at(start) == start)
+            continue;
+        const SortKey first = load_key(start);
+        uint32_t hole = start;
+        for (;;) {
+            const uint32_t from = number_at(hole);
+            *key_number(hole) = static_cast<uint16_t>(hole);
+            if (from == start) {
+                store_key(hole, first);
+                break;
+            }
+            store_key(hole, load_key(from));
+            hole = from;
+        }
+    }
+}
+
 static void sort_by_keys(const KeyRange& range) {
-    check_far_window({range.keys, 0}, (range.base + range.count) * sizeof(SortKey));
+    const uint32_t end = range.base + range.count;
+    check_far_window({range.keys, 0}, end * sizeof(SortKey));
+    check_far_window({sorted.numbers, 0}, end * sizeof(uint16_t));
     load_keys_segment(range.keys);
+    load_gs(sorted.numbers);
+    for (uint32_t place = range.base; place < end; ++place)
+        *key_number(place) = static_cast<uint16_t>(place);
     quicksort(range, 2 * 16);
+    put_in_order(range);
 }
 
 static void sort_keys(const FarAreas& areas, const KeyRange& range, size_t from);
@@ -380,7 +428,8 @@ static void place_keys(SortedRange& range) {
     const bool in_runs = range.areas->store == AreaStore::Extended && count > run_keys;
     if (count > run_keys)
         range.sorted_in = SortedIn::MergedOrder;
-    range.keys_missing = !try_block((in_runs ? run_keys : count) * sizeof(SortKey), range.keys);
+    range.keys_missing = !try_block((in_runs ? run_keys : count) * sizeof(SortKey), range.keys) ||
+                         !try_block(smaller(count, run_keys) * sizeof(uint16_t), range.numbers);
     if (range.sorted_in == SortedIn::MergedOrder && !in_runs && !range.keys_missing)
         range.keys_missing = !try_block(count * sizeof(uint16_t), range.order);
 }
@@ -389,10 +438,6 @@ static void place_keys(SortedRange& range) {
 // whose segment GS holds, each checked where it is chosen.
 using PieceBytes = const unsigned char __attribute__((address_space(257)));
 using GsKey = SortKey __attribute__((address_space(256)));
-
-static void load_key_target(uint16_t segment) {
-    asm volatile("movw %0, %%gs" : : "r"(segment) : "memory");
-}
 
 // The folded bytes of a name's prefix, gathered into the key's words as they come.
 struct PrefixWords {
@@ -468,7 +513,7 @@ static void keys_of_piece(void* context, FarAddress piece, uint32_t first_area, 
             static_cast<uint16_t>(range.keys + (in_runs ? 0 : place / run_keys * run_paragraphs)),
             static_cast<uint16_t>(place % run_keys * sizeof(SortKey))};
         check_far_window(target, sizeof key);
-        load_key_target(target.segment);
+        load_gs(target.segment);
         GsKey* stored = reinterpret_cast<GsKey*>(static_cast<uintptr_t>(target.offset));
         for (uint16_t word = 0; word < prefix_words; ++word)
             stored->words[word] = key.words[word];
