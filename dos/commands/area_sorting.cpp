@@ -549,8 +549,13 @@ struct MergedRun {
     uint32_t end = 0;
     uint16_t buffered = 0;
     uint16_t used = 0;
-    bool spent = false;
 };
+
+// A spent run's head: after every key, since no area has this number, so that a match needs no
+// test of whether a run is spent.
+constexpr uint16_t spent_index = 0xFFFF;
+constexpr SortKey spent_head = {
+    {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, spent_index};
 
 // The runs' heads in a tree of losers: each inner node holds the run that lost the match of its
 // two sides, `tree[0]` the run whose head comes first, and the leaves are the runs; so a key
@@ -568,7 +573,7 @@ struct Merge {
 static void advance(const FarAreas& areas, const SortedRange& range, Merge& merge, uint8_t run) {
     MergedRun& merged = merge.runs[run];
     if (merged.used == merged.buffered && merged.next == merged.end) {
-        merged.spent = true;
+        merge.heads[run] = spent_head;
         return;
     }
     if (areas.store == AreaStore::Conventional) {
@@ -585,22 +590,22 @@ static void advance(const FarAreas& areas, const SortedRange& range, Merge& merg
                       uint32_t{merged.buffered} * sizeof(SortKey), Direction::FromExtended);
         merged.next += merged.buffered;
     }
-    merge.heads[run] = key_at(range.keys, buffer_first + merged.used++);
+    // The buffers lie in the keys' block, which is one window.
+    load_keys_segment(range.keys);
+    merge.heads[run] = load_key(buffer_first + merged.used++);
 }
 
 // Heads compare by their keys, which hold their names' first bytes, in one pass over the words;
 // where those agree and the names go on, by the whole names, read again. A spent run comes after
 // every other.
 static bool run_before(const FarAreas& areas, const Merge& merge, uint8_t first, uint8_t second) {
-    if (merge.runs[first].spent || merge.runs[second].spent)
-        return !merge.runs[first].spent;
     const SortKey& one = merge.heads[first];
     const SortKey& other = merge.heads[second];
     for (uint16_t word = 0; word < prefix_words; ++word) {
         if (one.words[word] != other.words[word])
             return one.words[word] < other.words[word];
     }
-    if (holds_line_end(one))
+    if (holds_line_end(one) || one.index == spent_index || other.index == spent_index)
         return one.index < other.index;
     return names_before(areas, one, other);
 }
@@ -637,7 +642,10 @@ static void emit_order(const SortedRange& range, uint32_t place, uint16_t index,
         return;
     }
     const uint32_t in_window = place % order_window;
-    far_copy_out(far_address(areas.piece, in_window * sizeof index), &index, sizeof index);
+    if (in_window == 0)
+        check_far_window({areas.piece, 0}, order_window * sizeof index);
+    load_gs(areas.piece);
+    *key_number(in_window) = index;
     if (in_window + 1 < order_window && place + 1 < count)
         return;
     move_extended(areas, order_offset(areas) + (place - in_window) * sizeof index, {areas.piece, 0},
@@ -652,7 +660,7 @@ static void emit_order(const SortedRange& range, uint32_t place, uint16_t index,
     merge.run_count = static_cast<uint8_t>((count + run_keys - 1) / run_keys);
     merge.buffer_keys = static_cast<uint16_t>(run_keys / merge.run_count);
     for (uint8_t run = 0; run < merge.run_count; ++run) {
-        merge.runs[run] = {run * run_keys, smaller(run * run_keys + run_keys, count), 0, 0, false};
+        merge.runs[run] = {run * run_keys, smaller(run * run_keys + run_keys, count), 0, 0};
         merge.tree[run] = most_runs;
     }
     for (uint8_t run = 0; run < merge.run_count; ++run) {
@@ -676,9 +684,13 @@ static void order_range(const FarAreas& areas, SortedRange& range) {
 
 // The old area index at a place of the sorted range, the merged order's window moved to it
 // where it lies outside.
+// Each position of the new file is told twice, for the count and for the writing, so the
+// keys' block, one window, is read through GS, checked where its window is chosen.
 static uint32_t sorted_index(SortedRange& range, uint32_t place) {
-    if (range.sorted_in == SortedIn::Keys)
-        return key_at(range.keys, place).index;
+    if (range.sorted_in == SortedIn::Keys) {
+        load_gs(range.keys);
+        return reinterpret_cast<GsKey*>(static_cast<uintptr_t>(place * sizeof(SortKey)))->index;
+    }
     uint16_t index = 0;
     if (range.areas->store == AreaStore::Conventional) {
         far_copy_in(&index, far_address(range.order, place * sizeof index), sizeof index);
@@ -689,10 +701,10 @@ static uint32_t sorted_index(SortedRange& range, uint32_t place) {
         range.window_count = smaller(order_window, range.end - range.first - range.window_first);
         move_extended(*range.areas, order_offset(*range.areas) + range.window_first * 2,
                       {range.keys, 0}, range.window_count * 2, Direction::FromExtended);
+        check_far_window({range.keys, 0}, range.window_count * sizeof index);
     }
-    far_copy_in(&index, far_address(range.keys, (place - range.window_first) * sizeof index),
-                sizeof index);
-    return index;
+    load_gs(range.keys);
+    return number_at(place - range.window_first);
 }
 
 static uint32_t first_empty_area(const FarAreas& areas) {
