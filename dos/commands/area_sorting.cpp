@@ -104,6 +104,13 @@ static bool holds_line_end(const SortKey& key) {
 // time. The window is checked where a range of keys is sorted.
 using FarKey = SortKey __attribute__((address_space(257)));
 
+namespace {
+// Whether a compare of the sort met two keys with the same prefix. A sort compares every two
+// keys that end side by side, so where it met none there is no group to sort again, and the
+// scan for groups is left out: it cost a fifth of the sort on names that all differ early.
+bool prefixes_met = false;
+} // namespace
+
 static void load_keys_segment(uint16_t segment) {
     asm volatile("movw %0, %%fs" : : "r"(segment) : "memory");
 }
@@ -137,6 +144,8 @@ static void load_keys_segment(uint16_t segment) {
         if (value != key.words[word])
             return value < key.words[word];
     }
+    // A pivot meets its own key.
+    prefixes_met = prefixes_met || far->index != key.index;
     return far->index < key.index;
 }
 
@@ -147,6 +156,7 @@ static void load_keys_segment(uint16_t segment) {
         if (value != key.words[word])
             return key.words[word] < value;
     }
+    prefixes_met = prefixes_met || far->index != key.index;
     return key.index < far->index;
 }
 
@@ -362,7 +372,10 @@ static void sort_group(const FarAreas& areas, const KeyRange& group, size_t from
 static void sort_keys(const FarAreas& areas, const KeyRange& range, size_t from) {
     if (range.count == 0)
         return;
+    prefixes_met = false;
     sort_by_keys(range);
+    if (!prefixes_met)
+        return;
     const uint32_t end = range.base + range.count;
     uint32_t group = range.base;
     SortKey first = load_key(group);
