@@ -160,6 +160,16 @@ static void load_keys_segment(uint16_t segment) {
     return key.index < far->index;
 }
 
+// The compares of the heap sort, which runs only where the quicksort splits badly, and of the
+// choice of a pivot, once a part, are called: the part has no room to inline them everywhere.
+[[gnu::noinline]] static bool far_key_before_called(uint32_t index, const SortKey& key) {
+    return far_key_before(index, key);
+}
+
+[[gnu::noinline]] static bool key_before_far_called(const SortKey& key, uint32_t index) {
+    return key_before_far(key, index);
+}
+
 [[gnu::always_inline]] static inline bool same_far_prefix(uint32_t index, const SortKey& key) {
     const FarKey* far = far_key(index);
     for (uint16_t word = 0; word < prefix_words; ++word) {
@@ -221,10 +231,10 @@ static void sift_down(const KeyRange& range, uint32_t root, uint32_t count) {
         uint32_t child = 2 * root + 1;
         if (child >= count)
             break;
-        if (child + 1 < count && far_key_before(number_at(range.base + child),
-                                                load_key(number_at(range.base + child + 1))))
+        if (child + 1 < count && far_key_before_called(number_at(range.base + child),
+                                                       load_key(number_at(range.base + child + 1))))
             ++child;
-        if (!key_before_far(moving_key, number_at(range.base + child)))
+        if (!key_before_far_called(moving_key, number_at(range.base + child)))
             break;
         *key_number(range.base + root) = static_cast<uint16_t>(number_at(range.base + child));
         root = child;
@@ -258,11 +268,11 @@ static uint32_t partition(const KeyRange& range) {
     const uint32_t low = range.base;
     const uint32_t high = range.base + range.count - 1;
     const uint32_t middle = range.base + range.count / 2;
-    if (far_key_before(number_at(middle), load_key(number_at(low))))
+    if (far_key_before_called(number_at(middle), load_key(number_at(low))))
         swap_numbers(middle, low);
-    if (far_key_before(number_at(high), load_key(number_at(middle)))) {
+    if (far_key_before_called(number_at(high), load_key(number_at(middle)))) {
         swap_numbers(high, middle);
-        if (far_key_before(number_at(middle), load_key(number_at(low))))
+        if (far_key_before_called(number_at(middle), load_key(number_at(low))))
             swap_numbers(middle, low);
     }
     const SortKey pivot = load_key(number_at(middle));
