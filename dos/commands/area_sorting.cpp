@@ -462,40 +462,30 @@ static void place_keys(SortedRange& range) {
 using PieceBytes = const unsigned char __attribute__((address_space(257)));
 using GsKey = SortKey __attribute__((address_space(256)));
 
-// The folded bytes of a name's prefix, gathered into the key's words as they come.
-struct PrefixWords {
-    SortKey& key;
-    uint32_t word = 0;
-    uint16_t filled = 0;
-};
-
-[[gnu::always_inline]] static inline void add_byte(PrefixWords& prefix, uint8_t byte) {
-    prefix.word = prefix.word << 8 | byte;
-    if ((++prefix.filled & 3) != 0)
-        return;
-    prefix.key.words[prefix.filled / 4 - 1] = prefix.word;
-    prefix.word = 0;
-}
-
 // The key of the area whose record starts at `record` in the piece's window, and whether its
-// name holds a control character: fill_prefix's key, made without copying the name.
+// name holds a control character: fill_prefix's key, made without copying the name. The folded
+// bytes are laid down one by one and turned into the key's words four at a time, which is as
+// fast as shifting each byte into its word and 160 bytes smaller, room the part needs.
 static bool make_key(const PieceBytes* record, uint16_t room, uint32_t index, SortKey& key) {
     const uint16_t length = smaller<uint16_t>(record[name_length_offset], room);
+    const uint16_t in_prefix = smaller<uint16_t>(length, prefix_size);
     const PieceBytes* name = record + name_offset;
-    PrefixWords prefix = {key};
+    unsigned char bytes[prefix_size] = {};
     uint8_t control = 0;
-    uint16_t letter = 0;
-    for (; letter < length && letter < prefix_size; ++letter) {
+    for (uint16_t letter = 0; letter < in_prefix; ++letter) {
         const unsigned char byte = name[letter];
         control |= byte < 32;
-        add_byte(prefix, folded_with_underscores[byte]);
+        bytes[letter] = folded_with_underscores[byte];
     }
-    for (; letter < length; ++letter)
+    for (uint16_t letter = in_prefix; letter < length; ++letter)
         control |= name[letter] < 32;
-    if (prefix.filled < prefix_size)
-        add_byte(prefix, stored_line_end);
-    while (prefix.filled < prefix_size)
-        add_byte(prefix, 0);
+    if (in_prefix < prefix_size)
+        bytes[in_prefix] = stored_line_end;
+    for (uint16_t word = 0; word < prefix_words; ++word) {
+        uint32_t value = 0;
+        __builtin_memcpy(&value, bytes + 4 * word, sizeof value);
+        key.words[word] = __builtin_bswap32(value);
+    }
     key.index = static_cast<uint16_t>(index);
     return control != 0;
 }
