@@ -2,13 +2,13 @@
 // can refuse is made before anything is written. A sort orders keys of 26 bytes, a 24-byte
 // folded prefix of the name and the area's number, made from each piece of the file as it is
 // read, with a quicksort (a heap sort where it splits badly) that walks a window of keys through
-// FS; keys with equal prefixes are sorted again by the next 24 bytes of their names, and so on
-// until the names part, and equal names by their numbers, so that equal names keep their order
-// as the host build's sort keeps them. Keys that fit one window are sorted there; more (a range
-// of over 2,520 areas) are sorted in runs of one window each, kept in extended memory or in one
-// DOS block, and merged into the order of the whole range, which is read back a window at a
-// time. The new file is told position by position as the old area it takes, and written and
-// committed by dos/engine/area_change.h.
+// FS and moves their numbers rather than the keys; keys with equal prefixes are sorted again by the
+// next 24 bytes of their names, and so on until the names part, and equal names by their numbers,
+// so that equal names keep their order as the host build's sort keeps them. Keys that fit one
+// window are sorted there; more (a range of over 2,520 areas) are sorted in runs of one window
+// each, kept in extended memory or in one DOS block, and merged into the order of the whole range,
+// which is read back a window at a time. The new file is told position by position as the old area
+// it takes, and written and committed by dos/engine/area_change.h.
 #include "dos/commands/area_sorting.h"
 
 #include "dos/engine/area_change.h"
