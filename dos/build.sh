@@ -46,6 +46,9 @@ later_part=(dos/commands/later_part_entry.cpp)
 changes_part=(dos/changes_part.cpp dos/commands/area_sorting.cpp dos/engine/area_change.cpp
     dos/engine/change_summary.cpp dos/engine/work_file_name.cpp dos/engine/history_index.cpp
     "${later_part[@]}")
+sorting_part=(dos/sorting_part.cpp dos/commands/area_sorting.cpp dos/engine/area_change.cpp
+    dos/engine/change_summary.cpp dos/engine/work_file_name.cpp dos/engine/history_index.cpp
+    "${later_part[@]}")
 history_part=(dos/history_part.cpp dos/commands/area_check.cpp dos/commands/check_repeats.cpp
     dos/engine/work_file_name.cpp "${later_part[@]}")
 states_part=(dos/states_part.cpp dos/commands/area_undo.cpp dos/commands/history_listing.cpp
@@ -90,7 +93,7 @@ pids=()
 # A source that two parts link is compiled once.
 declare -A compiled=()
 for source in "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "${changes_part[@]}" \
-    "${history_part[@]}" "${states_part[@]}" "${launcher[@]}" "${floor[@]}" "${check[@]}"; do
+    "${history_part[@]}" "${states_part[@]}" "${sorting_part[@]}" "${launcher[@]}" "${floor[@]}" "${check[@]}"; do
     [ -n "${compiled[$source]:-}" ] && continue
     compiled[$source]=1
     compile "$source" &
@@ -121,6 +124,7 @@ mkdir -p "$build/parts"
 link parts/CHANGES "${base[@]}" "${front_end[@]}" "${changes_part[@]}"
 link parts/HISTORY "${base[@]}" "${front_end[@]}" "${history_part[@]}"
 link parts/STATES "${base[@]}" "${front_end[@]}" "${states_part[@]}"
+link parts/SORTING "${base[@]}" "${front_end[@]}" "${sorting_part[@]}"
 cat >"$build/objects/parts.s" <<PARTS
     .section .parts,"a",@progbits
     .p2align 16
@@ -132,6 +136,9 @@ cat >"$build/objects/parts.s" <<PARTS
     .p2align 16
     .fill 224
     .incbin "$build/parts/STATES.EXE"
+    .p2align 16
+    .fill 224
+    .incbin "$build/parts/SORTING.EXE"
 PARTS
 "$clang" --target=i386-unknown-none-elf -c "$build/objects/parts.s" -o "$build/objects/parts.o"
 link ZELMOR "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "$build/objects/parts.o"

@@ -1104,6 +1104,39 @@ TEST(DosBuild, SortsAndMovesTheLargestFilesAsTheHostBuildDoes) {
     compare_changes(rows);
 }
 
+// Names that agree past the 24 bytes a sort key holds of them, some past 48, told apart by
+// case, blanks against underscores and numbers in a scrambled order, with long names repeated:
+// enough of them for three runs of keys, so that a run tells them apart by the bytes after its
+// keys and the merge of runs by their whole names.
+static std::vector<std::string> names_alike_past_the_keys(std::size_t count) {
+    static const char* const groups[] = {"International Echo Mail Area ",
+                                         "INTERNATIONAL_ECHO_MAIL_AREA ",
+                                         "International Echo Mail Area For Regional Traffic ",
+                                         "international echo mail area for regional traffic_"};
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::size_t scrambled = index * 7919 % 65521;
+        if (index % 499 == 7)
+            names.push_back("International Echo Mail Area For Regional Traffic Only");
+        else
+            names.push_back(groups[scrambled % 4] + std::to_string(scrambled / 4));
+    }
+    return names;
+}
+
+TEST(DosBuild, SortsNamesAlikePastTheirKeysAsTheHostBuildDoes) {
+    std::vector<ChangeRow> rows;
+    for (const AreaKind* kind : {&message_areas, &file_areas}) {
+        const std::string word = kind == &message_areas ? "messages" : "files";
+        const auto alike = [kind](const fs::path& system) {
+            write_areas(system, *kind, names_alike_past_the_keys(6000));
+        };
+        rows.push_back({word + ": SORT ALL", {{word, "sort", "all"}}, alike});
+        rows.push_back({word + ": a range across runs", {{word, "sort", "2000", "5100"}}, alike});
+    }
+    compare_changes(rows);
+}
+
 // UNDO, UNDO n and HISTORY give the host build's area file, kept states, index lines, words and
 // summaries: a change taken back and redone, older states put back, previews, the refusals of
 // a state that is not there or not whole, and the listing of the states after each.

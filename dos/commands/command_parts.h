@@ -7,9 +7,10 @@
 
 #include <stdint.h>
 
-// History holds CHECK, which judges the history's files; States puts kept states back and
-// lists them (UNDO, HISTORY).
-enum class CommandPart : uint8_t { Listing = 0, Changes = 1, History = 2, States = 3 };
+// Changes holds MOVE; History holds CHECK, which judges the history's files; States puts kept
+// states back and lists them (UNDO, HISTORY); Sorting holds SORT, whose sort has a part to
+// itself so that its loops over the keys can be made for speed rather than size.
+enum class CommandPart : uint8_t { Listing = 0, Changes = 1, History = 2, States = 3, Sorting = 4 };
 
 CommandPart part_of(DosOperation operation);
 

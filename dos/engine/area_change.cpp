@@ -177,8 +177,11 @@ static void read_records(FarAreas& areas, uint32_t size) {
         const FarAddress at =
             extended ? FarAddress{areas.piece, 0} : far_address(areas.segment, done);
         read_fully(*areas.kind, areas.file, at, length);
-        mark_named(areas, at, done / areas.kind->record_size,
-                   static_cast<uint16_t>(length / areas.kind->record_size));
+        const uint32_t first_area = done / areas.kind->record_size;
+        const auto count = static_cast<uint16_t>(length / areas.kind->record_size);
+        mark_named(areas, at, first_area, count);
+        if (areas.piece_seen != nullptr)
+            areas.piece_seen(areas.piece_context, at, first_area, count);
         if (!extended)
             continue;
         areas.content_sum = add_far_to_content_sum(areas.content_sum, areas.piece, length);

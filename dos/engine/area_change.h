@@ -15,6 +15,11 @@
 // extended memory, reached through the XMS driver's moves.
 enum class AreaStore : uint8_t { Conventional, Extended };
 
+// Told of each piece of the file while it lies in conventional memory, before it moves on:
+// `count` areas from `first_area` (counted from 0) at `piece`, so that a command can take what
+// it needs of every record without fetching the records again.
+using PieceSeen = void (*)(void* context, FarAddress piece, uint32_t first_area, uint16_t count);
+
 // The old areas; `marks` holds a byte an area for the change's count, `piece` is a block of
 // `piece_size` bytes for the file's pieces. In extended memory the records are followed by
 // `spare_per_area` bytes an area that the command may use (from `spare_offset`).
@@ -33,6 +38,8 @@ struct FarAreas {
     AreaFileStamp as_read;
     // The history index's sum of the old content, taken as its pieces pass.
     uint32_t content_sum = 0;
+    PieceSeen piece_seen = nullptr;
+    void* piece_context = nullptr;
 };
 
 // The old area a position of the new file takes, positions and areas counted from 1.
