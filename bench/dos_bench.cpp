@@ -1,11 +1,11 @@
 // Times the DOS build in DOSBox against its floor, FLOOR.EXE (dos/bench/floor.cpp: the area file
 // read in pieces of 32 KiB and copied durably in pieces of 32 KiB), all in ONE DOSBox session:
 // SORT ALL and MOVE 1 30000 30001 of 65,534 message areas, AREAS of them to the listing file and
-// to NUL, and, while SORT and MOVE of so many areas are refused for memory, SORT ALL and
-// a MOVE of the same share of the largest file they take under the launcher, against a floor
-// of the same file. The rows take turns within a round, in the other order every other round, after
-// a warm-up round that is not counted; every SORT and MOVE gets a fresh copy of its file, in a
-// folder of its own, written and flushed before the session.
+// to NUL, and SORT ALL and a MOVE of the same share of a small file (the "stand-in" rows, once
+// the largest file SORT and MOVE took, now what a host without XMS keeps), against a floor of
+// the same file: there the run's fixed costs weigh most. The rows take turns within a round, in the
+// other order every other round, after a warm-up round that is not counted; every SORT and MOVE
+// gets a fresh copy of its file, in a folder of its own, written and flushed before the session.
 //
 // The clock is the host's, not DOS's: DOSBox's tick counts follow its emulated time, which falls
 // behind the wall clock while DOSBox works on a file call. The launcher creates each run's file
@@ -50,8 +50,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t message_record_size = 224;
 constexpr std::size_t full_areas = 65534;
-// The largest message area file SORT ALL takes under the launcher today (1,800 areas are refused
-// for memory); the stand-in for the full file until SORT and MOVE take it.
+// A message area file of a size SORT and MOVE take without XMS, under the launcher too.
 constexpr std::size_t default_small_areas = 1750;
 constexpr int default_rounds = 7;
 // DOSBox's cycles=max, which the tests use, changes the emulated processor's speed as it goes, by
@@ -125,7 +124,7 @@ struct Row {
     double limit = 0;
 };
 
-// The stand-in's MOVE moves the same share of its file as MOVE 1 30000 30001 moves of the full
+// The small file's MOVE moves the same share of it as MOVE 1 30000 30001 moves of the full
 // one: a block of nearly half the file, past itself.
 std::string scaled_move(std::size_t areas) {
     const std::size_t upper = areas * 30000 / full_areas;
