@@ -63,7 +63,11 @@ void refuse_unfit_size(const AreaKind& kind, uint32_t size) {
 void open_for_change(const AreaKind& kind, DosHandle& file) {
     char path[path_room];
     system_file_path(kind.area_file_name, path, sizeof path);
-    const DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyAll, file);
+    DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyAll, file);
+    // Asked only of a file that opened, so that a missing file or one another program holds is
+    // told as it was.
+    if (error == DosError::None && is_read_only(path))
+        error = DosError::AccessDenied;
     if (error != DosError::None)
         fail_to_open_area_file(kind, error, path);
 }

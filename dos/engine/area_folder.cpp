@@ -136,6 +136,20 @@ static void refuse_folder_at(const AreaKind& kind, const char* path) {
     refuse(next_step.bytes);
 }
 
+bool is_read_only(const char* path) {
+    uint16_t attributes = 0;
+    return dos_get_attributes(path, attributes) == DosError::None &&
+           (attributes & read_only_attribute) != 0;
+}
+
+// The host build's words where they fit; DOS's own way to let the file be written.
+static void write_read_only_step(TextWriter& writer, const AreaKind& kind) {
+    write_filled(writer,
+                 "\nZelmor: @ is read-only, so SORT and MOVE refuse it; clear its read-only "
+                 "attribute (ATTRIB -R) to let them write it",
+                 &kind.area_file_name, nullptr);
+}
+
 void fail_to_open_area_file(const AreaKind& kind, DosError error, const char* path) {
     if (error == DosError::AccessDenied)
         refuse_folder_at(kind, path);
@@ -151,6 +165,8 @@ void fail_to_open_area_file(const AreaKind& kind, DosError error, const char* pa
     write_text(writer, TextView(path, text_size(path)));
     if (error == DosError::FileNotFound || error == DosError::PathNotFound)
         write_missing_step(writer, kind, error, path);
+    if (error == DosError::AccessDenied && is_read_only(path))
+        write_read_only_step(writer, kind);
     note[writer.length] = '\0';
     fail(text, error, note);
 }

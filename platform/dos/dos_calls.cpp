@@ -302,6 +302,8 @@ DosError dos_get_attributes(const char* path, uint16_t& attributes) {
     Registers registers;
     const DosError error = path_call(function(0x43, 0x00), path, registers);
     attributes = registers.cx;
+    if (error == DosError::None && injected_read_only(path))
+        attributes = static_cast<uint16_t>(attributes | read_only_attribute);
     return error;
 }
 
