@@ -442,7 +442,9 @@ void commit_new_file(const FarAreas& areas, const NewAreaFile& file, TextView co
     NewFileWriting writing;
     write_new_file(areas, file, writing);
     const uint32_t size = areas.count * static_cast<uint32_t>(areas.kind->record_size);
-    record_old_content(*areas.kind, old_content_line(areas.file, areas.content_sum, size, command));
+    // The pieces' block has done its work, and the index takes it.
+    record_old_content(*areas.kind, old_content_line(areas.file, areas.content_sum, size, command),
+                       areas.piece, areas.piece_size);
     // DOS renames no file that is open where sharing is kept to.
     (void)dos_close(areas.file);
     commit_written_file(*areas.kind, writing.path, areas.as_read);

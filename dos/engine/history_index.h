@@ -40,8 +40,13 @@ bool find_state_line(const IndexText& index, const StateLine& state, ContentMatc
 
 // Writes the index anew, `newest` first and then the lines it held: under its private name,
 // committed to the disk, closed, the old index removed and the new one renamed in. The index
-// only names the columns of HISTORY, so what fails is a warning.
-void record_old_content(const AreaKind& kind, const StateLine& newest);
+// only names the columns of HISTORY, so what fails is a warning. It is read and made in
+// `block`, `block_size` bytes (at least index_work_room) of DOS memory that the change no
+// longer needs, such as its pieces' once the new file is written: a change that could be made
+// within the memory DOS gave then never lacks any for its line.
+constexpr uint16_t index_work_room = 24 * 1024;
+void record_old_content(const AreaKind& kind, const StateLine& newest, uint16_t block,
+                        uint16_t block_size);
 
 // The line for an area file's old content, open as `file`, put aside now by `command`.
 StateLine old_content_line(DosHandle file, uint32_t sum, uint32_t size, TextView command);

@@ -77,12 +77,13 @@ InjectedFault injected_fault(uint16_t ax) {
     return plan.action;
 }
 
-// The area files are the only files of the tool's whose names end in ".RA".
-bool injected_read_only(const char* path) {
+// The area files are the only files of the tool's whose names end in ".RA"; the read-only
+// attribute is 01h.
+uint16_t injected_attributes(const char* path) {
     if (!plan.area_file_read_only)
-        return false;
+        return 0;
     const char* end = path;
     while (*end != '\0')
         ++end;
-    return end - path > 3 && end[-3] == '.' && end[-2] == 'R' && end[-1] == 'A';
+    return end - path > 3 && end[-3] == '.' && end[-2] == 'R' && end[-1] == 'A' ? 1 : 0;
 }

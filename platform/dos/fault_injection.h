@@ -37,5 +37,5 @@ constexpr uint8_t ended_by_injector_status = 99;
 // Counts the call `ax` (the DOS function in AH) and tells what to do with it.
 InjectedFault injected_fault(uint16_t ax);
 
-// Whether the attributes DOS gave of `path`, a call injected_fault counted, are told read-only.
-bool injected_read_only(const char* path);
+// The attributes told of `path` beside those DOS gave, in a call injected_fault counted.
+uint16_t injected_attributes(const char* path);
