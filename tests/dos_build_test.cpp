@@ -2595,8 +2595,8 @@ TEST(DosBuild, RefusesAReadOnlyAreaFileAsTheHostBuildDoes) {
         return Expected{.status = 1,
                         .output = dos_banner,
                         .error = "Error opening " + file +
-                                 ": Access denied\r\nZelmor: the path tried was {system}\\" +
-                                 file + "\r\nZelmor: " + file +
+                                 ": Access denied\r\nZelmor: the path tried was {system}\\" + file +
+                                 "\r\nZelmor: " + file +
                                  " is read-only, so SORT and MOVE refuse it; clear its read-only "
                                  "attribute (ATTRIB -R) to let them write it\r\n"};
     };
@@ -2647,8 +2647,7 @@ TEST(DosBuild, ChecksTellAReadOnlyAreaFile) {
         const std::size_t count_end = host.output.find(" named\n");
         ASSERT_NE(count_end, std::string::npos) << host.output;
         std::string output = host.output;
-        output.insert(count_end + 7,
-                      file + " is read-only, so SORT and MOVE would refuse it\n");
+        output.insert(count_end + 7, file + " is read-only, so SORT and MOVE would refuse it\n");
         output = replaced(output, "SORT and MOVE can take " + file,
                           "SORT and MOVE would refuse " + file);
         ASSERT_NE(output, host.output);

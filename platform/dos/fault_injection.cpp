@@ -31,8 +31,8 @@ static bool is_file_function(uint8_t function) {
 
 // "12" fails the 12th call, "12E" ends the program there, "12S" fails it as a sharing
 // violation, "12W" writes before it as another program, "1R" makes every file read-only and
-// "1F" the area file (the number counts for nothing there), "12C" presses Ctrl-C before it, "12A" and "12N" abort it at
-// a critical error; anything else injects nothing.
+// "1F" the area file (the number counts for nothing there), "12C" presses Ctrl-C before it, "12A"
+// and "12N" abort it at a critical error; anything else injects nothing.
 static void read_plan() {
     plan.read = true;
     char value[16];
@@ -41,15 +41,13 @@ static void read_plan() {
     size_t position = 0;
     for (; value[position] >= '0' && value[position] <= '9' && position < 9; ++position)
         plan.target = plan.target * 10 + static_cast<uint32_t>(value[position] - '0');
+    // "F" fails no call: it only changes what the attribute queries tell.
     static constexpr char marks[] = "ESWRFCAN";
-    static constexpr InjectedFault marked_faults[] = {InjectedFault::End,
-                                                      InjectedFault::Share,
-                                                      InjectedFault::WriteBefore,
-                                                      InjectedFault::ReadOnly,
-                                                      InjectedFault::None,
-                                                      InjectedFault::Break,
-                                                      InjectedFault::Abort,
-                                                      InjectedFault::AbortWithoutFail};
+    static constexpr InjectedFault marked_faults[] = {
+        InjectedFault::End,         InjectedFault::Share,
+        InjectedFault::WriteBefore, InjectedFault::ReadOnly,
+        InjectedFault::None,        InjectedFault::Break,
+        InjectedFault::Abort,       InjectedFault::AbortWithoutFail};
     const char how = value[position];
     size_t mark = 0;
     while (marks[mark] != '\0' && marks[mark] != how)
