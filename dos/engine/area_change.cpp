@@ -23,6 +23,8 @@ namespace {
 // are read straight where they stay, and the new file's smaller piece leaves more of it to them.
 constexpr uint16_t most_piece_size = 0xFFF0;
 constexpr uint16_t small_piece_size = 32 * 1024;
+// The history's index is made in the pieces' block once the new file is written.
+static_assert(small_piece_size >= index_work_room && most_piece_size >= index_work_room);
 constexpr uint16_t mark_share_size = 256;
 constexpr uint8_t named_mark = 1;
 constexpr uint8_t placed_mark = 2;
