@@ -1091,7 +1091,9 @@ TEST(DosBuild, SortsAndMovesWithoutXmsFilesAsLargeAsConventionalMemoryHolds) {
 
 // The largest files SORT and MOVE take without XMS under the launcher (one area more is refused
 // for memory): the change keeps its line in the history's index, which is read and made in the
-// memory the change took for its pieces, and HISTORY lists it, as the host build's does.
+// memory the change took for its pieces; the same command again (a SORT that changes nothing
+// names the command its undo takes back, from the index) and HISTORY tell it as the host
+// build's do.
 struct LargestWithoutXms {
     const AreaKind* kind;
     std::vector<std::string> change;
@@ -1110,7 +1112,7 @@ TEST(DosBuild, KeepsTheIndexLineOfTheLargestChangesWithoutXms) {
     for (const LargestWithoutXms& largest : largest_without_xms) {
         const std::vector<std::string> history = {largest.change[0], "history"};
         rows.push_back({described(largest.change),
-                        {largest.change, history},
+                        {largest.change, largest.change, history},
                         many_of(*largest.kind, largest.count)});
     }
     compare_changes(rows, ExtendedMemory::Absent);

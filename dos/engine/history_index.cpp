@@ -139,8 +139,7 @@ static DosError open_index(const AreaKind& kind, DosHandle& file) {
     return dos_open(path, OpenAccess::Read, OpenSharing::DenyWrite, file);
 }
 
-// The index read into `block`, or into a block asked of DOS where none is given (0).
-static void read_index(const AreaKind& kind, IndexText& index, uint16_t block) {
+void read_history_index(const AreaKind& kind, IndexText& index, uint16_t block) {
     index = IndexText{};
     index.segment = block;
     DosHandle file = 0;
@@ -160,10 +159,6 @@ static void read_index(const AreaKind& kind, IndexText& index, uint16_t block) {
         index.size = 0;
         warn_index(kind, IndexTrouble::NotRead, error);
     }
-}
-
-void read_history_index(const AreaKind& kind, IndexText& index) {
-    read_index(kind, index, 0);
 }
 
 // The line that starts at `start` into `line`, without its line end; where the next one starts.
@@ -374,7 +369,7 @@ static DosError put_index_in_place(const AreaKind& kind, const char* made) {
 void record_old_content(const AreaKind& kind, const StateLine& newest, uint16_t block,
                         uint16_t block_size) {
     IndexText old;
-    read_index(kind, old, block);
+    read_history_index(kind, old, block);
     const auto segment = static_cast<uint16_t>(block + index_read_room / 16);
     constexpr uint16_t index_rooms = index_read_room + index_write_room;
     sum_piece = {static_cast<uint16_t>(block + index_rooms / 16),

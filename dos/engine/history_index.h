@@ -29,8 +29,9 @@ struct IndexText {
 
 // Reads the index, or the whole new one that a run stopped in its writing left under its
 // private name where the index's name is free. A missing index is no trouble; one that cannot
-// be read is warned of, and its columns are then unknown.
-void read_history_index(const AreaKind& kind, IndexText& index);
+// be read is warned of, and its columns are then unknown. It is read into `block`, 8 KiB or more
+// of DOS memory the run has done with, or where none is given (0) into a block asked of DOS.
+void read_history_index(const AreaKind& kind, IndexText& index, uint16_t block);
 
 // The first line that names the state, into `line` (its command kept in `command`); false
 // where none does. Where `by_content` is Ignored, the sum is not compared.
