@@ -61,6 +61,8 @@ struct DosRow {
     std::function<void(const fs::path& system)> system_after;
     // Nothing: as the host build does. "{system}" stands for the system folder's DOS path.
     std::optional<Expected> expected;
+    // More of the run's environment, such as the fault injector's ZELMOR_FAULT.
+    std::vector<std::string> environment;
 };
 
 // The folders of one row, on the host and as DOS sees them.
@@ -151,9 +153,11 @@ static RowFolders make_folders(const DosRow& row, std::size_t index, const fs::p
 }
 
 static DosJob job_of(const DosRow& row, const RowFolders& folders) {
-    return {.folder = folders.dos_work,
-            .tail = row.tail.value_or(dos_command_tail(row.words)),
-            .environment = ra_environment(row, folders)};
+    DosJob job = {.folder = folders.dos_work,
+                  .tail = row.tail.value_or(dos_command_tail(row.words)),
+                  .environment = ra_environment(row, folders)};
+    job.environment.insert(job.environment.end(), row.environment.begin(), row.environment.end());
+    return job;
 }
 
 // Every file a row's run could have touched, names and bytes.
@@ -1074,8 +1078,8 @@ static std::function<void(const fs::path&)> many_of(const AreaKind& kind, std::s
 // Without XMS the records lie in conventional memory, and a run holds only its own part's 64 KiB
 // of it (each part is moved down to the PSP's segment before it runs): under the launcher these
 // sizes are past what a run could take while it kept the parts below its own (1,725 and 1,863
-// message areas, 2,242 and 2,481 file areas were the most), and below what one takes now (1,995
-// and 2,155, 2,592 and 2,869), by enough that the index is still written.
+// message areas, 2,242 and 2,481 file areas were the most), and below what one takes now (see
+// largest_without_xms below).
 TEST(DosBuild, SortsAndMovesWithoutXmsFilesAsLargeAsConventionalMemoryHolds) {
     compare_changes(
         {{"messages: SORT ALL", {{"messages", "sort", "all"}}, many_of(message_areas, 1850)},
@@ -1083,6 +1087,52 @@ TEST(DosBuild, SortsAndMovesWithoutXmsFilesAsLargeAsConventionalMemoryHolds) {
          {"files: SORT ALL", {{"files", "sort", "all"}}, many_of(file_areas, 2400)},
          {"files: MOVE", {{"files", "move", "1", "2", "9"}}, many_of(file_areas, 2650)}},
         ExtendedMemory::Absent);
+}
+
+// The largest files SORT and MOVE take without XMS under the launcher (one area more is refused
+// for memory): the change keeps its line in the history's index, which is read and made in the
+// memory the change took for its pieces; the same command again (a SORT that changes nothing
+// names the command its undo takes back, from the index) and HISTORY tell it as the host
+// build's do.
+struct LargestWithoutXms {
+    const AreaKind* kind;
+    std::vector<std::string> change;
+    std::size_t count;
+};
+
+static const std::vector<LargestWithoutXms> largest_without_xms = {
+    {&message_areas, {"messages", "sort", "all"}, 1916},
+    {&message_areas, {"messages", "move", "1", "2", "9"}, 2155},
+    {&file_areas, {"files", "sort", "all"}, 2461},
+    {&file_areas, {"files", "move", "1", "2", "9"}, 2869},
+};
+
+TEST(DosBuild, KeepsTheIndexLineOfTheLargestChangesWithoutXms) {
+    std::vector<ChangeRow> rows;
+    for (const LargestWithoutXms& largest : largest_without_xms) {
+        const std::vector<std::string> history = {largest.change[0], "history"};
+        rows.push_back({described(largest.change),
+                        {largest.change, largest.change, history},
+                        many_of(*largest.kind, largest.count)});
+    }
+    compare_changes(rows, ExtendedMemory::Absent);
+}
+
+// One area more than the largest each takes is refused for memory, the files as they were: the
+// sizes above are the largest.
+TEST(DosBuild, RefusesOneAreaMoreThanTheLargestWithoutXms) {
+    const Expected refusal = {
+        .status = 1,
+        .output = dos_banner,
+        .error = "Zelmor: not enough memory; nothing was changed\r\nZelmor: free some memory, for "
+                 "example by ending other programs, and run the command again\r\n"};
+    std::vector<DosRow> rows;
+    for (const LargestWithoutXms& largest : largest_without_xms)
+        rows.push_back({.description = "one area more than the largest",
+                        .words = largest.change,
+                        .prepare = many_of(*largest.kind, largest.count + 1),
+                        .expected = refusal});
+    run_rows(rows, ExtendedMemory::Absent);
 }
 
 // The commands on files of 65,534 areas of either kind; every record lies in extended memory
@@ -2534,4 +2584,84 @@ TEST(DosBuild, RemovesAReadOnlyStateThatLeavesTheChain) {
         EXPECT_EQ(files_but_the_index(folder(tails.size() + index)),
                   files_but_the_index(folder(index)));
     }
+}
+
+// DOS has no permissions: an operator makes the area file read-only by its attribute (ATTRIB
+// +R), which DOS's rename and so the commit would pass over. SORT, MOVE and UNDO, previews too,
+// refuse it as the host build refuses a file it may not write, in DOS's words and before
+// anything is written; AREAS lists it, and CHECK says SORT and MOVE would refuse it. DOSBox
+// tells no attributes of a folder it mounts, so the fault injector tells the area file
+// read-only (`1F`).
+TEST(DosBuild, RefusesAReadOnlyAreaFileAsTheHostBuildDoes) {
+    const auto refusal = [](const std::string& file) {
+        return Expected{.status = 1,
+                        .output = dos_banner,
+                        .error = "Error opening " + file +
+                                 ": Access denied\r\nZelmor: the path tried was {system}\\" + file +
+                                 "\r\nZelmor: " + file +
+                                 " is read-only, so SORT and MOVE refuse it; clear its read-only "
+                                 "attribute (ATTRIB -R) to let them write it\r\n"};
+    };
+    const auto folder = [](const fs::path& system) {
+        prepare_faulted_folder(system);
+        write_areas(system, file_areas, unsorted_names());
+    };
+    const std::vector<std::pair<std::vector<std::string>, std::optional<Expected>>> cases = {
+        {{"messages", "sort", "all"}, refusal("MESSAGES.RA")},
+        {{"messages", "sort", "2", "9"}, refusal("MESSAGES.RA")},
+        {{"-n", "messages", "sort", "all"}, refusal("MESSAGES.RA")},
+        {{"messages", "move", "1", "2", "9"}, refusal("MESSAGES.RA")},
+        {{"files", "move", "1", "2", "9"}, refusal("FILES.RA")},
+        {{"files", "sort", "all"}, refusal("FILES.RA")},
+        {{"messages", "undo"}, refusal("MESSAGES.RA")},
+        {{"messages", "undo", "3"}, refusal("MESSAGES.RA")},
+        {{"--dry-run", "messages", "undo", "2"}, refusal("MESSAGES.RA")},
+        {{"messages", "areas"}, std::nullopt},
+        {{"files", "areas", "-"}, std::nullopt},
+        {{"messages", "history"}, std::nullopt},
+    };
+    std::vector<DosRow> rows;
+    for (const auto& [words, expected] : cases)
+        rows.push_back({.description = "a read-only area file",
+                        .words = words,
+                        .prepare = folder,
+                        .expected = expected,
+                        .environment = {"ZELMOR_FAULT=1F"}});
+    run_rows(rows);
+}
+
+// CHECK of a read-only area file says what it says of one that is not, with the line that SORT
+// and MOVE would refuse it and the verdict that follows, status 1, the folder unchanged.
+TEST(DosBuild, ChecksTellAReadOnlyAreaFile) {
+    const TemporaryDirectory host_system;
+    const TemporaryDirectory host_work;
+    prepare_faulted_folder(host_system.path);
+    write_areas(host_system.path, file_areas, {"x", "", "y"});
+    std::vector<DosRow> rows;
+    for (const AreaKind* kind : {&message_areas, &file_areas}) {
+        const std::string file(kind->area_file_name);
+        const std::vector<std::string> words = {&message_areas == kind ? "messages" : "files",
+                                                "check"};
+        const ToolResult host = run_tool({.words = words,
+                                          .system_directory = host_system.path,
+                                          .working_directory = host_work.path});
+        ASSERT_EQ(host.status, 0) << host.output << host.error;
+        const std::size_t count_end = host.output.find(" named\n");
+        ASSERT_NE(count_end, std::string::npos) << host.output;
+        std::string output = host.output;
+        output.insert(count_end + 7, file + " is read-only, so SORT and MOVE would refuse it\n");
+        output = replaced(output, "SORT and MOVE can take " + file,
+                          "SORT and MOVE would refuse " + file);
+        ASSERT_NE(output, host.output);
+        rows.push_back({.description = "a read-only area file",
+                        .words = words,
+                        .prepare =
+                            [](const fs::path& system) {
+                                prepare_faulted_folder(system);
+                                write_areas(system, file_areas, {"x", "", "y"});
+                            },
+                        .expected = Expected{.status = 1, .output = with_crlf(output)},
+                        .environment = {"ZELMOR_FAULT=1F"}});
+    }
+    run_rows(rows);
 }

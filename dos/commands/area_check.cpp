@@ -43,6 +43,7 @@ struct CheckedFile {
     // The old content of a change that stands, which the next run makes the work file.
     bool change_stands = false;
     bool locked = false;
+    bool read_only = false;
     char new_name[16] = {};
     char old_name[16] = {};
     char old_path[path_room] = {};
@@ -147,6 +148,7 @@ static void open_checked_file(CheckedFile& checked) {
     }
     if (error != DosError::None)
         fail_to_open_area_file(kind, error, path);
+    checked.read_only = is_read_only(path);
 }
 
 static uint16_t piece_block() {
@@ -221,8 +223,8 @@ static void count_named(CheckedFile& checked) {
                   });
 }
 
-// What keeps SORT and MOVE from the file, in the order they meet it: the lock, what stands at
-// the work file's name, the file's size.
+// What keeps SORT and MOVE from the file, in the order they meet it: the lock, the read-only
+// attribute, what stands at the work file's name, the file's size.
 static void check_replacement(CheckedFile& checked) {
     const AreaKind& kind = *checked.kind;
     if (checked.locked)
@@ -230,6 +232,13 @@ static void check_replacement(CheckedFile& checked) {
             write_text(writer, kind.area_file_name);
             write_text(writer, " ");
             write_text(writer, locked_problem_text);
+            write_text(writer, area_problem_check_words);
+        });
+    if (checked.read_only)
+        say_problem(checked, [&](TextWriter& writer) {
+            write_text(writer, kind.area_file_name);
+            write_text(writer, " ");
+            write_text(writer, read_only_problem_text);
             write_text(writer, area_problem_check_words);
         });
     const WorkState work = checked.work.state;

@@ -45,8 +45,10 @@ static void put_state_back(const AreaKind& kind, const FilePieces& pieces, OpenA
     copy_area_file(kind, pieces, {state.file, state.size}, new_path);
     MessageText command;
     add_written(command, [&](TextWriter& writer) { write_undo_command(writer, state.number); });
+    // The pieces have done their work, and the index takes the first.
     record_old_content(
-        kind, old_content_line(area.file, old_sum, area.size, {command.bytes, command.length}));
+        kind, old_content_line(area.file, old_sum, area.size, {command.bytes, command.length}),
+        pieces.first, pieces.size);
     // DOS renames no file that is open where sharing is kept to.
     (void)dos_close(state.file);
     (void)dos_close(area.file);

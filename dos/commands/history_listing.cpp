@@ -139,7 +139,7 @@ void list_history(const AreaKind& kind) {
     FilePieces pieces;
     take_file_pieces(kind, pieces);
     IndexText index;
-    read_history_index(kind, index);
+    read_history_index(kind, index, 0);
     say_heading(kind, count);
     for (size_t number = 1; number <= kept_state_count; ++number)
         list_state(kind, pieces, area, index, number);

@@ -23,6 +23,8 @@ namespace {
 // are read straight where they stay, and the new file's smaller piece leaves more of it to them.
 constexpr uint16_t most_piece_size = 0xFFF0;
 constexpr uint16_t small_piece_size = 32 * 1024;
+// The history's index is made in the pieces' block once the new file is written.
+static_assert(small_piece_size >= index_work_room && most_piece_size >= index_work_room);
 constexpr uint16_t mark_share_size = 256;
 constexpr uint8_t named_mark = 1;
 constexpr uint8_t placed_mark = 2;
@@ -63,7 +65,11 @@ void refuse_unfit_size(const AreaKind& kind, uint32_t size) {
 void open_for_change(const AreaKind& kind, DosHandle& file) {
     char path[path_room];
     system_file_path(kind.area_file_name, path, sizeof path);
-    const DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyAll, file);
+    DosError error = dos_open(path, OpenAccess::Read, OpenSharing::DenyAll, file);
+    // Asked only of a file that opened, so that a missing file or one another program holds is
+    // told as it was.
+    if (error == DosError::None && is_read_only(path))
+        error = DosError::AccessDenied;
     if (error != DosError::None)
         fail_to_open_area_file(kind, error, path);
 }
@@ -438,7 +444,9 @@ void commit_new_file(const FarAreas& areas, const NewAreaFile& file, TextView co
     NewFileWriting writing;
     write_new_file(areas, file, writing);
     const uint32_t size = areas.count * static_cast<uint32_t>(areas.kind->record_size);
-    record_old_content(*areas.kind, old_content_line(areas.file, areas.content_sum, size, command));
+    // The pieces' block has done its work, and the index takes it.
+    record_old_content(*areas.kind, old_content_line(areas.file, areas.content_sum, size, command),
+                       areas.piece, areas.piece_size);
     // DOS renames no file that is open where sharing is kept to.
     (void)dos_close(areas.file);
     commit_written_file(*areas.kind, writing.path, areas.as_read);

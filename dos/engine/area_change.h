@@ -54,7 +54,8 @@ struct NewAreaFile {
 // A block of DOS memory or the tool's memory refusal, nothing changed.
 uint16_t far_block(uint32_t bytes);
 
-// Opens the area file so that no other program writes it meanwhile; fails where DOS cannot.
+// Opens the area file so that no other program writes it meanwhile; refuses a read-only one as
+// the host build refuses one it may not write, and fails where DOS cannot.
 void open_for_change(const AreaKind& kind, DosHandle& file);
 
 // Refuses an area file of a size that SORT, MOVE and UNDO cannot take.

@@ -105,12 +105,14 @@ static void write_missing_step(TextWriter& writer, const AreaKind& kind, DosErro
     write_set_ra_step(writer, kind);
 }
 
-// DOS opens no folder, and says only that access was denied.
-static void refuse_folder_at(const AreaKind& kind, const char* path) {
+// DOS opens no folder, and says only that access was denied: the attributes tell what stands
+// at the name, and are given back where it is no folder (none where DOS gives none).
+static uint16_t refuse_folder_at(const AreaKind& kind, const char* path) {
     uint16_t attributes = 0;
-    if (dos_get_attributes(path, attributes) != DosError::None ||
-        (attributes & folder_attribute) == 0)
-        return;
+    if (dos_get_attributes(path, attributes) != DosError::None)
+        return 0;
+    if ((attributes & folder_attribute) == 0)
+        return attributes;
     MessageText line;
     add(line, kind.area_file_name);
     add(line, " ");
@@ -136,9 +138,22 @@ static void refuse_folder_at(const AreaKind& kind, const char* path) {
     refuse(next_step.bytes);
 }
 
+bool is_read_only(const char* path) {
+    uint16_t attributes = 0;
+    return dos_get_attributes(path, attributes) == DosError::None &&
+           (attributes & read_only_attribute) != 0;
+}
+
+// The host build's words where they fit; DOS's own way to let the file be written.
+static void write_read_only_step(TextWriter& writer, const AreaKind& kind) {
+    write_filled(writer,
+                 "\nZelmor: @ is read-only, so SORT and MOVE refuse it; clear its read-only "
+                 "attribute (ATTRIB -R) to let them write it",
+                 &kind.area_file_name, nullptr);
+}
+
 void fail_to_open_area_file(const AreaKind& kind, DosError error, const char* path) {
-    if (error == DosError::AccessDenied)
-        refuse_folder_at(kind, path);
+    const uint16_t attributes = error == DosError::AccessDenied ? refuse_folder_at(kind, path) : 0;
     // Where DOS keeps to sharing (SHARE loaded, or DOSBox), a file another program holds open
     // denies the open.
     if (error == DosError::SharingViolation)
@@ -151,6 +166,8 @@ void fail_to_open_area_file(const AreaKind& kind, DosError error, const char* pa
     write_text(writer, TextView(path, text_size(path)));
     if (error == DosError::FileNotFound || error == DosError::PathNotFound)
         write_missing_step(writer, kind, error, path);
+    if ((attributes & read_only_attribute) != 0)
+        write_read_only_step(writer, kind);
     note[writer.length] = '\0';
     fail(text, error, note);
 }

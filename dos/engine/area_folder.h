@@ -22,8 +22,14 @@ void system_file_path(TextView name, char* path, size_t room);
 [[noreturn]] void fail_with(TextView text, DosError error);
 
 // "Error opening MESSAGES.RA" with DOS's error in words, the path tried, and where the file or
-// RA's folder is missing, what is wrong and what to do, as the host build tells it.
+// RA's folder is missing, or the file is read-only, what is wrong and what to do, as the host
+// build tells it.
 [[noreturn]] void fail_to_open_area_file(const AreaKind& kind, DosError error, const char* path);
+
+// DOS has no users and no permissions: a file is read-only by its attribute alone, which DOS's
+// rename and the tool's commit would pass over, so SORT, MOVE and UNDO keep to it themselves.
+inline constexpr TextView read_only_problem_text = "is read-only";
+bool is_read_only(const char* path);
 
 // The refusal for memory that DOS could not give, in the host build's words, and what to do.
 [[noreturn]] void refuse_for_memory();

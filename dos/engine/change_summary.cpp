@@ -19,7 +19,10 @@ static size_t text_length(const char* text) {
 
 // The command state 1 takes back, where the index names it: state 1 is the newest state, so
 // the first line of its size and date names it, and its bytes need not be read for their sum.
-static bool undo_is_kept(const AreaKind& kind, char* command, size_t room) {
+// The index is read into the pieces' block, which nothing needs once the change is told, so
+// that a change DOS gave the memory for never lacks it for the index.
+static bool undo_is_kept(const FarAreas& areas, char* command, size_t room) {
+    const AreaKind& kind = *areas.kind;
     char path[path_room];
     state_path(kind, 1, path);
     DosHandle file = 0;
@@ -37,16 +40,17 @@ static bool undo_is_kept(const AreaKind& kind, char* command, size_t room) {
     state.size = size;
     state.modified = stamp;
     IndexText index;
-    read_history_index(kind, index);
+    read_history_index(kind, index, areas.piece);
     StateLine found;
     (void)find_state_line(index, state, ContentMatch::Ignored, found, command, room);
     return true;
 }
 
-static void report_nothing_changed(const AreaKind& kind, Preview preview, TextView reason) {
+static void report_nothing_changed(const FarAreas& areas, Preview preview, TextView reason) {
+    const AreaKind& kind = *areas.kind;
     char command[64];
     const UndoKept kept =
-        undo_is_kept(kind, command, sizeof command) ? UndoKept::Yes : UndoKept::No;
+        undo_is_kept(areas, command, sizeof command) ? UndoKept::Yes : UndoKept::No;
     char shown[64];
     const TextView undo_of(
         shown, kept == UndoKept::Yes ? write_shown_text(command, text_length(command), shown) : 0);
@@ -87,7 +91,7 @@ void report_far_changes(const FarAreas& areas, const ChangeCounts& counts, Previ
                         TextView unchanged_reason) {
     const AreaKind& kind = *areas.kind;
     if (counts.sameness == Sameness::Same)
-        return report_nothing_changed(kind, preview, unchanged_reason);
+        return report_nothing_changed(areas, preview, unchanged_reason);
     warn_written([&](TextWriter& writer) { write_renumbered(writer, counts.renumbered, preview); });
     if (counts.overwritten > 0)
         report_overwritten(areas, counts, preview);

@@ -139,17 +139,22 @@ static DosError open_index(const AreaKind& kind, DosHandle& file) {
     return dos_open(path, OpenAccess::Read, OpenSharing::DenyWrite, file);
 }
 
-void read_history_index(const AreaKind& kind, IndexText& index) {
+void read_history_index(const AreaKind& kind, IndexText& index, uint16_t block) {
     index = IndexText{};
-    uint16_t largest = 0;
+    index.segment = block;
     DosHandle file = 0;
     DosError error = open_index(kind, file);
     if (error == DosError::FileNotFound)
         return;
-    if (error == DosError::None &&
-        (error = dos_allocate(index_read_room / 16, index.segment, largest)) == DosError::None)
-        error = dos_read_far(file, {index.segment, 0}, index_read_room, index.size);
-    (void)dos_close(file);
+    // Only a file that opened is closed: handle 0 is the standard input.
+    if (error == DosError::None) {
+        uint16_t largest = 0;
+        if (block == 0)
+            error = dos_allocate(index_read_room / 16, index.segment, largest);
+        if (error == DosError::None)
+            error = dos_read_far(file, {index.segment, 0}, index_read_room, index.size);
+        (void)dos_close(file);
+    }
     if (error != DosError::None) {
         index.size = 0;
         warn_index(kind, IndexTrouble::NotRead, error);
@@ -225,13 +230,18 @@ static void read_standing_states(const AreaKind& kind, StandingStates& standing)
     }
 }
 
+namespace {
+// The piece a state's bytes are read into for their sum: the rest of the block the index is
+// made in, a multiple of four bytes long.
+struct SumPiece {
+    uint16_t segment = 0;
+    uint16_t size = 0;
+};
+SumPiece sum_piece;
+} // namespace
+
 // The sum of a state's bytes, read in pieces; 0, which no line names, where it cannot be read.
 static uint32_t read_state_sum(const AreaKind& kind, size_t number, uint32_t size) {
-    constexpr uint16_t piece = 32 * 1024;
-    static uint16_t segment = 0;
-    uint16_t largest = 0;
-    if (segment == 0 && dos_allocate(piece / 16, segment, largest) != DosError::None)
-        return 0;
     char path[path_room];
     system_file_path(state_name(kind, number).text(), path, sizeof path);
     DosHandle file = 0;
@@ -240,11 +250,12 @@ static uint32_t read_state_sum(const AreaKind& kind, size_t number, uint32_t siz
     uint32_t sum = content_sum_start;
     for (uint32_t done = 0; done < size;) {
         uint16_t got = 0;
-        if (dos_read_far(file, {segment, 0}, piece, got) != DosError::None || got == 0) {
+        if (dos_read_far(file, {sum_piece.segment, 0}, sum_piece.size, got) != DosError::None ||
+            got == 0) {
             sum = 0;
             break;
         }
-        sum = add_far_to_content_sum(sum, segment, got);
+        sum = add_far_to_content_sum(sum, sum_piece.segment, got);
         done += got;
     }
     (void)dos_close(file);
@@ -355,14 +366,14 @@ static DosError put_index_in_place(const AreaKind& kind, const char* made) {
     return dos_rename(made, path);
 }
 
-void record_old_content(const AreaKind& kind, const StateLine& newest) {
+void record_old_content(const AreaKind& kind, const StateLine& newest, uint16_t block,
+                        uint16_t block_size) {
     IndexText old;
-    read_history_index(kind, old);
-    uint16_t segment = 0;
-    uint16_t largest = 0;
-    if (const DosError error = dos_allocate(index_write_room / 16, segment, largest);
-        error != DosError::None)
-        return warn_index(kind, IndexTrouble::NotWritten, error);
+    read_history_index(kind, old, block);
+    const auto segment = static_cast<uint16_t>(block + index_read_room / 16);
+    constexpr uint16_t index_rooms = index_read_room + index_write_room;
+    sum_piece = {static_cast<uint16_t>(block + index_rooms / 16),
+                 static_cast<uint16_t>((block_size - index_rooms) & ~3u)};
     const uint16_t size = make_index_text(kind, old, newest, segment);
     char made[path_room];
     private_index_path(kind, made);

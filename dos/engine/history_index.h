@@ -29,8 +29,9 @@ struct IndexText {
 
 // Reads the index, or the whole new one that a run stopped in its writing left under its
 // private name where the index's name is free. A missing index is no trouble; one that cannot
-// be read is warned of, and its columns are then unknown.
-void read_history_index(const AreaKind& kind, IndexText& index);
+// be read is warned of, and its columns are then unknown. It is read into `block`, 8 KiB or more
+// of DOS memory the run has done with, or where none is given (0) into a block asked of DOS.
+void read_history_index(const AreaKind& kind, IndexText& index, uint16_t block);
 
 // The first line that names the state, into `line` (its command kept in `command`); false
 // where none does. Where `by_content` is Ignored, the sum is not compared.
@@ -40,8 +41,13 @@ bool find_state_line(const IndexText& index, const StateLine& state, ContentMatc
 
 // Writes the index anew, `newest` first and then the lines it held: under its private name,
 // committed to the disk, closed, the old index removed and the new one renamed in. The index
-// only names the columns of HISTORY, so what fails is a warning.
-void record_old_content(const AreaKind& kind, const StateLine& newest);
+// only names the columns of HISTORY, so what fails is a warning. It is read and made in
+// `block`, `block_size` bytes (at least index_work_room) of DOS memory that the change no
+// longer needs, such as its pieces' once the new file is written: a change that could be made
+// within the memory DOS gave then never lacks any for its line.
+constexpr uint16_t index_work_room = 24 * 1024;
+void record_old_content(const AreaKind& kind, const StateLine& newest, uint16_t block,
+                        uint16_t block_size);
 
 // The line for an area file's old content, open as `file`, put aside now by `command`.
 StateLine old_content_line(DosHandle file, uint32_t sum, uint32_t size, TextView command);

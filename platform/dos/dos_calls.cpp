@@ -301,7 +301,7 @@ DosError dos_delete(const char* path) {
 DosError dos_get_attributes(const char* path, uint16_t& attributes) {
     Registers registers;
     const DosError error = path_call(function(0x43, 0x00), path, registers);
-    attributes = registers.cx;
+    attributes = static_cast<uint16_t>(registers.cx | injected_attributes(path));
     return error;
 }
 

@@ -11,6 +11,8 @@ struct FaultPlan {
     uint32_t count = 0;
     // For read-only files: whether the call before cleared a file's attributes.
     bool cleared = false;
+    // Whether the area file is told read-only, all calls made as usual.
+    bool area_file_read_only = false;
 };
 
 FaultPlan plan;
@@ -28,9 +30,9 @@ static bool is_file_function(uint8_t function) {
 }
 
 // "12" fails the 12th call, "12E" ends the program there, "12S" fails it as a sharing
-// violation, "12W" writes before it as another program, "1R" makes every file read-only (the
-// number counts for nothing there), "12C" presses Ctrl-C before it, "12A" and "12N" abort it at
-// a critical error; anything else injects nothing.
+// violation, "12W" writes before it as another program, "1R" makes every file read-only and
+// "1F" the area file (the number counts for nothing there), "12C" presses Ctrl-C before it, "12A"
+// and "12N" abort it at a critical error; anything else injects nothing.
 static void read_plan() {
     plan.read = true;
     char value[16];
@@ -39,14 +41,13 @@ static void read_plan() {
     size_t position = 0;
     for (; value[position] >= '0' && value[position] <= '9' && position < 9; ++position)
         plan.target = plan.target * 10 + static_cast<uint32_t>(value[position] - '0');
-    static constexpr char marks[] = "ESWRCAN";
-    static constexpr InjectedFault marked_faults[] = {InjectedFault::End,
-                                                      InjectedFault::Share,
-                                                      InjectedFault::WriteBefore,
-                                                      InjectedFault::ReadOnly,
-                                                      InjectedFault::Break,
-                                                      InjectedFault::Abort,
-                                                      InjectedFault::AbortWithoutFail};
+    // "F" fails no call: it only changes what the attribute queries tell.
+    static constexpr char marks[] = "ESWRFCAN";
+    static constexpr InjectedFault marked_faults[] = {
+        InjectedFault::End,         InjectedFault::Share,
+        InjectedFault::WriteBefore, InjectedFault::ReadOnly,
+        InjectedFault::None,        InjectedFault::Break,
+        InjectedFault::Abort,       InjectedFault::AbortWithoutFail};
     const char how = value[position];
     size_t mark = 0;
     while (marks[mark] != '\0' && marks[mark] != how)
@@ -54,6 +55,7 @@ static void read_plan() {
     const bool marked = marks[mark] != '\0';
     if (plan.target == 0 || value[position + (marked ? 1 : 0)] != '\0')
         return;
+    plan.area_file_read_only = how == 'F';
     plan.action = marked ? marked_faults[mark] : InjectedFault::Fail;
 }
 
@@ -71,4 +73,15 @@ InjectedFault injected_fault(uint16_t ax) {
     if (plan.action == InjectedFault::None || ++plan.count != plan.target)
         return InjectedFault::None;
     return plan.action;
+}
+
+// The area files are the only files of the tool's whose names end in ".RA"; the read-only
+// attribute is 01h.
+uint16_t injected_attributes(const char* path) {
+    if (!plan.area_file_read_only)
+        return 0;
+    const char* end = path;
+    while (*end != '\0')
+        ++end;
+    return end - path > 3 && end[-3] == '.' && end[-2] == 'R' && end[-1] == 'A' ? 1 : 0;
 }

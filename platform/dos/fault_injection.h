@@ -8,7 +8,9 @@
 // byte more at the file's end), as DOS without SHARE lets one come while a run works; with
 // ZELMOR_FAULT=nR (whatever n) every file is read-only for the whole run, as DOS keeps the
 // attribute (DOSBox keeps none on a folder it mounts): a removal fails with Access denied
-// unless the call just before it cleared the attributes; with ZELMOR_FAULT=nC the operator
+// unless the call just before it cleared the attributes; with ZELMOR_FAULT=nF (whatever n) DOS
+// tells the area file (MESSAGES.RA, FILES.RA) read-only whenever its attributes are asked for,
+// as an operator's ATTRIB +R leaves it, every call made as usual; with ZELMOR_FAULT=nC the operator
 // presses Ctrl-C there (int 23h, raised as DOS raises it, before the call is made); with
 // ZELMOR_FAULT=nA the call meets a critical error the operator answers with Abort (int 24h, the
 // prompt's answer given in its place), and with nN the same where DOS allows no Fail (a run's
@@ -34,3 +36,6 @@ constexpr uint8_t ended_by_injector_status = 99;
 
 // Counts the call `ax` (the DOS function in AH) and tells what to do with it.
 InjectedFault injected_fault(uint16_t ax);
+
+// The attributes told of `path` beside those DOS gave, in a call injected_fault counted.
+uint16_t injected_attributes(const char* path);
