@@ -118,13 +118,32 @@ link() {
 }
 
 # The later parts, linked as programs of their own, go into the first part's .parts section,
-# each at offset 100h of its 64 KiB with its 32-byte header just before, from which the first
-# part learns the length it copies down to the PSP's segment.
+# each at offset 100h of its 64 KiB with its 32-byte header just before, that is at the start of
+# a 64 KiB of the file, which DOS does not load: the first part reads a part from there as a
+# run needs it, and checks it against the table of the parts' lengths and sums written here.
 mkdir -p "$build/parts"
+later_parts=(CHANGES HISTORY STATES SORTING)
 link parts/CHANGES "${base[@]}" "${front_end[@]}" "${changes_part[@]}"
 link parts/HISTORY "${base[@]}" "${front_end[@]}" "${history_part[@]}"
 link parts/STATES "${base[@]}" "${front_end[@]}" "${states_part[@]}"
 link parts/SORTING "${base[@]}" "${front_end[@]}" "${sorting_part[@]}"
+# A part's length, the sum of its bytes and the sum of those running sums, each kept to 16 bits
+# as the first part adds them.
+part_record() {
+    od -An -v -tu1 "$1" | awk -v length_="$(stat -c %s "$1")" '
+        { for (i = 1; i <= NF; ++i) { sum = (sum + $i) % 65536; sums = (sums + sum) % 65536 } }
+        END { printf "    .short %d, %d, %d\n", length_, sum, sums }'
+}
+{
+    echo '    .section .rodata.later_part_records,"a",@progbits'
+    echo '    .globl later_part_records'
+    echo 'later_part_records:'
+    for part in "${later_parts[@]}"; do
+        part_record "$build/parts/$part.EXE"
+    done
+} >"$build/objects/part_records.s"
+"$clang" --target=i386-unknown-none-elf -c "$build/objects/part_records.s" \
+    -o "$build/objects/part_records.o"
 cat >"$build/objects/parts.s" <<PARTS
     .section .parts,"a",@progbits
     .p2align 16
@@ -141,7 +160,8 @@ cat >"$build/objects/parts.s" <<PARTS
     .incbin "$build/parts/SORTING.EXE"
 PARTS
 "$clang" --target=i386-unknown-none-elf -c "$build/objects/parts.s" -o "$build/objects/parts.o"
-link ZELMOR "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "$build/objects/parts.o"
+link ZELMOR "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "$build/objects/parts.o" \
+    "$build/objects/part_records.o"
 link LAUNCH "${base[@]}" "${launcher[@]}"
 link FLOOR "${base[@]}" "${floor[@]}"
 link DOSCHECK "${base[@]}" "${check[@]}"
