@@ -84,23 +84,28 @@ static bool call_dos_for_loader(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t
 }
 
 // The part's file as the table tells it, read from ZELMOR.EXE into `base`'s window from offset
-// E0h; false where it cannot be opened, sought or read whole.
-static bool read_part_file(uint8_t part, uint16_t base, uint16_t length) {
+// E0h: FirstRuns where it was read whole. A file that ends before the part does is a copy cut
+// short.
+static PartEntry read_part_file(uint8_t part, uint16_t base, uint16_t length) {
     char path[128];
     if (program_path(path, sizeof path) != Lookup::Found)
-        return false;
+        return PartEntry::Unreadable;
     uint16_t ax = 0x3D40;
     if (call_dos_for_loader(ax, 0, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(path)),
                             own_segment()))
-        return false;
+        return PartEntry::Unreadable;
     const uint16_t handle = ax;
     ax = 0x4200;
-    bool read = !call_dos_for_loader(ax, handle, part, 0, 0);
+    PartEntry entry = call_dos_for_loader(ax, handle, part, 0, 0) ? PartEntry::Unreadable
+                                                                  : PartEntry::FirstRuns;
     ax = 0x3F00;
-    read = read && !call_dos_for_loader(ax, handle, length, header_offset, base) && ax == length;
+    if (entry == PartEntry::FirstRuns && call_dos_for_loader(ax, handle, length, header_offset, base))
+        entry = PartEntry::Unreadable;
+    else if (entry == PartEntry::FirstRuns && ax != length)
+        entry = PartEntry::NotThisCopy;
     ax = 0x3E00;
     (void)call_dos_for_loader(ax, handle, 0, 0, 0);
-    return read;
+    return entry;
 }
 
 // Whether the bytes read are the part the build laid there: its header names a program of the
@@ -141,13 +146,12 @@ PartEntry enter_part(uint8_t part, const void* handed, uint16_t size) {
         return PartEntry::NotEnoughMemory;
     // The header lies at the block's first byte, the code at offset 100h of `base`.
     const auto base = static_cast<uint16_t>(block - header_paragraphs);
-    if (!read_part_file(part, base, record.length)) {
+    PartEntry entry = read_part_file(part, base, record.length);
+    if (entry == PartEntry::FirstRuns && !part_matches(record, base))
+        entry = PartEntry::NotThisCopy;
+    if (entry != PartEntry::FirstRuns) {
         (void)dos_free(block);
-        return PartEntry::Unreadable;
-    }
-    if (!part_matches(record, base)) {
-        (void)dos_free(block);
-        return PartEntry::NotThisCopy;
+        return entry;
     }
     const auto words = static_cast<uint16_t>((record.length - 32 + 3) / 4);
     check_far_window({base, code_offset}, words * 4u);
