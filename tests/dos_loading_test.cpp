@@ -5,6 +5,7 @@
 #include "tests/support/dos_runner.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/tool_texts.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -32,6 +33,9 @@ struct LoadCase {
     std::vector<std::string> words;
     // Makes the copy of ZELMOR.EXE the run starts from out of the whole one.
     std::function<void(std::string& program)> alter;
+    // Words run first in the same folder, in all the memory DOSBox leaves: what the case's
+    // command needs to find there (a kept state for UNDO); none where empty.
+    std::vector<std::string> first_words;
     // The most paragraphs of conventional memory the run finds free; 0: as DOSBox leaves it.
     unsigned free_paragraphs = 0;
     int status = 0;
@@ -70,21 +74,27 @@ static void run_load_cases(const std::vector<LoadCase>& cases) {
     std::vector<CaseFolder> folders;
     std::vector<std::string> before;
     std::vector<DosJob> jobs;
+    std::vector<std::size_t> job_of_case;
     for (std::size_t index = 0; index < cases.size(); ++index) {
         const std::string name = "J" + std::to_string(100 + index);
         const CaseFolder folder = {work.path / name, std::string(1, work_drive) + ":\\" + name};
         fs::create_directories(folder.folder / "SYS");
-        write_area_file(folder.folder / "SYS" / "MESSAGES.RA", message_areas,
-                        numbered_names(300));
+        write_area_file(folder.folder / "SYS" / "MESSAGES.RA", message_areas, numbered_names(300));
         std::string program = whole;
         if (cases[index].alter)
             cases[index].alter(program);
         write_file_bytes(folder.folder / "ZELMOR.EXE", program);
         before.push_back(folder_bytes(folder.folder / "SYS"));
+        const std::string ra = "RA=" + folder.dos_folder + "\\SYS";
+        if (!cases[index].first_words.empty())
+            jobs.push_back({.folder = folder.dos_folder,
+                            .tail = dos_command_tail(cases[index].first_words),
+                            .environment = {ra}});
+        job_of_case.push_back(jobs.size());
         jobs.push_back({.program = folder.dos_folder + "\\ZELMOR.EXE",
                         .folder = folder.dos_folder,
                         .tail = dos_command_tail(cases[index].words),
-                        .environment = {"RA=" + folder.dos_folder + "\\SYS"},
+                        .environment = {ra},
                         .free_paragraphs = cases[index].free_paragraphs});
         folders.push_back(folder);
     }
@@ -92,14 +102,15 @@ static void run_load_cases(const std::vector<LoadCase>& cases) {
     ASSERT_EQ(session.problem, "");
     for (std::size_t index = 0; index < cases.size(); ++index) {
         const LoadCase& load_case = cases[index];
-        const DosResult& result = session.results[index];
+        const DosResult& result = session.results[job_of_case[index]];
         SCOPED_TRACE(load_case.description);
         EXPECT_EQ(result.problem, "");
         EXPECT_EQ(result.status, load_case.status);
         if (load_case.error.has_value()) {
             EXPECT_EQ(result.output, "");
             EXPECT_EQ(result.error, *load_case.error);
-            EXPECT_EQ(folder_bytes(folders[index].folder / "SYS"), before[index]);
+            EXPECT_TRUE(folder_bytes(folders[index].folder / "SYS") == before[index])
+                << "the system folder changed";
         } else {
             EXPECT_EQ(result.error.find("warning"), std::string::npos) << result.error;
         }
@@ -110,7 +121,9 @@ static void run_load_cases(const std::vector<LoadCase>& cases) {
 // before any file call of the command; the parts it holds whole still run.
 TEST(DosBuild, RefusesAPartReadFromACopyCutShortOrAltered) {
     const auto altered_at = [](std::size_t offset) {
-        return [offset](std::string& program) { program[offset] = static_cast<char>(program[offset] ^ 0x20); };
+        return [offset](std::string& program) {
+            program[offset] = static_cast<char>(program[offset] ^ 0x20);
+        };
     };
     run_load_cases({
         {.description = "cut inside SORT's part",
@@ -140,7 +153,8 @@ TEST(DosBuild, RefusesAPartReadFromACopyCutShortOrAltered) {
          .error = cut_short_refusal},
         {.description = "the last byte of SORT's part altered",
          .words = {"-n", "messages", "sort", "all"},
-         .alter = [](std::string& program) { program.back() = static_cast<char>(program.back() ^ 1); },
+         .alter =
+             [](std::string& program) { program.back() = static_cast<char>(program.back() ^ 1); },
          .status = 1,
          .error = cut_short_refusal},
         {.description = "a listing from a copy cut inside SORT's part",
@@ -150,4 +164,37 @@ TEST(DosBuild, RefusesAPartReadFromACopyCutShortOrAltered) {
          .words = {"messages", "move", "1", "2", "9"},
          .alter = [](std::string& program) { cut_at(program, program.size() - 100); }},
     });
+}
+
+// Under the launcher every command runs with the paragraphs of conventional memory that
+// docs/dos.md gives for it free in one block (the whole file would take 20,488 to start: 320
+// KiB), and the first part's block for a later part is handed back before the command runs, so
+// that the command's own blocks find room; with too little, the run is refused for memory with
+// nothing changed.
+TEST(DosBuild, StartsInLittleConventionalMemory) {
+    std::vector<LoadCase> cases = {
+        {.description = "AREAS", .words = {"messages", "areas", "-"}, .free_paragraphs = 8208},
+        {.description = "MOVE",
+         .words = {"messages", "move", "1", "2", "9"},
+         .free_paragraphs = 8768},
+        {.description = "SORT", .words = {"messages", "sort", "all"}, .free_paragraphs = 9296},
+        {.description = "CHECK", .words = {"messages", "check"}, .free_paragraphs = 11328},
+        {.description = "HISTORY", .words = {"messages", "history"}, .free_paragraphs = 8720},
+    };
+    cases.push_back({.description = "UNDO",
+                     .words = {"messages", "undo"},
+                     .first_words = {"messages", "sort", "all"},
+                     .free_paragraphs = 9264});
+    const std::size_t commands = cases.size();
+    for (std::size_t index = 0; index < commands; ++index) {
+        LoadCase refused = cases[index];
+        refused.description += " in too little memory";
+        refused.first_words.clear();
+        refused.free_paragraphs = 6000;
+        refused.status = 1;
+        // AREAS - prints its banner on standard error, where the listing is not.
+        refused.error = (index == 0 ? with_crlf(banner) : "") + memory_refusal;
+        cases.push_back(refused);
+    }
+    run_load_cases(cases);
 }

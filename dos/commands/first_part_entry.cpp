@@ -6,8 +6,8 @@
 #include "dos/commands/tool_words.h"
 #include "dos/engine/area_folder.h"
 #include "dos/runtime.h"
-#include "platform/dos/dos_report.h"
 #include "platform/dos/break_handlers.h"
+#include "platform/dos/dos_report.h"
 #include "platform/dos/program_context.h"
 
 // A part that cannot be read whole from ZELMOR.EXE, or that is not the one this first part was

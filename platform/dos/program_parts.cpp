@@ -96,10 +96,11 @@ static PartEntry read_part_file(uint8_t part, uint16_t base, uint16_t length) {
         return PartEntry::Unreadable;
     const uint16_t handle = ax;
     ax = 0x4200;
-    PartEntry entry = call_dos_for_loader(ax, handle, part, 0, 0) ? PartEntry::Unreadable
-                                                                  : PartEntry::FirstRuns;
+    PartEntry entry =
+        call_dos_for_loader(ax, handle, part, 0, 0) ? PartEntry::Unreadable : PartEntry::FirstRuns;
     ax = 0x3F00;
-    if (entry == PartEntry::FirstRuns && call_dos_for_loader(ax, handle, length, header_offset, base))
+    if (entry == PartEntry::FirstRuns &&
+        call_dos_for_loader(ax, handle, length, header_offset, base))
         entry = PartEntry::Unreadable;
     else if (entry == PartEntry::FirstRuns && ax != length)
         entry = PartEntry::NotThisCopy;

@@ -1,7 +1,7 @@
 // A program of several parts: each part is a 64 KiB program of its own (code, data and stack in
-// one segment), carried in the next 64 KiB of the file after the one before it, so that together they hold
-// more code than one segment can. DOS loads and enters the first part alone, the later ones
-// lying in the file after the image its header names; the first hands the run to another
+// one segment), carried in the next 64 KiB of the file after the one before it, so that together
+// they hold more code than one segment can. DOS loads and enters the first part alone, the later
+// ones lying in the file after the image its header names; the first hands the run to another
 // before the run has made any file call, reading that part from the file into a block of its
 // own and moving it down over the first, to the PSP's segment, so that a run starts in the
 // first part's 64 KiB and one part's image, and then holds one part's 64 KiB. It starts
