@@ -1072,15 +1072,16 @@ static std::function<void(const fs::path&)> many_of(const AreaKind& kind, std::s
 }
 
 // Without XMS the records lie in conventional memory, and a run holds only its own part's 64 KiB
-// of it (each part is moved down to the PSP's segment before it runs): under the launcher these
-// sizes are past what a run could take while it kept the parts below its own (1,725 and 1,863
-// message areas, 2,242 and 2,481 file areas were the most), and below what one takes now (1,995
-// and 2,155, 2,592 and 2,869), by enough that the index is still written.
+// of it (each part is moved down to the PSP's segment before it runs, and the block the first
+// part read it into is handed back first): under the launcher these sizes are past what a run
+// could take while it kept the parts below its own (1,725 and 1,863 message areas, 2,242 and
+// 2,481 file areas were the most), and below the most one takes with the index still written
+// now (SORT 1,880 and 2,416, MOVE 2,116 and 2,816).
 TEST(DosBuild, SortsAndMovesWithoutXmsFilesAsLargeAsConventionalMemoryHolds) {
     compare_changes(
-        {{"messages: SORT ALL", {{"messages", "sort", "all"}}, many_of(message_areas, 1850)},
+        {{"messages: SORT ALL", {{"messages", "sort", "all"}}, many_of(message_areas, 1800)},
          {"messages: MOVE", {{"messages", "move", "1", "2", "9"}}, many_of(message_areas, 2000)},
-         {"files: SORT ALL", {{"files", "sort", "all"}}, many_of(file_areas, 2400)},
+         {"files: SORT ALL", {{"files", "sort", "all"}}, many_of(file_areas, 2350)},
          {"files: MOVE", {{"files", "move", "1", "2", "9"}}, many_of(file_areas, 2650)}},
         ExtendedMemory::Absent);
 }
