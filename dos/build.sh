@@ -127,15 +127,21 @@ link parts/CHANGES "${base[@]}" "${front_end[@]}" "${changes_part[@]}"
 link parts/HISTORY "${base[@]}" "${front_end[@]}" "${history_part[@]}"
 link parts/STATES "${base[@]}" "${front_end[@]}" "${states_part[@]}"
 link parts/SORTING "${base[@]}" "${front_end[@]}" "${sorting_part[@]}"
-# A part's length, the sum of its bytes and the sum of those running sums, each kept to 16 bits
-# as the first part adds them.
+# A part's length and its sum as the first part takes it (platform/dos/program_parts.cpp): the
+# file as little-endian 4-byte words, the last filled with zero bytes, each added to the sum so
+# far turned left by 5 bits, all kept to 32 bits.
 part_record() {
     od -An -v -tu1 "$1" | awk -v length_="$(stat -c %s "$1")" '
-        { for (i = 1; i <= NF; ++i) { sum = (sum + $i) % 65536; sums = (sums + sum) % 65536 } }
-        END { printf "    .short %d, %d, %d\n", length_, sum, sums }'
+        { for (i = 1; i <= NF; ++i) { word += $i * 256 ^ (count % 4); if (++count % 4 == 0) add() } }
+        function add() {
+            sum = ((sum * 32) % 4294967296 + int(sum / 134217728) + word) % 4294967296
+            word = 0
+        }
+        END { if (count % 4 != 0) add(); printf "    .short %d, 0\n    .long %.0f\n", length_, sum }'
 }
 {
     echo '    .section .rodata.later_part_records,"a",@progbits'
+    echo '    .p2align 2'
     echo '    .globl later_part_records'
     echo 'later_part_records:'
     for part in "${later_parts[@]}"; do

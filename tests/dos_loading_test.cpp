@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -61,6 +62,15 @@ static std::string folder_bytes(const fs::path& folder) {
 
 static void cut_at(std::string& program, std::size_t size) {
     program.resize(size);
+}
+
+// Two neighbouring bytes of the part at `part` that differ, exchanged: the same bytes in
+// another order.
+static void swap_bytes_of(std::string& program, std::size_t part) {
+    std::size_t at = part * part_size + header_size + 0x200;
+    while (program[at] == program[at + 1])
+        ++at;
+    std::swap(program[at], program[at + 1]);
 }
 
 // Runs each case from its own copy of ZELMOR.EXE, all in one DOSBox session; a refused run
@@ -144,6 +154,11 @@ TEST(DosBuild, RefusesAPartReadFromACopyCutShortOrAltered) {
         {.description = "a byte of CHECK's code altered",
          .words = {"messages", "check"},
          .alter = altered_at(HistoryPart * part_size + header_size + 0x400),
+         .status = 1,
+         .error = cut_short_refusal},
+        {.description = "two bytes of MOVE's code exchanged",
+         .words = {"messages", "move", "1", "2", "9"},
+         .alter = [](std::string& program) { swap_bytes_of(program, ChangesPart); },
          .status = 1,
          .error = cut_short_refusal},
         {.description = "the length in UNDO's header altered",

@@ -22,12 +22,15 @@ constexpr uint16_t stack_room = 0x2000;
 constexpr uint16_t descent_room = 0x80;
 
 // The build's table of the later parts, held by the first part alone: the bytes of each part's
-// file (header and image) and two running sums of them, so that a part read from a copy cut
-// short or from another version's ZELMOR.EXE is never run.
+// file (header and image) and a sum of them, so that a part read from a copy cut short or from
+// another version's ZELMOR.EXE is never run. The sum takes the file as 4-byte words (the last
+// filled with zero bytes), each added to the sum so far turned left by 5 bits, so that bytes
+// moved or swapped change it too; a word at a time, it costs the run a fraction of a
+// millisecond.
 struct PartRecord {
     uint16_t length;
-    uint16_t sum;
-    uint16_t sum_of_sums;
+    uint16_t unused;
+    uint32_t sum;
 };
 extern "C" const PartRecord later_part_records[];
 
@@ -110,7 +113,8 @@ static PartEntry read_part_file(uint8_t part, uint16_t base, uint16_t length) {
 }
 
 // Whether the bytes read are the part the build laid there: its header names a program of the
-// length the table gives, and the sums match.
+// length the table gives, and the sum matches. The block has room past the part for the zero
+// bytes that fill its last word.
 static bool part_matches(const PartRecord& record, uint16_t base) {
     ProgramHeader header;
     far_copy_in(&header, {base, header_offset}, sizeof header);
@@ -120,41 +124,26 @@ static bool part_matches(const PartRecord& record, uint16_t base) {
     if (header.magic != 0x5A4D || length != record.length || length < 32 ||
         length - 32 > 0x10000u - stack_room - code_offset)
         return false;
-    const FarWindowByte* byte = open_far_window({base, header_offset}, length);
-    uint16_t sum = 0;
-    uint16_t sum_of_sums = 0;
-    for (uint16_t at = 0; at != length; ++at) {
-        sum = static_cast<uint16_t>(sum + byte[at]);
-        sum_of_sums = static_cast<uint16_t>(sum_of_sums + sum);
-    }
-    return sum == record.sum && sum_of_sums == record.sum_of_sums;
+    const auto words = static_cast<uint16_t>((length + 3) / 4);
+    FarWindowByte* bytes = open_far_window_to_write({base, header_offset}, words * 4u);
+    for (uint32_t at = length; at != words * 4u; ++at)
+        bytes[at] = 0;
+    const auto* word = reinterpret_cast<const FarWindowWord*>(bytes);
+    uint32_t sum = 0;
+    for (uint16_t at = 0; at != words; ++at)
+        sum = ((sum << 5) | (sum >> 27)) + word[at];
+    return sum == record.sum;
 }
 
-PartEntry enter_part(uint8_t part, const void* handed, uint16_t size) {
+// Hands the run to the part read into `block`, whose code lies at offset 100h of `base`: the
+// handed bytes go into the PSP, the copying code above the part's image, and the jump there
+// leaves the first part for good.
+[[noreturn]] static void descend(uint16_t block, uint16_t base, uint16_t length, const void* handed,
+                                 uint16_t size) {
     const uint16_t psp = program_prefix_segment();
-    if (part == 0) {
-        // Only a shrink, which DOS never refuses.
-        (void)dos_resize_program_block(part_paragraphs);
-        return PartEntry::FirstRuns;
-    }
-    const PartRecord& record = later_part_records[part - 1];
-    const auto descent_offset = static_cast<uint16_t>((header_offset + record.length + 15) & ~15u);
+    const auto descent_offset = static_cast<uint16_t>((header_offset + length + 15) & ~15u);
     const auto stack_top = static_cast<uint16_t>(descent_offset + descent_room);
-    uint16_t block = 0;
-    uint16_t largest = 0;
-    if (dos_allocate(static_cast<uint16_t>((stack_top - header_offset) / 16), block, largest) !=
-        DosError::None)
-        return PartEntry::NotEnoughMemory;
-    // The header lies at the block's first byte, the code at offset 100h of `base`.
-    const auto base = static_cast<uint16_t>(block - header_paragraphs);
-    PartEntry entry = read_part_file(part, base, record.length);
-    if (entry == PartEntry::FirstRuns && !part_matches(record, base))
-        entry = PartEntry::NotThisCopy;
-    if (entry != PartEntry::FirstRuns) {
-        (void)dos_free(block);
-        return entry;
-    }
-    const auto words = static_cast<uint16_t>((record.length - 32 + 3) / 4);
+    const auto words = static_cast<uint16_t>((length - 32 + 3) / 4);
     check_far_window({base, code_offset}, words * 4u);
     check_far_window({psp, code_offset}, words * 4u);
     if (size > handed_room)
@@ -170,6 +159,31 @@ PartEntry enter_part(uint8_t part, const void* handed, uint16_t size) {
                    "c"(words), "D"(stack_top)
                  : "memory");
     __builtin_unreachable();
+}
+
+PartEntry enter_part(uint8_t part, const void* handed, uint16_t size) {
+    if (part == 0) {
+        // Only a shrink, which DOS never refuses.
+        (void)dos_resize_program_block(part_paragraphs);
+        return PartEntry::FirstRuns;
+    }
+    const PartRecord& record = later_part_records[part - 1];
+    // The image, the copying code and its stack, from the header on.
+    const auto bytes = static_cast<uint16_t>(((record.length + 15) & ~15u) + descent_room);
+    uint16_t block = 0;
+    uint16_t largest = 0;
+    if (dos_allocate(static_cast<uint16_t>(bytes / 16), block, largest) != DosError::None)
+        return PartEntry::NotEnoughMemory;
+    // The header lies at the block's first byte, the code at offset 100h of `base`.
+    const auto base = static_cast<uint16_t>(block - header_paragraphs);
+    check_far_window({base, header_offset}, bytes);
+    PartEntry entry = read_part_file(part, base, record.length);
+    if (entry == PartEntry::FirstRuns && !part_matches(record, base))
+        entry = PartEntry::NotThisCopy;
+    if (entry == PartEntry::FirstRuns)
+        descend(block, base, record.length, handed, size);
+    (void)dos_free(block);
+    return entry;
 }
 
 void read_handed(void* target, uint16_t size) {
