@@ -118,13 +118,38 @@ link() {
 }
 
 # The later parts, linked as programs of their own, go into the first part's .parts section,
-# each at offset 100h of its 64 KiB with its 32-byte header just before, from which the first
-# part learns the length it copies down to the PSP's segment.
+# each at offset 100h of its 64 KiB with its 32-byte header just before, that is at the start of
+# a 64 KiB of the file, which DOS does not load: the first part reads a part from there as a
+# run needs it, and checks it against the table of the parts' lengths and sums written here.
 mkdir -p "$build/parts"
+later_parts=(CHANGES HISTORY STATES SORTING)
 link parts/CHANGES "${base[@]}" "${front_end[@]}" "${changes_part[@]}"
 link parts/HISTORY "${base[@]}" "${front_end[@]}" "${history_part[@]}"
 link parts/STATES "${base[@]}" "${front_end[@]}" "${states_part[@]}"
 link parts/SORTING "${base[@]}" "${front_end[@]}" "${sorting_part[@]}"
+# A part's length and its sum as the first part takes it (platform/dos/program_parts.cpp): the
+# file as little-endian 4-byte words, the last filled with zero bytes, each added to the sum so
+# far turned left by 5 bits, all kept to 32 bits.
+part_record() {
+    od -An -v -tu1 "$1" | awk -v length_="$(stat -c %s "$1")" '
+        { for (i = 1; i <= NF; ++i) { word += $i * 256 ^ (count % 4); if (++count % 4 == 0) add() } }
+        function add() {
+            sum = ((sum * 32) % 4294967296 + int(sum / 134217728) + word) % 4294967296
+            word = 0
+        }
+        END { if (count % 4 != 0) add(); printf "    .short %d, 0\n    .long %.0f\n", length_, sum }'
+}
+{
+    echo '    .section .rodata.later_part_records,"a",@progbits'
+    echo '    .p2align 2'
+    echo '    .globl later_part_records'
+    echo 'later_part_records:'
+    for part in "${later_parts[@]}"; do
+        part_record "$build/parts/$part.EXE"
+    done
+} >"$build/objects/part_records.s"
+"$clang" --target=i386-unknown-none-elf -c "$build/objects/part_records.s" \
+    -o "$build/objects/part_records.o"
 cat >"$build/objects/parts.s" <<PARTS
     .section .parts,"a",@progbits
     .p2align 16
@@ -141,7 +166,8 @@ cat >"$build/objects/parts.s" <<PARTS
     .incbin "$build/parts/SORTING.EXE"
 PARTS
 "$clang" --target=i386-unknown-none-elf -c "$build/objects/parts.s" -o "$build/objects/parts.o"
-link ZELMOR "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "$build/objects/parts.o"
+link ZELMOR "${base[@]}" "${front_end[@]}" "${listing_part[@]}" "$build/objects/parts.o" \
+    "$build/objects/part_records.o"
 link LAUNCH "${base[@]}" "${launcher[@]}"
 link FLOOR "${base[@]}" "${floor[@]}"
 link DOSCHECK "${base[@]}" "${check[@]}"

@@ -2,7 +2,9 @@
    constructors' table, loaded at offset 100h of the program's segment as a .COM is, with
    CS = SS = DS = the PSP's segment. Zero-filled data and the stack follow in the same 64 KiB,
    which the header asks DOS for. A program of several parts carries the later ones in .parts,
-   each a program of its own linked by this script, at offset 100h of each next 64 KiB. */
+   each a program of its own linked by this script, with its header at the start of each next
+   64 KiB of the file: the header names the first part's image alone, so DOS loads only that,
+   and the first reads the others from the file as a run needs them. */
 ENTRY(_start)
 
 STACK_SIZE = 0x2000;
@@ -52,8 +54,7 @@ SECTIONS {
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
 
-LOAD_END = PARTS_END > 0x10000 ? PARTS_END : IMAGE_END;
-FILE_SIZE = 32 + LOAD_END - 0x100;
-program_paragraphs = ALIGN(LOAD_END, SEGMENT_SIZE) / 16;
-EXTRA_PARAGRAPHS = (ALIGN(LOAD_END, SEGMENT_SIZE) - LOAD_END) / 16;
+FILE_SIZE = 32 + IMAGE_END - 0x100;
+program_paragraphs = SEGMENT_SIZE / 16;
+EXTRA_PARAGRAPHS = (SEGMENT_SIZE - IMAGE_END) / 16;
 ASSERT(__bss_end + STACK_SIZE <= SEGMENT_SIZE, "code, data and stack exceed 64 KiB")

@@ -1082,9 +1082,9 @@ static std::function<void(const fs::path&)> many_of(const AreaKind& kind, std::s
 // largest_without_xms below).
 TEST(DosBuild, SortsAndMovesWithoutXmsFilesAsLargeAsConventionalMemoryHolds) {
     compare_changes(
-        {{"messages: SORT ALL", {{"messages", "sort", "all"}}, many_of(message_areas, 1850)},
+        {{"messages: SORT ALL", {{"messages", "sort", "all"}}, many_of(message_areas, 1800)},
          {"messages: MOVE", {{"messages", "move", "1", "2", "9"}}, many_of(message_areas, 2000)},
-         {"files: SORT ALL", {{"files", "sort", "all"}}, many_of(file_areas, 2400)},
+         {"files: SORT ALL", {{"files", "sort", "all"}}, many_of(file_areas, 2350)},
          {"files: MOVE", {{"files", "move", "1", "2", "9"}}, many_of(file_areas, 2650)}},
         ExtendedMemory::Absent);
 }

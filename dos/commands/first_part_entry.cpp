@@ -4,9 +4,28 @@
 #include "dos/commands/front_end.h"
 #include "dos/commands/handed_command.h"
 #include "dos/commands/tool_words.h"
+#include "dos/engine/area_folder.h"
 #include "dos/runtime.h"
 #include "platform/dos/break_handlers.h"
+#include "platform/dos/dos_report.h"
 #include "platform/dos/program_context.h"
+
+// A part that cannot be read whole from ZELMOR.EXE, or that is not the one this first part was
+// built with, is never run: the run stops before any file call of the command.
+static void refuse_missing_part(PartEntry entry) {
+    switch (entry) {
+    case PartEntry::NotEnoughMemory:
+        refuse_for_memory();
+    case PartEntry::Unreadable:
+        refuse("ZELMOR.EXE cannot be read where DOS started it from, and this command needs the "
+               "rest of the program from it; nothing was changed");
+    case PartEntry::NotThisCopy:
+        refuse("ZELMOR.EXE is cut short or is not the copy this run started from: copy the "
+               "whole of ZELMOR.EXE again; nothing was changed");
+    case PartEntry::FirstRuns:
+        break;
+    }
+}
 
 static int show_usage(DosOutcome outcome) {
     put_view(console_output, "\n");
@@ -27,7 +46,7 @@ static int run_command_words(const CommandWords& words) {
     static DosCommand command;
     parse_command(words.words, words.count, command);
     if (command.outcome == DosOutcome::Run) {
-        enter_command_part(command);
+        refuse_missing_part(enter_command_part(command));
         take_break_handlers();
         return run_command(command);
     }

@@ -30,7 +30,7 @@ static uint8_t kind_index(const AreaKind* kind) {
     return index;
 }
 
-void enter_command_part(const DosCommand& command) {
+PartEntry enter_command_part(const DosCommand& command) {
     const HandedCommand handed = {
         .banner = static_cast<uint8_t>(command.banner),
         .kind = kind_index(command.kind),
@@ -42,7 +42,7 @@ void enter_command_part(const DosCommand& command) {
         .upper = command.range.upper,
         .destination = command.range.destination,
     };
-    enter_part(static_cast<uint8_t>(part_of(command.operation)), &handed, sizeof handed);
+    return enter_part(static_cast<uint8_t>(part_of(command.operation)), &handed, sizeof handed);
 }
 
 void take_handed_command(DosCommand& command) {

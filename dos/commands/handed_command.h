@@ -4,10 +4,11 @@
 #pragma once
 
 #include "dos/commands/command_words.h"
+#include "platform/dos/program_parts.h"
 
 // In the first part: goes on in the part that carries out the command (see command_parts.h);
-// where that is the first part, returns, the later parts' memory handed back to DOS.
-void enter_command_part(const DosCommand& command);
+// where that is the first part, or where the part cannot be had, returns why.
+PartEntry enter_command_part(const DosCommand& command);
 
 // In a part entered by the first: the command the first part parsed.
 void take_handed_command(DosCommand& command);

@@ -12,6 +12,9 @@
 //   E NAME=val  one string of the environment (as many as needed; none: an empty one)
 //   O path      where standard output goes
 //   R path      where standard error goes
+//   M number    the most paragraphs of conventional memory left free for it in one block (a
+//               block of the launcher's holds the rest of the largest meanwhile), as where
+//               resident programs took the rest
 //   X           runs it
 #include "dos/runtime.h"
 #include "platform/dos/console.h"
@@ -35,6 +38,8 @@ struct Job {
     char error[128] = {};
     unsigned char tail[128] = {};
     uint16_t environment_size = 0;
+    // 0: memory as DOS has it.
+    uint16_t free_paragraphs = 0;
 };
 } // namespace
 
@@ -172,6 +177,35 @@ static void enter_folder(const char* folder) {
         stop("cannot enter the working folder");
 }
 
+static uint16_t read_paragraphs(const char* value, uint16_t length) {
+    uint32_t number = 0;
+    for (uint16_t at = 0; at != length; ++at) {
+        if (value[at] < '0' || value[at] > '9' || number > 0xFFFF)
+            stop("a count of paragraphs in the job file is not a number");
+        number = number * 10 + static_cast<uint32_t>(value[at] - '0');
+    }
+    if (number == 0 || number > 0xFFFF)
+        stop("a count of paragraphs in the job file is out of range");
+    return static_cast<uint16_t>(number);
+}
+
+// A block of the launcher's that leaves the job's paragraphs free after it in the largest free
+// block, which is where EXEC puts the program; 0 where nothing needs holding. Its own arena
+// header takes one paragraph.
+static uint16_t hold_memory() {
+    if (job.free_paragraphs == 0)
+        return 0;
+    uint16_t segment = 0;
+    uint16_t largest = 0;
+    (void)dos_allocate(0xFFFF, segment, largest);
+    if (largest <= job.free_paragraphs + 1u)
+        return 0;
+    const auto held = static_cast<uint16_t>(largest - job.free_paragraphs - 1);
+    if (const DosError error = dos_allocate(held, segment, largest); error != DosError::None)
+        stop("cannot hold memory for a job", error);
+    return segment;
+}
+
 // Runs the job read so far, with handles 1 and 2 pointed at its files meanwhile.
 static void run_job(DosHandle saved_output, DosHandle saved_error) {
     environment[job.environment_size] = '\0';
@@ -181,7 +215,10 @@ static void run_job(DosHandle saved_output, DosHandle saved_error) {
     point_handle(standard_error, job.error);
     const uint16_t segment =
         static_cast<uint16_t>(own_segment() + reinterpret_cast<uintptr_t>(environment) / 16);
+    const uint16_t held = hold_memory();
     const DosError error = dos_execute(job.program, {segment, job.tail});
+    if (held != 0)
+        (void)dos_free(held);
     (void)dos_force_duplicate(saved_output, standard_output);
     (void)dos_force_duplicate(saved_error, standard_error);
     record_end(error);
@@ -220,6 +257,9 @@ static void take_line(const char* line, uint16_t length, DosHandle saved_output,
         return set_tail(value, size);
     case 'E':
         return add_environment(value, size);
+    case 'M':
+        job.free_paragraphs = read_paragraphs(value, size);
+        return;
     case 'X':
         return run_job(saved_output, saved_error);
     default:

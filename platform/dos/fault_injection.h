@@ -15,7 +15,9 @@
 // ZELMOR_FAULT=nA the call meets a critical error the operator answers with Abort (int 24h, the
 // prompt's answer given in its place), and with nN the same where DOS allows no Fail (a run's
 // Abort then ends it there with status 99, as DOS would, its files as they are). DOSBox raises
-// neither interrupt for a run that no one types at. Without it no call is touched.
+// neither interrupt for a run that no one types at. Without it no call is touched. The calls
+// with which the first part reads a later one from ZELMOR.EXE are not counted: they come before
+// any of the command's, and the part that runs counts from its own first call.
 #pragma once
 
 #include <stdint.h>

@@ -97,6 +97,8 @@ static std::string job_file(const std::vector<DosJob>& jobs) {
                 "\nT " + job.tail + "\n";
         for (const std::string& string : job.environment)
             text += "E " + string + "\n";
+        if (job.free_paragraphs != 0)
+            text += "M " + std::to_string(job.free_paragraphs) + "\n";
         text += "O " + output_name(index, "OUT") + "\nR " + output_name(index, "ERR") + "\nX\n";
     }
     return text;

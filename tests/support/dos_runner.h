@@ -30,6 +30,9 @@ struct DosJob {
     std::string tail;
     // The environment, "NAME=value" each, and nothing else.
     std::vector<std::string> environment;
+    // The most conventional memory, in paragraphs of 16 bytes, left free in one block for the
+    // run, as where resident programs took the rest; 0: as DOSBox leaves it.
+    unsigned free_paragraphs = 0;
 };
 
 struct DosResult {
