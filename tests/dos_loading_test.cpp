@@ -191,15 +191,15 @@ TEST(DosBuild, StartsInLittleConventionalMemory) {
         {.description = "AREAS", .words = {"messages", "areas", "-"}, .free_paragraphs = 8208},
         {.description = "MOVE",
          .words = {"messages", "move", "1", "2", "9"},
-         .free_paragraphs = 8768},
-        {.description = "SORT", .words = {"messages", "sort", "all"}, .free_paragraphs = 9296},
+         .free_paragraphs = 8240},
+        {.description = "SORT", .words = {"messages", "sort", "all"}, .free_paragraphs = 8760},
         {.description = "CHECK", .words = {"messages", "check"}, .free_paragraphs = 11328},
         {.description = "HISTORY", .words = {"messages", "history"}, .free_paragraphs = 8720},
     };
     cases.push_back({.description = "UNDO",
                      .words = {"messages", "undo"},
                      .first_words = {"messages", "sort", "all"},
-                     .free_paragraphs = 9264});
+                     .free_paragraphs = 8208});
     const std::size_t commands = cases.size();
     for (std::size_t index = 0; index < commands; ++index) {
         LoadCase refused = cases[index];
