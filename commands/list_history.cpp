@@ -7,6 +7,8 @@
 #include "platform/report.h"
 #include "replacement/kept_states.h"
 #include "replacement/undo_file.h"
+#include "rules/change_texts.h"
+#include "rules/history_texts.h"
 #include "rules/shown_text.h"
 
 #include <algorithm>
@@ -49,8 +51,8 @@ static void list_state(const LookedAtAreaFile& listed, const HistoryPlace& place
     const std::string start =
         padded(std::to_string(number), 5, true) + "  " + padded(state.name, 13, false) + " ";
     if (state.state != UndoFileState::Fit) {
-        say(start +
-            "not a state Zelmor kept: " + undo_file_problem(*listed.kind, state, place.area_file));
+        say(start + std::string(not_kept_state_words) +
+            undo_file_problem(*listed.kind, state, place.area_file));
         return;
     }
     const StateRecord* record = record_of(records, state.identity);
@@ -68,14 +70,13 @@ void list_history(const AreaKind& kind) {
                                 listed.found.name, listed.identity};
     const std::vector<StateRecord> records = read_state_records(place);
     say(std::string(kind.area_file_name) + " holds " + count_of_areas(listed.areas.count) +
-        "; the states kept, newest first:");
-    say("state  file          put aside            areas  differ  command");
+        std::string(history_heading_words));
+    say(std::string(history_columns_text));
     for (std::size_t number = 1; number <= kept_state_count; ++number)
         list_state(listed, place, number, records);
     for (const std::string& name : undos_left_after_commit(place))
-        say("note: " + name +
-            " holds the old content of a run stopped after its change; the "
-            "next SORT, MOVE or UNDO puts it in place as " +
-            std::string(kind.work_file_name) + ", each state moving up one");
-    say("zelmor " + std::string(kind.command_name) + " UNDO n puts state n back");
+        say("note: " + written_text(name.size(), [&](TextWriter& writer) {
+                write_left_after_commit(writer, kind, name);
+            }));
+    say("zelmor " + std::string(kind.command_name) + std::string(undo_state_step_words));
 }

@@ -8,6 +8,7 @@
 #include "dos/engine/history_index.h"
 #include "dos/engine/state_files.h"
 #include "platform/dos/console.h"
+#include "rules/history_texts.h"
 #include "rules/shown_text.h"
 
 namespace {
@@ -101,7 +102,7 @@ static void list_state(const AreaKind& kind, const FilePieces& pieces, OpenAreaF
     if (state.fitness == StateFitness::Fit) {
         list_fit_state(kind, pieces, area, index, state, line);
     } else {
-        write_text(line.writer, "not a state Zelmor kept: ");
+        write_text(line.writer, not_kept_state_words);
         write_state_problem(line.writer, kind, state.name.text(), state.problem);
     }
     say(line);
@@ -113,9 +114,11 @@ static void say_heading(const AreaKind& kind, uint32_t count) {
     write_text(line.writer, " holds ");
     write_number(line.writer, count);
     write_text(line.writer, count == 1 ? " area" : " areas");
-    write_text(line.writer, "; the states kept, newest first:");
+    write_text(line.writer, history_heading_words);
     say(line);
-    put_text(console_output, "state  file          put aside            areas  differ  command\n");
+    ListingLine columns;
+    write_text(columns.writer, history_columns_text);
+    say(columns);
 }
 
 // HISTORY changes nothing, so it keeps no other program from the area file, as AREAS does.
@@ -146,6 +149,6 @@ void list_history(const AreaKind& kind) {
     ListingLine last;
     write_text(last.writer, "zelmor ");
     write_text(last.writer, kind.command_name);
-    write_text(last.writer, " UNDO n puts state n back");
+    write_text(last.writer, undo_state_step_words);
     say(last);
 }

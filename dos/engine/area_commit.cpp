@@ -201,7 +201,7 @@ static void refuse_if_changed(const AreaKind& kind, const char* new_path,
     add(message, kind.area_file_name);
     add(message, " ");
     add(message, changed_while_working_problem);
-    add(message, "; nothing was changed");
+    add(message, nothing_changed_words);
     warn(message.bytes);
     MessageText next_step;
     add(next_step, changed_while_working_next_step);
