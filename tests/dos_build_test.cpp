@@ -233,6 +233,12 @@ static void run_rows(const std::vector<DosRow>& rows,
 }
 
 static const std::string dos_banner = with_crlf(banner);
+// The tool's memory refusal, after the banner, status 1.
+static const Expected memory_refusal = {
+    .status = 1,
+    .output = dos_banner,
+    .error = "Zelmor: not enough memory; nothing was changed\r\nZelmor: free some memory, for "
+             "example by ending other programs, and run the command again\r\n"};
 
 // A name whose length byte claims more than the record holds, so that the listing shows the
 // record up to its end, host bytes and all.
@@ -1121,11 +1127,7 @@ TEST(DosBuild, KeepsTheIndexLineOfTheLargestChangesWithoutXms) {
 // One area more than the largest each takes is refused for memory, the files as they were: the
 // sizes above are the largest.
 TEST(DosBuild, RefusesOneAreaMoreThanTheLargestWithoutXms) {
-    const Expected refusal = {
-        .status = 1,
-        .output = dos_banner,
-        .error = "Zelmor: not enough memory; nothing was changed\r\nZelmor: free some memory, for "
-                 "example by ending other programs, and run the command again\r\n"};
+    const Expected& refusal = memory_refusal;
     std::vector<DosRow> rows;
     for (const LargestWithoutXms& largest : largest_without_xms)
         rows.push_back({.description = "one area more than the largest",
@@ -2063,11 +2065,7 @@ TEST(DosBuild, RefusesAChangeTooLargeForTheMemoryDosGives) {
             names.push_back("Area " + std::to_string(2400 - index));
         write_areas(system, message_areas, names);
     };
-    const Expected refusal = {
-        .status = 1,
-        .output = dos_banner,
-        .error = "Zelmor: not enough memory; nothing was changed\r\nZelmor: free some memory, for "
-                 "example by ending other programs, and run the command again\r\n"};
+    const Expected& refusal = memory_refusal;
     run_rows(
         {
             {.description = "SORT ALL",
@@ -2084,11 +2082,7 @@ TEST(DosBuild, RefusesAChangeTooLargeForTheMemoryDosGives) {
 
 // Without an XMS driver the largest files are refused for memory, each file as it was.
 TEST(DosBuild, RefusesTheLargestFilesForMemoryWithoutXms) {
-    const Expected refusal = {
-        .status = 1,
-        .output = dos_banner,
-        .error = "Zelmor: not enough memory; nothing was changed\r\nZelmor: free some memory, for "
-                 "example by ending other programs, and run the command again\r\n"};
+    const Expected& refusal = memory_refusal;
     std::vector<DosRow> rows;
     for (const AreaKind* kind : {&message_areas, &file_areas}) {
         for (const ChangeRow& row : largest_change_rows(*kind))
